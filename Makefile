@@ -1,0 +1,33 @@
+# make run | make test | make bench — each installs what is missing first.
+ARGS ?=
+BENCH_ARGS ?= --benchmark_min_time=0.05
+JOBS ?= $(shell nproc)
+CMAKE_CONFIGURE = cmake -S . -G Ninja -Wno-dev
+
+.PHONY: all run test bench deps clean
+all: run
+
+deps:
+	@bash scripts/install-deps
+
+run: deps
+	$(CMAKE_CONFIGURE) -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEK_SANITIZE=
+	cmake --build build/run -j $(JOBS)
+	build/run/bin/morvek $(ARGS)
+
+test: deps
+	$(CMAKE_CONFIGURE) -B build/ci -DCMAKE_BUILD_TYPE=Debug -DMORVEK_SANITIZE=address,undefined
+	cmake --build build/ci -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ctest --test-dir build/ci --output-on-failure --no-tests=error --timeout 300 -j$(JOBS)
+
+bench: deps
+	$(CMAKE_CONFIGURE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DMORVEK_SANITIZE=
+	cmake --build build/bench -j $(JOBS)
+	@set -e; found=0; for b in build/bench/bin/bench_*; do \
+	  [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b" $(BENCH_ARGS); done; \
+	[ $$found = 1 ] || echo "no benchmarks yet"
+
+clean:
+	rm -rf build

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace morvek {
+
+// The one base of the program's errors. The message is GBK text, as everything the player sees.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message);
+    const std::string& Message() const noexcept { return message_; }
+
+private:
+    std::string message_;
+};
+
+}  // namespace morvek
