@@ -1,0 +1,320 @@
+#include "platform/MessageLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <limits>
+
+#include "platform/DebugOutput.h"
+#include "platform/WindowMessages.h"
+
+namespace morvek::platform {
+namespace {
+
+std::atomic<MessageLoop*> currentLoop{nullptr};
+
+std::mutex handlerMutex;
+std::shared_ptr<const ApplicationExceptionHandler> currentHandler;
+
+void DefaultExceptionHandler(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        DebugOutput(std::string("Unhandled exception: ") + e.what());
+    } catch (...) {
+        DebugOutput("Unhandled exception of an unknown type");
+    }
+}
+
+}  // namespace
+
+ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionHandler handler) {
+    auto next = handler ? std::make_shared<const ApplicationExceptionHandler>(std::move(handler)) : nullptr;
+    std::lock_guard lock(handlerMutex);
+    ApplicationExceptionHandler previous = currentHandler ? *currentHandler : ApplicationExceptionHandler();
+    currentHandler = std::move(next);
+    return previous;
+}
+
+void HandleException(std::exception_ptr error) {
+    std::shared_ptr<const ApplicationExceptionHandler> handler;
+    {
+        std::lock_guard lock(handlerMutex);
+        handler = currentHandler;
+    }
+    if (handler)
+        (*handler)(error);
+    else
+        DefaultExceptionHandler(error);
+}
+
+struct MessageLoop::SyncCall {
+    const std::function<void()>* fn = nullptr;
+    std::exception_ptr error;
+    bool done = false;
+    bool ran = false;
+};
+
+MessageLoop::MessageLoop(Clock& clock, size_t maxPosted)
+    : clock_(clock), maxPosted_(maxPosted), owner_(std::this_thread::get_id()), previous_(currentLoop.exchange(this)) {}
+
+MessageLoop::~MessageLoop() {
+    Shutdown();
+    std::unique_lock lock(mutex_);
+    // A worker woken by Shutdown still needs the mutex to leave Synchronize.
+    syncDone_.wait(lock, [this] { return syncWaiters_ == 0; });
+    currentLoop.store(previous_);
+}
+
+MessageLoop* MessageLoop::Current() { return currentLoop.load(); }
+
+WindowHandle MessageLoop::CreateWindow(WindowProcedure procedure) {
+    assert(IsLoopThread());
+    std::lock_guard lock(mutex_);
+    const WindowHandle handle = nextHandle_++;
+    windows_[handle].procedure = std::make_shared<WindowProcedure>(std::move(procedure));
+    return handle;
+}
+
+void MessageLoop::DestroyWindow(WindowHandle handle) {
+    assert(IsLoopThread());
+    std::lock_guard lock(mutex_);
+    windows_.erase(handle);
+    const auto removed = std::erase_if(queue_, [handle](const Entry& entry) { return entry.handle == handle; });
+    postedCount_ -= removed;
+}
+
+bool MessageLoop::PostMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    {
+        std::lock_guard lock(mutex_);
+        if (shutdown_ || postedCount_ >= maxPosted_ || !windows_.contains(handle)) return false;
+        queue_.push_back(Entry{handle, Message{msg, wParam, lParam, 0}, nullptr});
+        ++postedCount_;
+    }
+    wake_.notify_all();
+    return true;
+}
+
+intptr_t MessageLoop::SendMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    assert(IsLoopThread());
+    std::shared_ptr<WindowProcedure> procedure;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = windows_.find(handle);
+        if (found == windows_.end()) return 0;
+        procedure = found->second.procedure;
+    }
+    // A sent message is the caller's call: what the procedure throws goes back to the caller.
+    Message message{msg, wParam, lParam, 0};
+    (*procedure)(message);
+    return message.Result;
+}
+
+bool MessageLoop::SetTimer(WindowHandle handle, uintptr_t id, uint32_t intervalMs) {
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(handle);
+    if (shutdown_ || found == windows_.end()) return false;
+    const uint32_t interval = std::max(intervalMs, MinTimerIntervalMs);
+    found->second.timers[id] = Timer{interval, clock_.NowMs() + interval};
+    wake_.notify_all();
+    return true;
+}
+
+bool MessageLoop::KillTimer(WindowHandle handle, uintptr_t id) {
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(handle);
+    return found != windows_.end() && found->second.timers.erase(id) > 0;
+}
+
+bool MessageLoop::SomethingWaitingLocked() const {
+    if (!queue_.empty()) return true;
+    const uint64_t now = clock_.NowMs();
+    for (const auto& [handle, window] : windows_)
+        for (const auto& [id, timer] : window.timers)
+            if (timer.dueMs <= now) return true;
+    return false;
+}
+
+bool MessageLoop::TakeDueTimerLocked(WindowHandle& handle, Message& message) {
+    const uint64_t now = clock_.NowMs();
+    Timer* earliest = nullptr;
+    for (auto& [windowHandle, window] : windows_) {
+        for (auto& [id, timer] : window.timers) {
+            if (timer.dueMs > now || (earliest && earliest->dueMs <= timer.dueMs)) continue;
+            earliest = &timer;
+            handle = windowHandle;
+            message = Message{WM_TIMER, id, 0, 0};
+        }
+    }
+    if (!earliest) return false;
+    earliest->dueMs = now + earliest->intervalMs;
+    return true;
+}
+
+bool MessageLoop::AnyMessageWaiting() {
+    std::lock_guard lock(mutex_);
+    return SomethingWaitingLocked();
+}
+
+void MessageLoop::Deliver(const std::shared_ptr<WindowProcedure>& procedure, Message& message) {
+    try {
+        (*procedure)(message);
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+void MessageLoop::RunSyncCallLocked(std::unique_lock<std::mutex>& lock, SyncCall& call) {
+    lock.unlock();
+    try {
+        (*call.fn)();
+    } catch (...) {
+        call.error = std::current_exception();
+    }
+    lock.lock();
+    call.done = true;
+    call.ran = true;
+    syncDone_.notify_all();
+}
+
+bool MessageLoop::DispatchOne() {
+    std::unique_lock lock(mutex_);
+    WindowHandle handle = 0;
+    Message message;
+    if (!queue_.empty()) {
+        const Entry entry = queue_.front();
+        queue_.pop_front();
+        if (entry.call) {
+            RunSyncCallLocked(lock, *entry.call);
+            return true;
+        }
+        --postedCount_;
+        handle = entry.handle;
+        message = entry.message;
+    } else if (!TakeDueTimerLocked(handle, message)) {
+        return false;
+    }
+    const std::shared_ptr<WindowProcedure> procedure = windows_.at(handle).procedure;
+    lock.unlock();
+    Deliver(procedure, message);
+    return true;
+}
+
+void MessageLoop::WaitForWorkLocked(std::unique_lock<std::mutex>& lock) {
+    uint64_t earliest = std::numeric_limits<uint64_t>::max();
+    for (const auto& [handle, window] : windows_)
+        for (const auto& [id, timer] : window.timers) earliest = std::min(earliest, timer.dueMs);
+    if (earliest == std::numeric_limits<uint64_t>::max()) {
+        wake_.wait(lock);
+        return;
+    }
+    const uint64_t now = clock_.NowMs();
+    if (earliest > now) wake_.wait_for(lock, std::chrono::milliseconds(earliest - now));
+}
+
+void MessageLoop::ProcessMessages() {
+    while (DispatchOne()) {
+    }
+}
+
+void MessageLoop::Run() {
+    while (!Quitting()) {
+        if (DispatchOne()) continue;
+        std::unique_lock lock(mutex_);
+        if (!quit_ && !SomethingWaitingLocked()) WaitForWorkLocked(lock);
+    }
+}
+
+bool MessageLoop::RunModal(const std::function<bool()>& done) {
+    assert(IsLoopThread());
+    ++modalDepth_;
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{modalDepth_};
+    while (true) {
+        if (Quitting()) return false;
+        if (done()) return true;
+        if (DispatchOne()) continue;
+        std::unique_lock lock(mutex_);
+        if (!quit_ && !SomethingWaitingLocked()) WaitForWorkLocked(lock);
+    }
+}
+
+void MessageLoop::Quit() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool MessageLoop::Quitting() const {
+    std::lock_guard lock(mutex_);
+    return quit_;
+}
+
+bool MessageLoop::Synchronize(const std::function<void()>& fn) {
+    if (IsLoopThread()) {
+        if (std::lock_guard lock(mutex_); shutdown_) return false;
+        fn();
+        return true;
+    }
+    SyncCall call;
+    call.fn = &fn;
+    std::unique_lock lock(mutex_);
+    if (shutdown_) return false;
+    queue_.push_back(Entry{0, Message{}, &call});
+    ++syncWaiters_;
+    wake_.notify_all();
+    syncDone_.wait(lock, [&call] { return call.done; });
+    --syncWaiters_;
+    syncDone_.notify_all();
+    lock.unlock();
+    if (!call.ran) return false;
+    if (call.error) std::rethrow_exception(call.error);
+    return true;
+}
+
+void MessageLoop::WaitFor(std::thread& thread) {
+    if (!thread.joinable()) return;
+    bool joined = false;
+    // The join runs on a helper so that this thread can serve the joined one's Synchronize calls.
+    std::thread joiner([&] {
+        thread.join();
+        std::lock_guard lock(mutex_);
+        joined = true;
+        wake_.notify_all();
+    });
+    std::unique_lock lock(mutex_);
+    while (!joined) {
+        const auto found = std::find_if(queue_.begin(), queue_.end(), [](const Entry& entry) { return entry.call; });
+        if (found == queue_.end()) {
+            wake_.wait(lock);
+            continue;
+        }
+        SyncCall* call = found->call;
+        queue_.erase(found);
+        RunSyncCallLocked(lock, *call);
+    }
+    lock.unlock();
+    joiner.join();
+}
+
+void MessageLoop::Shutdown() {
+    {
+        std::lock_guard lock(mutex_);
+        shutdown_ = true;
+        quit_ = true;
+        for (Entry& entry : queue_) {
+            if (entry.call) entry.call->done = true;  // ran stays false
+        }
+        queue_.clear();
+        postedCount_ = 0;
+        for (auto& [handle, window] : windows_) window.timers.clear();
+        syncDone_.notify_all();
+    }
+    wake_.notify_all();
+}
+
+}  // namespace morvek::platform

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/Clock.h"
+#include "platform/Message.h"
+
+namespace morvek::platform {
+
+// Opaque and never reused, so a post to a window that has gone is dropped, not misdelivered.
+using WindowHandle = uint64_t;
+using WindowProcedure = std::function<void(Message&)>;
+
+// The system's bound on posted messages that wait.
+constexpr size_t MaxPostedMessages = 10000;
+// Window timers shorter than this run at it, as on the system.
+constexpr uint32_t MinTimerIntervalMs = 10;
+
+// The application object's exception handler: every exception that escapes a window procedure
+// goes here and the loop goes on. The default writes one debug-output line.
+using ApplicationExceptionHandler = std::function<void(std::exception_ptr)>;
+// Installs the handler (an empty one restores the default) and returns the previous one.
+ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionHandler handler);
+void HandleException(std::exception_ptr error);
+
+// The message loop of the thread that makes it, with its hidden windows, window timers and the
+// Synchronize hand-off. Posted messages and Synchronize calls share one FIFO.
+class MessageLoop {
+public:
+    explicit MessageLoop(Clock& clock = SystemClock(), size_t maxPosted = MaxPostedMessages);
+    ~MessageLoop();
+    MessageLoop(const MessageLoop&) = delete;
+    MessageLoop& operator=(const MessageLoop&) = delete;
+
+    // The loop made last and still alive; null when there is none.
+    static MessageLoop* Current();
+
+    bool IsLoopThread() const { return std::this_thread::get_id() == owner_; }
+
+    // Windows: loop thread only (asserted). Destroying removes the window's queued messages and timers.
+    WindowHandle CreateWindow(WindowProcedure procedure);
+    void DestroyWindow(WindowHandle handle);
+
+    // Any thread, never waits for the loop thread. False for an unknown or destroyed window, a full
+    // queue or after Shutdown; nothing is queued then.
+    bool PostMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // Loop thread only: calls the procedure at once; an unknown window answers 0.
+    intptr_t SendMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+
+    // A due timer comes as WM_TIMER (wParam = id) when no posted message waits; at most one is
+    // pending per timer and the next is due one interval after the delivery.
+    bool SetTimer(WindowHandle handle, uintptr_t id, uint32_t intervalMs);
+    bool KillTimer(WindowHandle handle, uintptr_t id);
+
+    // A posted message, Synchronize call or due timer waits (not the one being handled).
+    bool AnyMessageWaiting();
+    // Dispatches until nothing waits, including what is posted meanwhile; never blocks.
+    void ProcessMessages();
+    // Dispatches until Quit, sleeping while nothing waits.
+    void Run();
+    // Nested loop until done() (checked after each dispatch) is true (true) or Quit (false).
+    bool RunModal(const std::function<bool()>& done);
+    int ModalDepth() const { return modalDepth_; }
+    // Any thread: ends every modal loop, then Run.
+    void Quit();
+    bool Quitting() const;
+
+    // On the loop thread runs fn at once; from another thread queues it and blocks until it has run
+    // (true), rethrowing what fn threw. False, unrun, at and after Shutdown.
+    bool Synchronize(const std::function<void()>& fn);
+    // Joins the thread while running only Synchronize calls; posted messages wait.
+    void WaitFor(std::thread& thread);
+
+    // Idempotent: drops queued messages and timers; Synchronize calls and posts fail from now on.
+    void Shutdown();
+
+private:
+    struct SyncCall;
+    struct Entry {
+        WindowHandle handle = 0;  // 0: a Synchronize call
+        Message message;
+        SyncCall* call = nullptr;
+    };
+    struct Timer {
+        uint32_t intervalMs = 0;
+        uint64_t dueMs = 0;
+    };
+    struct Window {
+        std::shared_ptr<WindowProcedure> procedure;
+        std::map<uintptr_t, Timer> timers;
+    };
+
+    // Takes the next thing to do under the lock and runs it outside; false when nothing waits.
+    bool DispatchOne();
+    bool SomethingWaitingLocked() const;
+    bool TakeDueTimerLocked(WindowHandle& handle, Message& message);
+    void WaitForWorkLocked(std::unique_lock<std::mutex>& lock);
+    // Runs the call with the lock released and tells its caller.
+    void RunSyncCallLocked(std::unique_lock<std::mutex>& lock, SyncCall& call);
+    void Deliver(const std::shared_ptr<WindowProcedure>& procedure, Message& message);
+
+    Clock& clock_;
+    const size_t maxPosted_;
+    const std::thread::id owner_;
+    MessageLoop* previous_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;      // the loop thread: work, Quit
+    std::condition_variable syncDone_;  // callers of Synchronize
+    std::deque<Entry> queue_;
+    size_t postedCount_ = 0;
+    size_t syncWaiters_ = 0;
+    std::map<WindowHandle, Window> windows_;
+    WindowHandle nextHandle_ = 1;
+    bool quit_ = false;
+    bool shutdown_ = false;
+    int modalDepth_ = 0;
+};
+
+}  // namespace morvek::platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace morvek::platform {
+
+// Periodic callbacks on a timer thread (the system's multimedia timers).
+class MultimediaTimer {
+public:
+    using Callback = std::function<void()>;
+    virtual ~MultimediaTimer() = default;
+    // Starts a periodic timer; 0 is a failure.
+    virtual uint32_t Start(uint32_t intervalMs, uint32_t resolutionMs, Callback callback) = 0;
+    // Stops it: returns only after a running callback of it has returned (unless called from that
+    // callback), and it never runs again. False for an unknown id.
+    virtual bool Kill(uint32_t id) = 0;
+};
+
+// One thread, started by the first Start, serves every timer with absolute deadlines on the
+// monotonic clock; after a late callback the missed periods are skipped.
+class ThreadMultimediaTimer final : public MultimediaTimer {
+public:
+    ThreadMultimediaTimer() = default;
+    ~ThreadMultimediaTimer() override;
+    ThreadMultimediaTimer(const ThreadMultimediaTimer&) = delete;
+    ThreadMultimediaTimer& operator=(const ThreadMultimediaTimer&) = delete;
+
+    uint32_t Start(uint32_t intervalMs, uint32_t resolutionMs, Callback callback) override;
+    bool Kill(uint32_t id) override;
+
+private:
+    struct Entry {
+        std::chrono::nanoseconds interval;
+        std::chrono::steady_clock::time_point due;
+        std::shared_ptr<Callback> callback;
+    };
+    void ThreadMain();
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<uint32_t, Entry> timers_;
+    uint32_t nextId_ = 1;
+    uint32_t running_ = 0;  // the id whose callback runs now
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The process's timer service.
+MultimediaTimer& SystemMultimediaTimer();
+
+}  // namespace morvek::platform
