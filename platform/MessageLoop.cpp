@@ -91,7 +91,7 @@ bool MessageLoop::PostMessage(WindowHandle handle, uint32_t msg, uintptr_t wPara
         queue_.push_back(Entry{handle, Message{msg, wParam, lParam, 0}, nullptr});
         ++postedCount_;
     }
-    wake_.notify_all();
+    wake_.notify_one();
     return true;
 }
 
@@ -116,7 +116,7 @@ bool MessageLoop::SetTimer(WindowHandle handle, uintptr_t id, uint32_t intervalM
     if (shutdown_ || found == windows_.end()) return false;
     const uint32_t interval = std::max(intervalMs, MinTimerIntervalMs);
     found->second.timers[id] = Timer{interval, clock_.NowMs() + interval};
-    wake_.notify_all();
+    wake_.notify_one();
     return true;
 }
 
@@ -174,11 +174,13 @@ void MessageLoop::RunSyncCallLocked(std::unique_lock<std::mutex>& lock, SyncCall
     lock.lock();
     call.done = true;
     call.ran = true;
+    // Notified without the lock, so the woken caller does not block on it at once.
+    lock.unlock();
     syncDone_.notify_all();
+    lock.lock();
 }
 
-bool MessageLoop::DispatchOne() {
-    std::unique_lock lock(mutex_);
+bool MessageLoop::DispatchOneLocked(std::unique_lock<std::mutex>& lock) {
     WindowHandle handle = 0;
     Message message;
     if (!queue_.empty()) {
@@ -197,6 +199,7 @@ bool MessageLoop::DispatchOne() {
     const std::shared_ptr<WindowProcedure> procedure = windows_.at(handle).procedure;
     lock.unlock();
     Deliver(procedure, message);
+    lock.lock();
     return true;
 }
 
@@ -213,15 +216,15 @@ void MessageLoop::WaitForWorkLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 void MessageLoop::ProcessMessages() {
-    while (DispatchOne()) {
+    std::unique_lock lock(mutex_);
+    while (DispatchOneLocked(lock)) {
     }
 }
 
 void MessageLoop::Run() {
-    while (!Quitting()) {
-        if (DispatchOne()) continue;
-        std::unique_lock lock(mutex_);
-        if (!quit_ && !SomethingWaitingLocked()) WaitForWorkLocked(lock);
+    std::unique_lock lock(mutex_);
+    while (!quit_) {
+        if (!DispatchOneLocked(lock) && !quit_) WaitForWorkLocked(lock);
     }
 }
 
@@ -232,12 +235,14 @@ bool MessageLoop::RunModal(const std::function<bool()>& done) {
         int& depth;
         ~DepthGuard() { --depth; }
     } guard{modalDepth_};
+    std::unique_lock lock(mutex_);
     while (true) {
-        if (Quitting()) return false;
-        if (done()) return true;
-        if (DispatchOne()) continue;
-        std::unique_lock lock(mutex_);
-        if (!quit_ && !SomethingWaitingLocked()) WaitForWorkLocked(lock);
+        if (quit_) return false;
+        lock.unlock();
+        const bool finished = done();
+        lock.lock();
+        if (finished) return true;
+        if (!DispatchOneLocked(lock) && !quit_) WaitForWorkLocked(lock);
     }
 }
 
@@ -246,12 +251,7 @@ void MessageLoop::Quit() {
         std::lock_guard lock(mutex_);
         quit_ = true;
     }
-    wake_.notify_all();
-}
-
-bool MessageLoop::Quitting() const {
-    std::lock_guard lock(mutex_);
-    return quit_;
+    wake_.notify_one();
 }
 
 bool MessageLoop::Synchronize(const std::function<void()>& fn) {
@@ -266,10 +266,12 @@ bool MessageLoop::Synchronize(const std::function<void()>& fn) {
     if (shutdown_) return false;
     queue_.push_back(Entry{0, Message{}, &call});
     ++syncWaiters_;
-    wake_.notify_all();
+    lock.unlock();
+    wake_.notify_one();
+    lock.lock();
     syncDone_.wait(lock, [&call] { return call.done; });
-    --syncWaiters_;
-    syncDone_.notify_all();
+    // The loop's destructor waits, after Shutdown, for the last caller to leave.
+    if (--syncWaiters_ == 0 && shutdown_) syncDone_.notify_all();
     lock.unlock();
     if (!call.ran) return false;
     if (call.error) std::rethrow_exception(call.error);
@@ -284,7 +286,7 @@ void MessageLoop::WaitFor(std::thread& thread) {
         thread.join();
         std::lock_guard lock(mutex_);
         joined = true;
-        wake_.notify_all();
+        wake_.notify_one();
     });
     std::unique_lock lock(mutex_);
     while (!joined) {
@@ -314,7 +316,7 @@ void MessageLoop::Shutdown() {
         for (auto& [handle, window] : windows_) window.timers.clear();
         syncDone_.notify_all();
     }
-    wake_.notify_all();
+    wake_.notify_one();
 }
 
 }  // namespace morvek::platform

@@ -72,7 +72,6 @@ public:
     int ModalDepth() const { return modalDepth_; }
     // Any thread: ends every modal loop, then Run.
     void Quit();
-    bool Quitting() const;
 
     // On the loop thread runs fn at once; from another thread queues it and blocks until it has run
     // (true), rethrowing what fn threw. False, unrun, at and after Shutdown.
@@ -99,8 +98,9 @@ private:
         std::map<uintptr_t, Timer> timers;
     };
 
-    // Takes the next thing to do under the lock and runs it outside; false when nothing waits.
-    bool DispatchOne();
+    // Takes the next thing to do under the lock and runs it outside, returning with the lock held;
+    // false when nothing waits.
+    bool DispatchOneLocked(std::unique_lock<std::mutex>& lock);
     bool SomethingWaitingLocked() const;
     bool TakeDueTimerLocked(WindowHandle& handle, Message& message);
     void WaitForWorkLocked(std::unique_lock<std::mutex>& lock);
@@ -114,7 +114,7 @@ private:
     MessageLoop* previous_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;      // the loop thread: work, Quit
+    std::condition_variable wake_;      // only the loop thread waits here: work, Quit, a join
     std::condition_variable syncDone_;  // callers of Synchronize
     std::deque<Entry> queue_;
     size_t postedCount_ = 0;

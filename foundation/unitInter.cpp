@@ -1,0 +1,29 @@
+#include "foundation/unitInter.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/DebugOutput.h"
+
+namespace morvek {
+
+VMsgObject::VMsgObject() : window_([this](platform::Message& message) { Dispatch(message); }) {}
+
+VMsgObject::~VMsgObject() = default;
+
+bool VMsgObject::PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) const {
+    return window_.Post(msg, wParam, lParam);
+}
+
+void VMsgObject::WndProc(platform::Message& message) { message.Result = 0; }
+
+void VMsgObject::Dispatch(platform::Message& message) {
+    // A handler's error ends only its own message; other exception types reach the application.
+    try {
+        WndProc(message);
+    } catch (const std::exception& e) {
+        platform::DebugOutput("MsgObject Dispatch Error(" + std::to_string(message.Msg) + "):" + e.what());
+    }
+}
+
+}  // namespace morvek
