@@ -8,5 +8,7 @@ namespace morvek {
 // and 2^26 pixels in all (256 MiB of ARGB).
 inline constexpr int32_t kMaxImageSide = 16384;
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
+// The largest working memory a .kqe header may ask for.
+inline constexpr uint32_t kMaxKqeScratch = uint32_t{256} << 20;
 
 }  // namespace morvek
