@@ -1,0 +1,96 @@
+#include "platform/Paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/TextCase.h"
+
+namespace morvek::platform::Paths {
+namespace {
+
+std::string ReadProgramFolder() {
+    std::vector<char> buffer(4096);
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0) return "./";
+    std::string exe(buffer.data(), static_cast<size_t>(length));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+std::optional<std::string>& Override() {
+    static std::optional<std::string> folder;
+    return folder;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// The entry of the folder that matches the name without regard to case, first in byte order.
+std::optional<std::string> FindFolded(const std::string& folder, const std::string& name) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    if (!dir) return std::nullopt;
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string candidate = entry->d_name;
+        if (SameTextGbk(candidate, name) && (!best || candidate < *best)) best = candidate;
+    }
+    return best;
+}
+
+}  // namespace
+
+const std::string& ProgramFolder() {
+    if (Override()) return *Override();
+    static const std::string folder = ReadProgramFolder();
+    return folder;
+}
+
+std::string Resolve(std::string_view path) {
+    std::string written(path);
+    for (char& c : written)
+        if (c == '\\') c = '/';
+
+    std::string result;
+    bool matching = true;
+    size_t start = 0;
+    while (start <= written.size()) {
+        size_t end = written.find('/', start);
+        if (end == std::string::npos) end = written.size();
+        std::string component = written.substr(start, end - start);
+        if (matching && !component.empty() && component != "." && component != ".." && !Exists(result + component)) {
+            if (const auto found = FindFolded(result, component))
+                component = *found;
+            else
+                matching = false;
+        }
+        result += component;
+        if (end < written.size()) result += '/';
+        start = end + 1;
+    }
+    return result;
+}
+
+bool FileExists(std::string_view path) {
+    struct stat info {};
+    return ::stat(Resolve(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+ScopedProgramFolder::ScopedProgramFolder(std::string folder)
+    : previous_(Override().value_or("")), hadPrevious_(Override().has_value()) {
+    Override() = std::move(folder);
+}
+
+ScopedProgramFolder::~ScopedProgramFolder() {
+    if (hadPrevious_)
+        Override() = previous_;
+    else
+        Override().reset();
+}
+
+}  // namespace morvek::platform::Paths

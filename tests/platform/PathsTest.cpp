@@ -1,0 +1,73 @@
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/TextCase.h"
+
+namespace morvek::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TextCase, FoldsAsciiOnlyAndSkipsTrailBytes) {
+    EXPECT_EQ(UpperAsciiGbk("abcXYZ09_z"), "ABCXYZ09_Z");
+    // 0x81 0x61: the 'a' is a trail byte and stays; a lone lead byte at the end is harmless.
+    EXPECT_EQ(UpperAsciiGbk("\x81" "ab\xC0"), "\x81" "aB\xC0");
+    EXPECT_EQ(UpperAsciiGbk("\xE0\xE1"), "\xE0\xE1");
+    EXPECT_TRUE(SameTextGbk("Main", "mAIN"));
+    EXPECT_FALSE(SameTextGbk("\x81" "a", "\x81" "A"));
+    EXPECT_FALSE(SameTextGbk("ab", "abc"));
+}
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("morvek_paths_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "a" / "sub");
+        fs::create_directories(root / "cwd");
+        std::ofstream(root / "a" / "B.vol") << "x";
+        std::ofstream(root / "a" / "b.VOL") << "x";
+        std::ofstream(root / "a" / "Exact.txt") << "x";
+        std::ofstream(root / "a" / "exact.txt") << "x";
+        old = fs::current_path();
+        fs::current_path(root / "cwd");
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(root);
+    }
+    fs::path root;
+    fs::path old;
+};
+
+TEST_F(PathsTest, ResolveMatchesComponentsWithoutRegardToCase) {
+    // Two candidates: the first in byte order ("B.vol" < "b.VOL").
+    EXPECT_EQ(Paths::Resolve("..\\A\\b.vol"), "../a/B.vol");
+    EXPECT_EQ(Paths::Resolve("../a/exact.txt"), "../a/exact.txt");
+    EXPECT_EQ(Paths::Resolve("../a/EXACT.TXT"), "../a/Exact.txt");
+    EXPECT_EQ(Paths::Resolve("..\\A\\New\\File.vol"), "../a/New/File.vol");
+    EXPECT_EQ(Paths::Resolve(root.string() + "/A/SUB/"), root.string() + "/a/sub/");
+    EXPECT_EQ(Paths::Resolve("..\\a\\\xC3\xFB.vol"), "../a/\xC3\xFB.vol");
+    EXPECT_TRUE(Paths::FileExists("..\\A\\b.vol"));
+    EXPECT_FALSE(Paths::FileExists("..\\A\\sub"));
+    EXPECT_FALSE(Paths::FileExists("..\\A\\none"));
+}
+
+TEST(Paths, ProgramFolderEndsInASlashAndCanBeOverridden) {
+    const std::string real = Paths::ProgramFolder();
+    ASSERT_FALSE(real.empty());
+    EXPECT_EQ(real.back(), '/');
+    {
+        Paths::ScopedProgramFolder scoped("/tmp/x/");
+        EXPECT_EQ(Paths::ProgramFolder(), "/tmp/x/");
+    }
+    EXPECT_EQ(Paths::ProgramFolder(), real);
+}
+
+}  // namespace
+}  // namespace morvek::platform
