@@ -82,4 +82,18 @@ void SubBufClipped(const TPixelsBufRef& view, int32_t left, int32_t top, int32_t
     out.Palette = view.Palette;
 }
 
+TFileMappingHandle CreateFileMappingView(int fileHandle, void*& view, bool writable, size_t size,
+                                         const std::string& name) {
+    TFileMappingHandle mapping = fileHandle == kPagingFile ? platform::SharedMemory::Create(name, size, writable)
+                                 : name.empty()            ? platform::SharedMemory::MapFile(fileHandle, size, writable)
+                                                           : nullptr;
+    view = mapping ? mapping->Data() : nullptr;
+    return mapping;
+}
+
+void CloseFileMappingView(TFileMappingHandle& mapping, void*& view) {
+    mapping.reset();
+    view = nullptr;
+}
+
 }  // namespace morvek

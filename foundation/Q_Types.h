@@ -1,8 +1,9 @@
 #pragma once
 
 // The records through which all pixel code addresses memory, the ARGB packing, pixel addressing,
-// rectangle and line clipping and the 0..255 clamp table. Plain data and free routines: nothing
-// here allocates pixels. The small routines are inline because the pixel loops call them.
+// rectangle and line clipping, the 0..255 clamp table and two helpers for shared memory. Plain data
+// and free routines: nothing here allocates pixels. The small routines are inline because the pixel
+// loops call them.
 
 #include <algorithm>
 #include <array>
@@ -10,8 +11,11 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/SharedMemory.h"
 
 namespace morvek {
 
@@ -188,5 +192,20 @@ inline constexpr size_t kClampTableSize = 2 * kClampTableBias + 1;
 extern const std::array<uint8_t, kClampTableSize> ClampTable;
 
 inline uint8_t ClampByte(int32_t value) { return ClampTable[static_cast<size_t>(value + kClampTableBias)]; }
+
+// ---- Shared memory -------------------------------------------------------------------------
+
+// A mapping handle owns its map; an empty one is "0".
+using TFileMappingHandle = std::unique_ptr<platform::SharedMemory>;
+inline constexpr int kPagingFile = -1;
+
+// Maps `size` bytes: of the open file `fileHandle` (0 = the whole file; a file map has no name),
+// or of the named block `name` on the paging file (kPagingFile), created or, when the name exists,
+// the existing block, whose size is then the creator's (a smaller one fails). `view` is always set:
+// the map's address, or null with an empty handle on failure.
+TFileMappingHandle CreateFileMappingView(int fileHandle, void*& view, bool writable, size_t size,
+                                         const std::string& name);
+// Unmaps the view and closes the handle, clearing both.
+void CloseFileMappingView(TFileMappingHandle& mapping, void*& view);
 
 }  // namespace morvek

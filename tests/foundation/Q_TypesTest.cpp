@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "foundation/Q_Types.h"
@@ -173,6 +178,48 @@ TEST(Q_Types, ClampTable) {
     for (int32_t v : {-131072, -1}) EXPECT_EQ(ClampByte(v), 0) << v;
     for (int32_t v : {0, 1, 128, 255}) EXPECT_EQ(ClampByte(v), v) << v;
     for (int32_t v : {256, 65025, 131072}) EXPECT_EQ(ClampByte(v), 255) << v;
+}
+
+TEST(Q_Types, NamedFileMappingViews) {
+    const std::string name = "morvek-test-view-" + std::to_string(getpid());
+    void* view = reinterpret_cast<void*>(1);
+    TFileMappingHandle writer = CreateFileMappingView(kPagingFile, view, true, 848, name);
+    ASSERT_NE(writer, nullptr);
+    ASSERT_NE(view, nullptr);
+    std::memcpy(view, "block", 5);
+
+    // The same name yields the existing block with the creator's size; a larger one fails.
+    void* other = nullptr;
+    TFileMappingHandle reader = CreateFileMappingView(kPagingFile, other, false, 16, name);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Size(), 848u);
+    EXPECT_EQ(std::memcmp(other, "block", 5), 0);
+    void* bigger = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CreateFileMappingView(kPagingFile, bigger, true, 4096, name), nullptr);
+    EXPECT_EQ(bigger, nullptr);
+
+    CloseFileMappingView(reader, other);
+    EXPECT_EQ(reader, nullptr);
+    EXPECT_EQ(other, nullptr);
+    CloseFileMappingView(writer, view);
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + name));
+    CloseFileMappingView(writer, view);  // closing twice is harmless
+}
+
+TEST(Q_Types, FileMappingViews) {
+    char path[] = "/tmp/morvek-view-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "pixels", 6), 6);
+    void* view = nullptr;
+    TFileMappingHandle mapping = CreateFileMappingView(fd, view, false, 0, "");
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(std::memcmp(view, "pixels", 6), 0);
+    CloseFileMappingView(mapping, view);
+    EXPECT_EQ(CreateFileMappingView(fd, view, false, 7, ""), nullptr);  // never grows the file
+    EXPECT_EQ(CreateFileMappingView(kPagingFile, view, false, 8, ""), nullptr);
+    close(fd);
+    unlink(path);
 }
 
 }  // namespace
