@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/TextCase.h"
 
 namespace morvek::platform::Paths {
@@ -32,13 +33,15 @@ bool Exists(const std::string& path) {
 }
 
 // The entry of the folder that matches the name without regard to case, first in byte order.
+// Names on disk are UTF-8; they are folded as the GBK text they stand for.
 std::optional<std::string> FindFolded(const std::string& folder, const std::string& name) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
     if (!dir) return std::nullopt;
+    const std::string gbkName = Utf8ToGbk(name);
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string candidate = entry->d_name;
-        if (SameTextGbk(candidate, name) && (!best || candidate < *best)) best = candidate;
+        if (SameTextGbk(Utf8ToGbk(candidate), gbkName) && (!best || candidate < *best)) best = candidate;
     }
     return best;
 }
@@ -52,7 +55,8 @@ const std::string& ProgramFolder() {
 }
 
 std::string Resolve(std::string_view path) {
-    std::string written(path);
+    // Converted first: a GBK trail byte can be 0x5C, which is no separator.
+    std::string written = GbkToUtf8(path);
     for (char& c : written)
         if (c == '\\') c = '/';
 

@@ -8,10 +8,10 @@ namespace morvek::platform::Paths {
 // The folder of the program file with a trailing "/", read once from /proc/self/exe.
 const std::string& ProgramFolder();
 
-// Turns a path as the game's code writes it into one that opens here: "\" becomes "/", and a
-// component not found as spelled is matched without regard to ASCII case in its folder (the first
-// match in byte order). From the first component without a match on, the rest stays as written, so
-// a new file gets the given name. A relative path stays relative to the working folder.
+// Turns a path as the game's code writes it (GBK) into one that opens here (UTF-8): "\" becomes
+// "/", and a component not found as spelled is matched without regard to ASCII case in its folder
+// (the first match in byte order). From the first component without a match on, the rest stays as
+// written, so a new file gets the given name. A relative path stays relative to the working folder.
 std::string Resolve(std::string_view path);
 
 // Resolve, then a regular file (links followed).

@@ -10,6 +10,7 @@ namespace morvek::platform {
 constexpr bool IsGbkLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 std::string UpperAsciiGbk(std::string_view text);
+std::string LowerAsciiGbk(std::string_view text);
 // Equal under that folding.
 bool SameTextGbk(std::string_view a, std::string_view b);
 

@@ -18,6 +18,7 @@ TEST(TextCase, FoldsAsciiOnlyAndSkipsTrailBytes) {
     // 0x81 0x61: the 'a' is a trail byte and stays; a lone lead byte at the end is harmless.
     EXPECT_EQ(UpperAsciiGbk("\x81" "ab\xC0"), "\x81" "aB\xC0");
     EXPECT_EQ(UpperAsciiGbk("\xE0\xE1"), "\xE0\xE1");
+    EXPECT_EQ(LowerAsciiGbk("AbC\x81" "A\xC3\xFBZ"), "abc\x81" "A\xC3\xFBz");
     EXPECT_TRUE(SameTextGbk("Main", "mAIN"));
     EXPECT_FALSE(SameTextGbk("\x81" "a", "\x81" "A"));
     EXPECT_FALSE(SameTextGbk("ab", "abc"));
@@ -52,7 +53,10 @@ TEST_F(PathsTest, ResolveMatchesComponentsWithoutRegardToCase) {
     EXPECT_EQ(Paths::Resolve("../a/EXACT.TXT"), "../a/Exact.txt");
     EXPECT_EQ(Paths::Resolve("..\\A\\New\\File.vol"), "../a/New/File.vol");
     EXPECT_EQ(Paths::Resolve(root.string() + "/A/SUB/"), root.string() + "/a/sub/");
-    EXPECT_EQ(Paths::Resolve("..\\a\\\xC3\xFB.vol"), "../a/\xC3\xFB.vol");
+    // GBK names become the UTF-8 names on disk; a trail byte 0x5C is no separator.
+    EXPECT_EQ(Paths::Resolve("..\\a\\\xC3\xFB.vol"), "../a/\xE5\x90\x8D.vol");
+    std::ofstream(root / "a" / "\xE4\xB9\x97X.vol") << "x";
+    EXPECT_EQ(Paths::Resolve("..\\A\\\x81\x5Cx.VOL"), "../a/\xE4\xB9\x97X.vol");
     EXPECT_TRUE(Paths::FileExists("..\\A\\b.vol"));
     EXPECT_FALSE(Paths::FileExists("..\\A\\sub"));
     EXPECT_FALSE(Paths::FileExists("..\\A\\none"));
