@@ -47,7 +47,7 @@ void BM_Mount(benchmark::State& state) {
 BENCHMARK(BM_Mount)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 void BM_FileExistsMixedCaseAbsolute(benchmark::State& state) {
-    platform::ScopedProgramFolder folder("/opt/Game/");
+    platform::Paths::ScopedProgramFolder folder("/opt/Game/");
     MountPackage(PackageOf(20000, 16));
     std::vector<std::string> names;
     for (int i = 0; i < 1000; ++i) names.push_back("/opt/Game/Pic/HALL/Frame" + std::to_string(i * 20) + ".PNG");

@@ -68,7 +68,7 @@ int32_t Int32At(const uint8_t* bytes) {
 
 std::string NormalizePackageFileName(std::string_view fileName) {
     std::string name = FoldSeparatorsAndCase(fileName);
-    std::string folder = FoldSeparatorsAndCase(platform::ProgramFolder());
+    std::string folder = FoldSeparatorsAndCase(platform::Paths::ProgramFolder());
     if (folder.empty() || folder.back() != '\\') folder += '\\';
     ReplaceAll(name, folder, "");
     ReplaceAll(name, "_png.kq", ".kqe");
@@ -109,7 +109,7 @@ TPkgReader::TPkgReader(const std::vector<std::string>& fileNames) {
 }
 
 int TPkgReader::LoadPackage(const std::string& fileName) {
-    std::shared_ptr<const platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(platform::Resolve(fileName));
+    std::shared_ptr<const platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(platform::Paths::Resolve(fileName));
     if (!file) return -1;
 
     // Everything is parsed into locals and checked against the file's real size; the reader

@@ -48,7 +48,7 @@ void TGameReadStream::SetRange(const uint8_t* start, const uint8_t* end) {
 }
 
 TGameFileReadStream::TGameFileReadStream(const std::string& fileName) {
-    const auto file = platform::ReadOnlyFile::Open(platform::Resolve(fileName));
+    const auto file = platform::ReadOnlyFile::Open(platform::Paths::Resolve(fileName));
     if (!file) throw EStreamError("Cannot open file \"" + fileName + "\"");
     bytes_.resize(static_cast<size_t>(file->Size()));
     const int64_t got = file->ReadAt(bytes_.data(), file->Size(), 0);

@@ -86,7 +86,7 @@ TEST(PackageNameTest, NormalizesAsStored) {
         {"/opt/Game/", "\x81" "A.xml", "\x81" "a.xml"},
     };
     for (const Case& c : cases) {
-        platform::ScopedProgramFolder folder(c.folder);
+        platform::Paths::ScopedProgramFolder folder(c.folder);
         EXPECT_EQ(NormalizePackageFileName(c.name), c.stored) << c.folder << " " << c.name;
     }
 }
