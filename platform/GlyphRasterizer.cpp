@@ -67,25 +67,18 @@ int Scale(long units, int em, int unitsPerEm) { return MulDivRound(units, em, un
 
 CellMetrics MetricsOf(FT_Face face, int em) {
     const int upem = face->units_per_EM > 0 ? face->units_per_EM : 1000;
-    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version == 0xFFFF) os2 = nullptr;
     CellMetrics m;
-    long ascent = face->ascender, descent = -face->descender;
-    if (os2 != nullptr && os2->version != 0xFFFF) {
-        ascent = os2->usWinAscent;
-        descent = os2->usWinDescent;
-    }
-    m.Ascent = Scale(ascent, em, upem);
-    m.Height = std::max(1, m.Ascent + Scale(descent, em, upem));
+    // The Windows ascent and descent, as GDI's cell; the horizontal header's without an OS/2 table.
+    m.Ascent = Scale(os2 != nullptr ? os2->usWinAscent : face->ascender, em, upem);
+    m.Height = std::max(1, m.Ascent + Scale(os2 != nullptr ? os2->usWinDescent : -face->descender, em, upem));
     // The underline position is the centre of its stem, below the baseline when negative.
     m.UnderlineRows = std::max(1, Scale(face->underline_thickness, em, upem));
     m.UnderlineTop = m.Ascent + MulDivRound(-2L * face->underline_position - face->underline_thickness, em, 2L * upem);
-    if (os2 != nullptr && os2->version != 0xFFFF) {
-        m.StrikeRows = std::max(1, Scale(os2->yStrikeoutSize, em, upem));
-        m.StrikeTop = m.Ascent - Scale(os2->yStrikeoutPosition, em, upem);
-    } else {
-        m.StrikeRows = m.UnderlineRows;
-        m.StrikeTop = m.Ascent - m.Ascent / 3;
-    }
+    // The strike-out's top edge above the baseline; a third of the ascent when the face does not say.
+    m.StrikeRows = os2 != nullptr ? std::max(1, Scale(os2->yStrikeoutSize, em, upem)) : m.UnderlineRows;
+    m.StrikeTop = m.Ascent - (os2 != nullptr ? Scale(os2->yStrikeoutPosition, em, upem) : m.Ascent / 3);
     return m;
 }
 
