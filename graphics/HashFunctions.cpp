@@ -13,6 +13,7 @@ uint32_t HashString(std::string_view s) {
 // The fold keeps the length, so the hash still starts from the text's own length.
 uint32_t HashStringCI(std::string_view s) { return HashString(platform::UpperAsciiGbk(s)); }
 
-bool SameTextCI(std::string_view a, std::string_view b) { return platform::SameTextGbk(a, b); }
+// Most look-ups compare a name with itself: that needs no folding.
+bool SameTextCI(std::string_view a, std::string_view b) { return a == b || platform::SameTextGbk(a, b); }
 
 }  // namespace morvek

@@ -169,8 +169,12 @@ void TDrawTextCache::AddRecord(const TCharKey& key, char16_t c, const TPixelsBuf
 }
 
 void TDrawTextCache::GetGlyph(const TCharKey& key, char16_t c, TPixelsBufRef& view) {
-    if (!Contains(key, c)) AddGlyphs(key, std::u16string_view(&c, 1));
-    TCharCacheBuf& record = **glyphs_.find(Probe{&key, c});
+    auto it = glyphs_.find(Probe{&key, c});
+    if (it == glyphs_.end()) {
+        AddGlyphs(key, std::u16string_view(&c, 1));
+        it = glyphs_.find(Probe{&key, c});
+    }
+    TCharCacheBuf& record = **it;
     const uint32_t now = clock_.TickCount();
     record.LastUse = now;
     ++record.UseCount;
