@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <tuple>
@@ -284,8 +285,10 @@ struct FreeTypeGlyphRasterizer::Impl {
                     Keep(choice.Source->Ft->glyph, glyph);
                 } else {
                     advance = 0;
-                    DebugOutput("GlyphRasterizer: FreeType cannot render U+" +
-                                std::to_string(static_cast<unsigned>(c)));
+                    char line[64];
+                    std::snprintf(line, sizeof line, "GlyphRasterizer: FreeType cannot render U+%04X",
+                                  static_cast<unsigned>(c));
+                    DebugOutput(line);
                 }
             }
             x += std::max(0, advance);

@@ -1,5 +1,7 @@
 #include "platform/GlyphRasterizer.h"
 
+#include "platform/DebugOutput.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -121,6 +123,18 @@ TEST_F(FreeTypeGlyphRasterizerTest, MissingCharactersUnknownNamesAndControlChara
     EXPECT_EQ(notdef.Edges[0], 8);
     EXPECT_EQ(notdef.Edges[2] - notdef.Edges[1], 8);
     EXPECT_EQ(Render("宋体", u"").Width, 0);
+}
+
+TEST_F(FreeTypeGlyphRasterizerTest, AFreeTypeErrorGivesAnEmptyRunAndOneDebugLine) {
+    RequireFaces();
+    ScopedDebugOutputCapture capture;
+    // At 100000 points FreeType cannot load the outline: the glyph is empty, with one line.
+    const GlyphRun run = Render("宋体", u"A", 0, true, 100000);
+    EXPECT_EQ(run.Width, 0);
+    EXPECT_EQ(run.Edges, std::vector<int>{0});
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{"GlyphRasterizer: FreeType cannot render U+0041"});
+    // The face is still good for the next run.
+    EXPECT_EQ(Render("宋体", u"A").Width, 8);
 }
 
 TEST_F(FreeTypeGlyphRasterizerTest, EachCharacterStaysInsideItsOwnCell) {
