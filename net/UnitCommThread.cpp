@@ -1,0 +1,154 @@
+#include "net/UnitCommThread.h"
+
+#include <functional>
+#include <thread>
+
+#include "net/DataPackage.h"
+
+namespace morvek {
+namespace {
+
+std::mutex threadsMutex;
+std::condition_variable threadsEnded;
+int liveThreads = 0;
+
+// The body's captures (the attempt) are dropped before the thread counts as ended.
+void Launch(std::function<void()> body) {
+    {
+        std::lock_guard lock(threadsMutex);
+        ++liveThreads;
+    }
+    std::thread([body = std::move(body)]() mutable {
+        body();
+        body = nullptr;
+        std::lock_guard lock(threadsMutex);
+        --liveThreads;
+        threadsEnded.notify_all();
+    }).detach();
+}
+
+void Execute(TCommAttempt& attempt, const VConnectAndReadThread::TTarget& target) {
+    using TKind = TCommHandOff::TKind;
+    const auto slot = TCommThreadSlot::Reader;
+    try {
+        attempt.Client.Connect(target.Host, target.Port, target.Socks,
+                               std::chrono::steady_clock::now() + std::chrono::milliseconds(target.TimeoutMs));
+    } catch (const std::exception& error) {
+        attempt.HandOff(slot, {TKind::Error, error.what()});
+        return;
+    }
+    if (!attempt.HandOff(slot, {TKind::Connected, ""})) return;
+    try {
+        for (;;) {
+            std::string frame = attempt.Client.ReadExact(4);
+            frame += attempt.Client.ReadExact(ParseFrameLength(frame));
+            if (!attempt.HandOff(slot, {TKind::Frame, std::move(frame)})) return;
+        }
+    } catch (const std::exception& error) {
+        attempt.HandOff(slot, {TKind::Error, error.what()});
+    }
+}
+
+}  // namespace
+
+TCommAttempt::TCommAttempt(platform::MessageLoop& loop, platform::WindowHandle window, uint32_t message, uintptr_t id)
+    : Id(id), loop_(loop), window_(window), message_(message) {}
+
+void TCommAttempt::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    Client.Stop();
+    wake_.notify_all();
+}
+
+bool TCommAttempt::Stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+}
+
+void TCommAttempt::Enqueue(std::string frame) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(frame));
+    }
+    wake_.notify_all();
+}
+
+bool TCommAttempt::HandOff(TCommThreadSlot slot, TCommHandOff handOff) {
+    Slot& waiting = slots_[static_cast<int>(slot)];
+    std::unique_lock lock(mutex_);
+    for (bool retried = false;; retried = true) {
+        if (stopped_) return false;
+        const bool error = handOff.Kind == TCommHandOff::TKind::Error;
+        waiting = Slot{std::move(handOff), true};
+        lock.unlock();
+        const bool posted = loop_.PostMessage(window_, message_, Id, static_cast<intptr_t>(slot));
+        lock.lock();
+        if (posted) break;
+        waiting.Waiting = false;
+        if (retried || error) {
+            lock.unlock();
+            Stop();
+            return false;
+        }
+        handOff = {TCommHandOff::TKind::Error, "Message queue refused the hand-off"};
+    }
+    wake_.wait(lock, [&] { return stopped_ || !waiting.Waiting; });
+    return !stopped_;
+}
+
+bool TCommAttempt::NextFrame(std::string& frame) {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
+    if (stopped_) return false;
+    frame = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+}
+
+bool TCommAttempt::Take(TCommThreadSlot slot, TCommHandOff& handOff) {
+    std::lock_guard lock(mutex_);
+    Slot& waiting = slots_[static_cast<int>(slot)];
+    if (stopped_ || !waiting.Waiting) return false;
+    handOff = std::move(waiting.HandOff);
+    return true;
+}
+
+void TCommAttempt::Done(TCommThreadSlot slot) {
+    {
+        std::lock_guard lock(mutex_);
+        slots_[static_cast<int>(slot)].Waiting = false;
+    }
+    wake_.notify_all();
+}
+
+void VConnectAndReadThread::Start(std::shared_ptr<TCommAttempt> attempt, TTarget target) {
+    Launch([attempt = std::move(attempt), target = std::move(target)] { Execute(*attempt, target); });
+}
+
+void VWriteThread::Start(std::shared_ptr<TCommAttempt> attempt) {
+    Launch([attempt = std::move(attempt)] {
+        std::string frame;
+        while (attempt->NextFrame(frame)) {
+            try {
+                attempt->Client.WriteAll(frame);
+            } catch (const std::exception& error) {
+                if (!attempt->HandOff(TCommThreadSlot::Writer, {TCommHandOff::TKind::Error, error.what()})) return;
+            }
+        }
+    });
+}
+
+int CommThreadCount() {
+    std::lock_guard lock(threadsMutex);
+    return liveThreads;
+}
+
+bool WaitForNoCommThreads(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(threadsMutex);
+    return threadsEnded.wait_for(lock, timeout, [] { return liveThreads == 0; });
+}
+
+}  // namespace morvek

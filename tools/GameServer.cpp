@@ -1,0 +1,228 @@
+#include "tools/GameServer.h"
+
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "net/DataPackage.h"
+#include "net/Gamemd5.h"
+#include "net/MyDes.h"
+
+namespace morvek::tools {
+namespace {
+
+using Step = GameServer::Step;
+
+// What ends a block with a flag.
+struct Flag : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::vector<Step>> ParseScript(const std::string& script) {
+    std::vector<std::vector<Step>> blocks(1);
+    std::vector<Step>* target = &blocks.back();
+    std::istringstream lines(script);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] == '#') continue;
+        line.erase(0, start);
+        const size_t blank = line.find(' ');
+        Step step{number, line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1), {}};
+        const bool inBatch = target != &blocks.back();
+        if (step.Op == "---" && !inBatch) {
+            blocks.emplace_back();
+            target = &blocks.back();
+        } else if (step.Op == "end" && inBatch) {
+            target = &blocks.back();
+        } else if (inBatch && step.Op != "send" && step.Op != "raw") {
+            throw std::invalid_argument("line " + std::to_string(number) + ": only send and raw inside a batch");
+        } else {
+            target->push_back(step);
+            if (step.Op == "batch") target = &target->back().Batch;
+        }
+    }
+    if (target != &blocks.back()) throw std::invalid_argument("batch without end");
+    return blocks;
+}
+
+bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// One connection's play of its block.
+class Player {
+public:
+    Player(platform::TcpClient& connection, platform::Deadline deadline) : connection_(connection), deadline_(deadline) {}
+
+    void Play(const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
+            line_ = step.Line;
+            if (!PlayStep(step)) return;
+        }
+    }
+
+    int Line() const { return line_; }
+
+private:
+    // False when the block ends here.
+    bool PlayStep(const Step& step) {
+        if (step.Op == "send" || step.Op == "raw") {
+            Write(Bytes(step));
+        } else if (step.Op == "batch") {
+            std::string all;
+            for (const Step& item : step.Batch) all += Bytes(item);
+            Write(all);
+        } else if (step.Op == "split") {
+            split_ = std::stoi(step.Arg);
+        } else if (step.Op == "expect" || step.Op == "expect-prefix") {
+            const std::string expected = UnescapeScriptText(step.Arg);
+            const std::string got = ReadFrame();
+            if (step.Op == "expect" ? got != expected : got.compare(0, expected.size(), expected) != 0)
+                throw Flag("expected '" + expected + "', got '" + got + "'");
+        } else if (step.Op == "expect-eof") {
+            try {
+                connection_.ReadExact(1, deadline_);
+            } catch (const platform::TcpClosed&) {
+                return true;
+            }
+            throw Flag("expected the end of the connection, got data");
+        } else if (step.Op == "cipher") {
+            MyDesKeyFromByteList(step.Arg, sendKey_.emplace());
+            receiveKey_ = sendKey_;
+        } else if (step.Op == "pause") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.Arg)));
+        } else if (step.Op == "close") {
+            return false;
+        } else if (step.Op == "hold") {
+            try {
+                for (;;) connection_.ReadSome(4096, deadline_);
+            } catch (const platform::TcpClosed&) {
+                return false;
+            }
+        } else {
+            throw std::invalid_argument("line " + std::to_string(step.Line) + ": unknown step '" + step.Op + "'");
+        }
+        return true;
+    }
+
+    std::string Bytes(const Step& step) {
+        std::string payload = UnescapeScriptText(step.Arg);
+        if (step.Op == "raw") return payload;
+        if (payload.compare(0, 4, "1111") == 0) {
+            if (!sendKey_) throw Flag("a \"1111\" frame before the cipher");
+            auto* text = reinterpret_cast<uint8_t*>(payload.data() + 4);
+            MyDesEncrypt(text, text, payload.size() - 4, *sendKey_);
+        }
+        return FrameLengthText(payload.size()) + payload;
+    }
+
+    void Write(const std::string& data) {
+        const size_t pieces = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(split_), data.size()));
+        split_ = 1;
+        for (size_t i = 0; i < pieces; ++i) {
+            const size_t from = data.size() * i / pieces, to = data.size() * (i + 1) / pieces;
+            connection_.WriteAll(data.substr(from, to - from), deadline_);
+        }
+    }
+
+    // The next client frame, checked, as flag + text with a "1111" text deciphered.
+    std::string ReadFrame() {
+        const std::string prefix = connection_.ReadExact(4, deadline_);
+        for (char c : prefix)
+            if (!IsUpperHex(c)) throw Flag("bad length prefix '" + prefix + "'");
+        const size_t length = ParseFrameLength(prefix);
+        if (length < 13) throw Flag("length " + std::to_string(length) + " below 13");
+        const std::string body = connection_.ReadExact(length, deadline_);
+        const std::string checked = body.substr(0, length - kPacketCheckSize);
+        if (body.compare(checked.size(), kPacketCheckSize, GamePacketCheckStr(checked)) != 0) throw Flag("bad packet check");
+        const int sequence = static_cast<uint8_t>(checked[0]);
+        if (sequence != sequence_)
+            throw Flag("sequence " + std::to_string(sequence) + " where " + std::to_string(sequence_) + " was due");
+        sequence_ = sequence_ == 255 ? 1 : sequence_ + 1;
+        std::string text = checked.substr(1);
+        const std::string flag = text.substr(0, 4);
+        if (flag != "0000" && flag != "1111") throw Flag("bad flag '" + flag + "'");
+        if (flag == "1111") {
+            if (!receiveKey_) throw Flag("a \"1111\" frame before the cipher");
+            auto* bytes = reinterpret_cast<uint8_t*>(text.data() + 4);
+            MyDesDecrypt(bytes, bytes, text.size() - 4, *receiveKey_);
+        }
+        return text;
+    }
+
+    platform::TcpClient& connection_;
+    const platform::Deadline deadline_;
+    int line_ = 0;
+    int split_ = 1;
+    int sequence_ = 1;
+    std::optional<TMyDesKey> sendKey_;
+    std::optional<TMyDesKey> receiveKey_;
+};
+
+}  // namespace
+
+std::string UnescapeScriptText(const std::string& text) {
+    std::string result;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = text.compare(i, 3, "{/#") == 0 ? text.find("/}", i + 3) : std::string::npos;
+        if (end != std::string::npos && end > i + 3 && end - i - 3 <= 3 &&
+            text.find_first_not_of("0123456789", i + 3) == end) {
+            result += static_cast<char>(std::stoi(text.substr(i + 3, end - i - 3)));
+            i = end + 2;
+        } else {
+            result += text[i++];
+        }
+    }
+    return result;
+}
+
+GameServer::GameServer(const std::string& script, std::chrono::milliseconds bound)
+    : blocks_(ParseScript(script)), deadline_(std::chrono::steady_clock::now() + bound), thread_([this] { Run(); }) {}
+
+GameServer::~GameServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        if (connection_) connection_->Stop();
+    }
+    listener_.Stop();
+    Wait();
+}
+
+void GameServer::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+std::vector<std::string> GameServer::Flags() const {
+    std::lock_guard lock(mutex_);
+    return flags_;
+}
+
+void GameServer::Run() {
+    for (const std::vector<Step>& block : blocks_) {
+        const int fd = listener_.Accept(deadline_);
+        if (fd < 0) return;
+        auto connection = std::make_shared<platform::TcpClient>(fd);
+        {
+            std::lock_guard lock(mutex_);
+            if (stopped_) return;
+            connection_ = connection;
+        }
+        Player player(*connection, deadline_);
+        try {
+            player.Play(block);
+        } catch (const Flag& flag) {
+            std::lock_guard lock(mutex_);
+            flags_.push_back("line " + std::to_string(player.Line()) + ": " + flag.what());
+        } catch (const std::exception& error) {
+            // The client closed early or the bound passed; a stop is no fault of the client.
+            std::lock_guard lock(mutex_);
+            if (!stopped_)
+                flags_.push_back("line " + std::to_string(player.Line()) + ": " + error.what());
+        }
+        std::lock_guard lock(mutex_);
+        connection_.reset();
+    }
+}
+
+}  // namespace morvek::tools

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/TcpClient.h"
+#include "tools/LoopbackListener.h"
+
+namespace morvek::tools {
+
+// The scripted loopback game server. A script is a list of blocks separated by "---" lines; each
+// accepted connection plays the next block, one connection at a time. Blank lines and lines that
+// start with "#" are skipped. In every text "{/#13/}" stands for CR and "{/#n/}" for byte n.
+//
+//   send <flag><text>    a server frame: four length digits, the flag, the text ("1111" texts
+//                        enciphered with the send state)
+//   raw <bytes>          the bytes as they stand
+//   batch ... end        the sends and raws between go out in one write
+//   split <n>            the next send or raw goes out in n writes
+//   expect <flag><text>  the next client frame (its "1111" text deciphered) must be exactly this
+//   expect-prefix <p>    ... must start with this
+//   expect-eof           the client must close the connection next
+//   cipher <16 values>   "," separated: the key; the send and the receive state each start from a
+//                        fresh copy of it
+//   pause <ms>           waits
+//   close                closes the connection and ends the block
+//   hold                 keeps the connection, reading nothing of use, until the client closes it
+//
+// A client frame is flagged (with the script line) and the connection closed when its prefix is
+// not four upper-case hexadecimal digits, its length is below 13, its check is wrong, its sequence
+// does not run 1, 2, ..., 255, 1 on the connection, or its flag is neither "0000" nor "1111". The
+// server ends at its script's end or at the time bound.
+class GameServer {
+public:
+    explicit GameServer(const std::string& script, std::chrono::milliseconds bound = std::chrono::seconds(20));
+    ~GameServer();
+    GameServer(const GameServer&) = delete;
+    GameServer& operator=(const GameServer&) = delete;
+
+    int Port() const { return listener_.Port(); }
+    // Blocks until the script has been played or the time bound has passed.
+    void Wait();
+    std::vector<std::string> Flags() const;
+
+    struct Step {
+        int Line = 0;
+        std::string Op;
+        std::string Arg;
+        std::vector<Step> Batch;
+    };
+
+private:
+    void Run();
+
+    std::vector<std::vector<Step>> blocks_;
+    const platform::Deadline deadline_;
+    LoopbackListener listener_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<platform::TcpClient> connection_;
+    std::vector<std::string> flags_;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+// "{/#13/}" becomes CR and "{/#n/}" byte n; everything else stays.
+std::string UnescapeScriptText(const std::string& text);
+
+}  // namespace morvek::tools
