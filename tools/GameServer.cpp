@@ -165,8 +165,9 @@ std::string UnescapeScriptText(const std::string& text) {
     std::string result;
     for (size_t i = 0; i < text.size();) {
         const size_t end = text.compare(i, 3, "{/#") == 0 ? text.find("/}", i + 3) : std::string::npos;
-        if (end != std::string::npos && end > i + 3 && end - i - 3 <= 3 &&
-            text.find_first_not_of("0123456789", i + 3) == end) {
+        const bool digits = end != std::string::npos && end > i + 3 && end - i - 3 <= 3 &&
+                            text.find_first_not_of("0123456789", i + 3) == end;
+        if (digits && std::stoi(text.substr(i + 3, end - i - 3)) <= 255) {
             result += static_cast<char>(std::stoi(text.substr(i + 3, end - i - 3)));
             i = end + 2;
         } else {

@@ -1,0 +1,65 @@
+#include "tools/GameServer.h"
+
+#include <gtest/gtest.h>
+
+#include "net/DataPackage.h"
+
+namespace morvek::tools {
+namespace {
+
+// The flags the server raises for bytes sent on one connection to a one-line "expect" script.
+std::vector<std::string> FlagsFor(const std::string& bytes) {
+    GameServer server("# a hand-made frame\nexpect 0000[c_X]\n");
+    platform::TcpClient client;
+    client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+    client.WriteAll(bytes);
+    server.Wait();
+    return server.Flags();
+}
+
+std::string Frame(int sequence, const std::string& text) { return TDataPackCheck().Frame(static_cast<char>(sequence) + text); }
+
+TEST(GameServer, FlagsHandMadeBadFrames) {
+    std::string badCheck = Frame(1, "0000[c_X]");
+    badCheck.back() ^= 1;
+    const struct {
+        std::string bytes;
+        const char* flag;
+    } cases[] = {
+        {Frame(1, "0000[c_X]"), nullptr},
+        {"00G1" + Frame(1, "0000[c_X]").substr(4), "line 2: bad length prefix '00G1'"},
+        {"000e" + Frame(1, "0000[c_X]").substr(4), "line 2: bad length prefix '000e'"},
+        {"000C" + std::string(12, 'x'), "line 2: length 12 below 13"},
+        {badCheck, "line 2: bad packet check"},
+        {Frame(2, "0000[c_X]"), "line 2: sequence 2 where 1 was due"},
+        {Frame(1, "2222[c_X]"), "line 2: bad flag '2222'"},
+        {Frame(1, "0000[c_Y]"), "line 2: expected '0000[c_X]', got '0000[c_Y]'"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> flags = FlagsFor(c.bytes);
+        if (c.flag == nullptr) {
+            EXPECT_TRUE(flags.empty());
+        } else {
+            ASSERT_EQ(flags.size(), 1u) << c.flag;
+            EXPECT_EQ(flags[0], c.flag);
+        }
+    }
+}
+
+TEST(GameServer, SequenceWrapsTo1AndEscapes) {
+    std::string script, frames;
+    for (int i = 1; i <= 256; ++i) {
+        script += "expect 0000[c_X]{/#13/}{/#200/}\n";
+        frames += Frame(i == 256 ? 1 : i, "0000[c_X]\r\xc8");
+    }
+    GameServer server(script);
+    platform::TcpClient client;
+    client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+    client.WriteAll(frames);
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags()[0];
+    EXPECT_EQ(UnescapeScriptText("a{/#13/}b{/#x/}{/#256/}"), "a\rb{/#x/}{/#256/}");
+}
+
+}  // namespace
+}  // namespace morvek::tools
