@@ -1,0 +1,45 @@
+#include "foundation/GamePublic.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/Convert.h"
+#include "foundation/LoaderCfg.h"
+#include "foundation/LocalCfg.h"
+
+namespace morvek {
+namespace {
+
+struct State {
+    TGamePublic values;
+    bool initialised = false;
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+// A size text the reading never reached is empty: that is 0, not a start-up error.
+int32_t SizeOf(const std::string& text) { return text.empty() ? 0 : StrToInt(text); }
+
+}  // namespace
+
+TGamePublic& GamePublic() { return TheState().values; }
+
+void InitGamePublic() {
+    State& state = TheState();
+    if (state.initialised) return;
+    state.initialised = true;
+    InitLoaderCfg();
+    state.values.ScreenWidth = SizeOf(LocalCfg().ScreenWidth);
+    state.values.ScreenHeight = SizeOf(LocalCfg().ScreenHeight);
+    if (LocalCfg().fps > 0) state.values.FrameRate = std::min(LocalCfg().fps, MaxFrameRate);
+}
+
+void FreeGamePublic() {
+    TheState() = State();
+    FreeLoaderCfg();
+}
+
+}  // namespace morvek

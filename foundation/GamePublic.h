@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace morvek {
+
+// The main form as the table's and the hall's tool buttons see it.
+class IMainForm {
+public:
+    virtual ~IMainForm() = default;
+    // The configured full-screen flag.
+    virtual bool IsFullScreen() const = 0;
+    virtual void SetFullScreen(bool fullScreen) = 0;
+    virtual void MinimizeApp() = 0;
+};
+
+// The values the graphics subsystem uses, derived from the settings at start.
+struct TGamePublic {
+    int32_t ScreenWidth = 800;
+    int32_t ScreenHeight = 600;
+    int32_t FrameRate = 35;
+    bool UseOldBlackListFile = false;  // never changed
+    IMainForm* MainForm = nullptr;     // set and cleared by the main form
+};
+
+// Cursor files, relative to the program folder.
+constexpr char HandCursorFile[] = "pic\\hand.cur";
+constexpr char HuatongCursorFile[] = "pic\\Huatong.cur";
+// The highest frame rate asked of the frame loop.
+constexpr int32_t MaxFrameRate = 1000;
+
+TGamePublic& GamePublic();
+
+// Once until FreeGamePublic (after InitLocalCfg): InitLoaderCfg, then the screen size from the
+// "ScreenWidth"/"ScreenHeight" texts (an empty text is 0; any other non-integer raises
+// EConvertError, a start-up error) and the frame rate from "fps" when it is above 0.
+void InitGamePublic();
+void FreeGamePublic();
+
+}  // namespace morvek

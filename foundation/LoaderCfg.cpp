@@ -1,0 +1,86 @@
+#include "foundation/LoaderCfg.h"
+
+#include "foundation/Convert.h"
+#include "foundation/IniFiles.h"
+#include "foundation/UnitFastIniFile.h"
+#include "platform/DebugOutput.h"
+#include "platform/Paths.h"
+
+namespace morvek {
+namespace {
+
+struct State {
+    TLoaderCfg values;
+    std::string file;
+    bool initialised = false;
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+}  // namespace
+
+TLoaderCfg& LoaderCfg() { return TheState().values; }
+
+const std::string& LoaderCfgFile() { return TheState().file; }
+
+void LoadLoaderCfg() {
+    const TFastIniFile ini(LoaderCfgFile());
+    TLoaderCfg& v = LoaderCfg();
+    v.ProgramName = ini.ReadString(LoaderCfgSection, "ProgramName", "");
+    v.NewProgramInfoURL = ini.ReadString(LoaderCfgSection, "NewProgramInfoURL", "");
+    v.ProgramVersion = ini.ReadString(LoaderCfgSection, "ProgramVersion", "");
+    v.ProgramCaption = ini.ReadString(LoaderCfgSection, "ProgramCaption", "");
+    v.ProgramLogo = ini.ReadString(LoaderCfgSection, "ProgramLogo", "");
+    v.IsAutoUpdate = StrToInt(ini.ReadString(LoaderCfgSection, "IsAutoUpdate", "0")) != 0;
+}
+
+void SetLoaderCfgFile(const std::string& file) {
+    TheState().file = file;
+    LoadLoaderCfg();
+}
+
+void SaveProgramVersion(const std::string& version) {
+    WriteIniValue(LoaderCfgFile(), LoaderCfgSection, "ProgramVersion", version);
+}
+
+void SetProgramUpdateSign(const std::string& file, const std::string& text) {
+    WriteIniValue(file, LoaderCfgSection, "ProgramUpdateSign", text);
+}
+
+void InitLoaderCfg() {
+    State& state = TheState();
+    if (state.initialised) return;
+    state.initialised = true;
+    const std::string folder = platform::Paths::ProgramFolder();
+    SetLoaderCfgFile(platform::Paths::FileExists(folder + "Q_LoaderCfg.vol") ? folder + "Q_LoaderCfg.vol"
+                                                                              : folder + "LoaderCfg.vol");
+    try {
+        SaveProgramVersion(ClientVersion);
+    } catch (const std::exception& e) {
+        platform::DebugOutput(e.what());
+    }
+}
+
+void FreeLoaderCfg() { TheState() = State(); }
+
+void WriteIniValue(const std::string& file, const std::string& section, const std::string& key,
+                   const std::string& value) {
+    TIniFile(file).WriteString(section, key, value);
+}
+
+std::string ReadIniValue(const std::string& file, const std::string& section, const std::string& key,
+                         const std::string& defaultValue) {
+    if (!platform::Paths::FileExists(file)) return defaultValue;
+    return TFastIniFile(file).ReadString(section, key, defaultValue);
+}
+
+void SetDownLoading(const std::string& file, const std::string& text) {
+    WriteIniValue(file, LoaderCfgSection, "IsDownLoading", text);
+}
+
+bool IsDownLoading(const std::string& file) { return ReadIniValue(file, LoaderCfgSection, "IsDownLoading", "0") == "1"; }
+
+}  // namespace morvek

@@ -1,0 +1,62 @@
+#include "foundation/Convert.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace morvek {
+namespace {
+
+TEST(Convert, StrToIntAcceptsDecimalAndHexOnly) {
+    struct Case {
+        const char* text;
+        std::optional<int32_t> value;
+    };
+    const Case cases[] = {
+        {"0", 0},           {"-7", -7},          {"+12", 12},           {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN}, {"$FF", 255},  {"0x10", 16},          {"0XfFfFfFfF", -1},
+        {"$7FFFFFFF", INT32_MAX},   {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
+        {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
+        {"abc", std::nullopt}, {"$", std::nullopt}, {"0x", std::nullopt}, {"$123456789", std::nullopt},
+        {"1.5", std::nullopt}, {"99999999999999999999", std::nullopt}, {"-$1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        if (c.value) {
+            EXPECT_EQ(StrToInt(c.text), *c.value) << c.text;
+            EXPECT_EQ(StrToIntDef(c.text, 5), *c.value) << c.text;
+        } else {
+            EXPECT_EQ(StrToIntDef(c.text, 5), 5) << c.text;
+            try {
+                StrToInt(c.text);
+                ADD_FAILURE() << c.text;
+            } catch (const EConvertError& e) {
+                EXPECT_EQ(std::string(e.what()), "'" + std::string(c.text) + "' is not a valid integer value");
+            }
+        }
+    }
+}
+
+TEST(Convert, FloatsUseTheCLocale) {
+    EXPECT_EQ(StrToFloatDef("1.5", 0), 1.5);
+    EXPECT_EQ(StrToFloatDef("-2e3", 0), -2000);
+    EXPECT_EQ(StrToFloatDef("1,5", 7), 7);
+    EXPECT_EQ(StrToFloatDef("1.5x", 7), 7);
+    EXPECT_EQ(StrToFloatDef("", 7), 7);
+    EXPECT_EQ(StrToFloatDef("inf", 7), 7);
+    EXPECT_EQ(StrToFloatDef("nan", 7), 7);
+    EXPECT_EQ(FloatToStr(1.6), "1.6");
+    EXPECT_EQ(FloatToStr(0.1 + 0.2), "0.3");
+    EXPECT_EQ(FloatToStr(100), "100");
+    EXPECT_EQ(FloatToStr(1e20), "1e+20");
+}
+
+TEST(Convert, NowCanBeFixed) {
+    {
+        ScopedLocalNow fixed(MakeLocalTime(2013, 5, 7, 8, 9, 10));
+        EXPECT_EQ(NowText(), "2013-05-07 08:09:10");
+    }
+    EXPECT_EQ(NowText().size(), 19u);
+}
+
+}  // namespace
+}  // namespace morvek

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "foundation/Convert.h"
+#include "foundation/GamePublic.h"
+#include "foundation/LoaderCfg.h"
+#include "foundation/LocalCfg.h"
+#include "platform/DebugOutput.h"
+#include "platform/Paths.h"
+#include "tests/support/TempFolder.h"
+
+namespace morvek {
+namespace {
+
+using morvek::testing::TempFolder;
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        FreeGamePublic();
+        FreeLocalCfg();
+    }
+    void Init() {
+        InitLocalCfg();
+        InitGamePublic();
+    }
+    void WriteLocal(const std::string& body) { folder.Write("LocalCfg.vol", "[general]\r\n" + body); }
+
+    TempFolder folder;
+    platform::Paths::ScopedProgramFolder programFolder{folder.Path()};
+    ScopedLocalNow now{MakeLocalTime(2013, 5, 7, 8, 9, 10)};
+};
+
+TEST_F(SettingsTest, WithoutFilesEveryKeyTakesItsDefault) {
+    Init();
+    const TLocalCfg& v = LocalCfg();
+    EXPECT_EQ(GamePublic().FrameRate, 60);
+    EXPECT_EQ(GamePublic().ScreenWidth, 0);
+    EXPECT_EQ(GamePublic().ScreenHeight, 0);
+    EXPECT_EQ(v.HostPort, 3000);
+    EXPECT_TRUE(v.IsFirstRun && v.IsOnlyOne && v.PropCityHint && v.BindEmialHint);
+    EXPECT_FALSE(v.IsFullScreen || v.IsWriteDebugLog || v.IsWriteReplayFile);
+    EXPECT_EQ(v.LastLoginServerDelayTime, 300);
+    EXPECT_EQ(v.RNHostPort, 3000);
+    EXPECT_EQ(v.LastLeaveServerDateTime, "2013-05-07 08:09:10");
+    EXPECT_EQ(v.RefreshServerInterval, "0");
+    EXPECT_FALSE(IsVoiceClosed());
+    EXPECT_FALSE(folder.Exists("LocalCfg.vol"));
+    EXPECT_EQ(folder.Read("LoaderCfg.vol"), "[General]\r\nProgramVersion=1.12\r\n");
+}
+
+TEST_F(SettingsTest, FrameRateLimits) {
+    const std::pair<const char*, int> cases[] = {{"5000", 1000}, {"1000", 1000}, {"0", 35}, {"-3", 35}, {"75", 75}};
+    for (const auto& [fps, rate] : cases) {
+        WriteLocal(std::string("fps=") + fps + "\r\nScreenWidth=1024\r\nScreenHeight=768\r\n");
+        Init();
+        EXPECT_EQ(GamePublic().FrameRate, rate) << fps;
+        EXPECT_EQ(GamePublic().ScreenWidth, 1024);
+        EXPECT_EQ(GamePublic().ScreenHeight, 768);
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, ANonIntegerKeyEndsTheReading) {
+    platform::ScopedDebugOutputCapture capture;
+    WriteLocal("UserName=u\r\nHostAddress=h\r\nCNHostAddress=c\r\nCNCHostAddress=cc\r\nHostPort=abc\r\n"
+               "BankURL=b\r\nScreenWidth=1024\r\nIsFirstRun=1\r\nfps=50\r\nBet1=5\r\n");
+    Init();
+    const TLocalCfg& v = LocalCfg();
+    EXPECT_EQ(v.UserName + v.HostAddress + v.CNHostAddress + v.CNCHostAddress, "uhccc");
+    EXPECT_EQ(v.HostPort, 0);
+    EXPECT_EQ(v.BankURL, "");
+    EXPECT_FALSE(v.IsFirstRun);
+    EXPECT_EQ(v.Bet[0], 0);
+    EXPECT_EQ(GamePublic().FrameRate, 35);
+    EXPECT_EQ(GamePublic().ScreenWidth, 0);
+    EXPECT_EQ(GamePublic().ScreenHeight, 0);
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
+                                   "LocalCfg: reading ended at \"HostPort\": 'abc' is not a valid integer value"});
+}
+
+TEST_F(SettingsTest, TheAbortKeepsWhatWasReadBefore) {
+    WriteLocal("HostPort=1\r\nScreenHeight=480\r\nIsFullScreen=1\r\nIsCNCServer=yes\r\nIsFirstRun=1\r\n");
+    Init();
+    EXPECT_TRUE(LocalCfg().IsFullScreen);
+    EXPECT_EQ(GamePublic().ScreenHeight, 480);
+    EXPECT_FALSE(LocalCfg().IsCNCServer);
+    EXPECT_FALSE(LocalCfg().IsFirstRun);
+    TearDown();
+
+    WriteLocal("VisualizePath=v\r\nfps=\r\nConsortiaURL=c\r\n");
+    Init();
+    EXPECT_EQ(LocalCfg().VisualizePath, "v");
+    EXPECT_EQ(LocalCfg().ConsortiaURL, "");
+    EXPECT_EQ(LocalCfg().LastLeaveServerDateTime, "");
+    EXPECT_EQ(GamePublic().FrameRate, 35);
+}
+
+TEST_F(SettingsTest, DefaultsFromOtherKeysAndLenientKeys) {
+    WriteLocal("HomePageURL=http://h/\r\nForumURL=f\r\nRNHostPort=x\r\nLastLoginServerDelayTime=y\r\n"
+               "LastLeaveServerDateTime=  \r\nPropCityHint=01\r\nBet8=-2\r\n");
+    folder.Write("Q_PropaqatorCfg.vol", "[general]\r\nPropaqator_Id=P7\r\n");
+    Init();
+    const TLocalCfg& v = LocalCfg();
+    EXPECT_EQ(v.CACURL, "http://h/");
+    EXPECT_EQ(v.ForumURL, "f");
+    EXPECT_EQ(v.RNHostPort, 3000);
+    EXPECT_EQ(v.LastLoginServerDelayTime, 300);
+    EXPECT_EQ(v.LastLeaveServerDateTime, "2013-05-07 08:09:10");
+    EXPECT_FALSE(v.PropCityHint);
+    EXPECT_EQ(v.Bet[7], -2);
+    EXPECT_EQ(v.Propaqator_Id, "P7");
+    // The repair is in memory only.
+    EXPECT_EQ(folder.Read("LocalCfg.vol").find("2013"), std::string::npos);
+}
+
+TEST_F(SettingsTest, SizeAndAutoUpdateTextsAreStartUpErrors) {
+    InitLocalCfg();
+    LocalCfg().ScreenWidth = "abc";
+    try {
+        InitGamePublic();
+        ADD_FAILURE();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+    }
+    TearDown();
+    folder.Write("LoaderCfg.vol", "[General]\r\nIsAutoUpdate=x\r\n");
+    InitLocalCfg();
+    EXPECT_THROW(InitGamePublic(), EConvertError);
+}
+
+TEST_F(SettingsTest, QFilesArePreferred) {
+    WriteLocal("UserName=plain\r\n");
+    folder.Write("Q_LocalCfg.vol", "[general]\r\nUserName=q\r\n");
+    const std::string loader = "; keep\n[General]\nProgramName=\xC3\xFB\nProgramVersion=1.00\nIsAutoUpdate=1\n";
+    folder.Write("LoaderCfg.vol", "[General]\r\nProgramName=plain\r\n");
+    folder.Write("Q_LoaderCfg.vol", loader);
+    Init();
+    EXPECT_EQ(LocalCfg().UserName, "q");
+    EXPECT_EQ(LoaderCfg().ProgramName, "\xC3\xFB");
+    EXPECT_EQ(LoaderCfg().ProgramVersion, "1.00");
+    EXPECT_TRUE(LoaderCfg().IsAutoUpdate);
+    SaveUserName("new");
+    EXPECT_EQ(folder.Read("LocalCfg.vol"), "[general]\r\nUserName=plain\r\n");
+    EXPECT_EQ(folder.Read("Q_LocalCfg.vol"), "[general]\r\nUserName=new\r\n");
+    EXPECT_EQ(folder.Read("Q_LoaderCfg.vol"), "; keep\n[General]\nProgramName=\xC3\xFB\nProgramVersion=1.12\nIsAutoUpdate=1\n");
+    EXPECT_EQ(folder.Read("LoaderCfg.vol"), "[General]\r\nProgramName=plain\r\n");
+}
+
+TEST_F(SettingsTest, WritersWriteOnlyChanges) {
+    const std::string original = "[general]\nUserName=alice\nLastLoginServerName=S1\nLastLoginServerUserName=alice\n"
+                                 "LastLeaveServerDateTime=2013-05-07 08:09:10\n";
+    folder.Write("LocalCfg.vol", original);
+    Init();
+    const std::string before = folder.Read("LocalCfg.vol");
+    SaveUserName("alice");
+    SaveLastLoginServer("S1");
+    SaveLastLeaveServerTime();
+    SaveIsFullScreen(false);
+    EXPECT_EQ(folder.Read("LocalCfg.vol"), before);
+
+    LocalCfg().UserName = "bob";
+    SaveLastLoginServer("S1");
+    EXPECT_EQ(folder.Read("LocalCfg.vol"),
+              "[general]\nUserName=alice\nLastLoginServerName=S1\nLastLoginServerUserName=bob\n"
+              "LastLeaveServerDateTime=2013-05-07 08:09:10\n");
+    SaveIsFullScreen(true);
+    EXPECT_NE(folder.Read("LocalCfg.vol").find("IsFullScreen=1\r\n"), std::string::npos);
+    {
+        ScopedLocalNow later(MakeLocalTime(2013, 5, 7, 9, 0, 0));
+        SaveLastLeaveServerTime();
+    }
+    EXPECT_TRUE(folder.Read("LocalCfg.vol")
+                    .ends_with("LastLeaveServerDateTime=2013-05-07 09:00:00\nIsFullScreen=1\r\nLastLoginServerDelayTime=300\r\n"));
+
+    SetVoiceClosed(true);
+    EXPECT_TRUE(IsVoiceClosed());
+    std::string text = folder.Read("LocalCfg.vol");
+    text.replace(text.find("VoiceIsClose=1"), 14, "VoiceIsClose=0");
+    folder.Write("LocalCfg.vol", text);
+    EXPECT_FALSE(IsVoiceClosed());
+}
+
+TEST_F(SettingsTest, AnUnwritableFileLeavesTheValuesInMemory) {
+    std::filesystem::create_directory(folder.Path() + "LocalCfg.vol");
+    Init();
+    SaveUserName("carol");
+    SaveIsFullScreen(true);
+    SetVoiceClosed(true);
+    EXPECT_EQ(LocalCfg().UserName, "carol");
+    EXPECT_TRUE(LocalCfg().IsFullScreen);
+    EXPECT_FALSE(IsVoiceClosed());
+}
+
+TEST_F(SettingsTest, LoaderHelpers) {
+    const std::string file = folder.Path() + "Sound.vol";
+    EXPECT_EQ(ReadIniValue(file, "General", "IsDownLoading", "d"), "d");
+    EXPECT_FALSE(IsDownLoading(file));
+    for (const char* text : {"01", "true", "0"}) {
+        SetDownLoading(file, text);
+        EXPECT_FALSE(IsDownLoading(file)) << text;
+    }
+    SetDownLoading(file, "1");
+    EXPECT_TRUE(IsDownLoading(file));
+    SetProgramUpdateSign(file, "1");
+    EXPECT_EQ(ReadIniValue(file, "general", "programupdatesign", ""), "1");
+    EXPECT_THROW(WriteIniValue(folder.Path() + "no/a.vol", "s", "k", "v"), EIniFileException);
+}
+
+TEST_F(SettingsTest, AFailedVersionWriteIsNoStartUpError) {
+    platform::Paths::ScopedProgramFolder gone(folder.Path() + "gone/");
+    platform::ScopedDebugOutputCapture capture;
+    Init();
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{"Unable to write to " + folder.Path() + "gone/LoaderCfg.vol"});
+    EXPECT_EQ(GamePublic().FrameRate, 60);
+}
+
+TEST_F(SettingsTest, AnUnreadableLoaderFileIsAStartUpError) {
+    std::filesystem::create_directory(folder.Path() + "LoaderCfg.vol");
+    InitLocalCfg();
+    EXPECT_THROW(InitGamePublic(), EIniFileException);
+}
+
+}  // namespace
+}  // namespace morvek
