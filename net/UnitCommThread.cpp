@@ -60,12 +60,8 @@ void TCommAttempt::Stop() {
         stopped_ = true;
     }
     Client.Stop();
-    wake_.notify_all();
-}
-
-bool TCommAttempt::Stopped() const {
-    std::lock_guard lock(mutex_);
-    return stopped_;
+    queued_.notify_all();
+    handedBack_.notify_all();
 }
 
 void TCommAttempt::Enqueue(std::string frame) {
@@ -73,7 +69,7 @@ void TCommAttempt::Enqueue(std::string frame) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(frame));
     }
-    wake_.notify_all();
+    queued_.notify_one();
 }
 
 bool TCommAttempt::HandOff(TCommThreadSlot slot, TCommHandOff handOff) {
@@ -95,13 +91,13 @@ bool TCommAttempt::HandOff(TCommThreadSlot slot, TCommHandOff handOff) {
         }
         handOff = {TCommHandOff::TKind::Error, "Message queue refused the hand-off"};
     }
-    wake_.wait(lock, [&] { return stopped_ || !waiting.Waiting; });
+    handedBack_.wait(lock, [&] { return stopped_ || !waiting.Waiting; });
     return !stopped_;
 }
 
 bool TCommAttempt::NextFrame(std::string& frame) {
     std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
+    queued_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
     if (stopped_) return false;
     frame = std::move(queue_.front());
     queue_.pop_front();
@@ -121,7 +117,7 @@ void TCommAttempt::Done(TCommThreadSlot slot) {
         std::lock_guard lock(mutex_);
         slots_[static_cast<int>(slot)].Waiting = false;
     }
-    wake_.notify_all();
+    handedBack_.notify_all();
 }
 
 void VConnectAndReadThread::Start(std::shared_ptr<TCommAttempt> attempt, TTarget target) {

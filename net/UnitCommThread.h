@@ -38,7 +38,6 @@ public:
 
     // Any thread: wakes both threads; every hand-off from now on does nothing.
     void Stop();
-    bool Stopped() const;
     // Any thread: queues a frame for the writer.
     void Enqueue(std::string frame);
 
@@ -62,8 +61,9 @@ private:
     platform::MessageLoop& loop_;
     const platform::WindowHandle window_;
     const uint32_t message_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::mutex mutex_;
+    std::condition_variable queued_;      // the writer: a frame or the stop
+    std::condition_variable handedBack_;  // a thread waiting for its hand-off: done or the stop
     bool stopped_ = false;
     Slot slots_[2];
     std::deque<std::string> queue_;

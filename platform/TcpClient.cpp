@@ -12,15 +12,19 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace morvek::platform {
 namespace {
 
-std::string ErrorText(int error) { return std::generic_category().message(error); }
+// The English text whatever the locale, so that error texts stay ASCII.
+std::string ErrorText(int error) {
+    const char* text = strerrordesc_np(error);
+    return text != nullptr ? text : "Error " + std::to_string(error);
+}
 
 [[noreturn]] void ThrowErrno() { throw TcpError(ErrorText(errno)); }
 

@@ -187,6 +187,14 @@ TEST_F(VCommManagerTest, TooLongTextIsLoggedAndDropped) {
     EXPECT_TRUE(server.Flags().empty()) << server.Flags()[0];
 }
 
+TEST_F(VCommManagerTest, RefusedHandOffEndsTheThreads) {
+    MakeManager(ClosedPort());
+    loop.Shutdown();
+    manager->Connect();
+    EXPECT_TRUE(WaitForNoCommThreads(std::chrono::seconds(10)));
+    EXPECT_TRUE(listener.Events.empty());
+}
+
 TEST_F(VCommManagerTest, FreeingTheManagerInsideACallback) {
     for (const std::string freeOn : {"Error:Connection closed", "Data:000D0000[s_Delay]"}) {
         GameServer server("send 0000[s_Delay]\nclose\n");
