@@ -22,6 +22,7 @@ void RecordingListener::Record(const std::string& event) {
 CommTest::CommTest() { SetCommLogTaps(&taps); }
 
 CommTest::~CommTest() {
+    listener.After = nullptr;
     manager.reset();
     EXPECT_TRUE(WaitForNoCommThreads(std::chrono::seconds(10)));
     SetCommLogTaps(nullptr);
