@@ -18,25 +18,26 @@ TRLENode ReadNode(TInPutIntf& input) {
     TRLENode node;
     node.Flag = bytes[0];
     std::copy(bytes + 1, bytes + 4, node.Reserved);
-    TInPutIntf rest(bytes + 4, kRleNodeBytes - 4);
-    node.Base = rest.ReadUInt32();
-    for (uint32_t& word : node.Data) word = rest.ReadUInt32();
+    node.Base = LittleEndian32(bytes + 4);
+    for (int i = 0; i < 8; ++i) node.Data[i] = LittleEndian32(bytes + 8 + 4 * i);
     return node;
 }
 
-// The highest palette index the node's pixels use, in 64 bits (the base may be near 2^32).
-int64_t LastPaletteIndex(const TRLENode& node) {
-    const int64_t base = node.Base;
-    if (node.Flag & nfSingleColor) return (node.Flag & nfDirectColors) ? base : base + (node.Data[0] & 15);
-    if (node.Flag & nfDirectColors) return base + 55;
+// Whether every palette index the node's pixels use lies inside the palette, in 64 bits (the base
+// may be near 2^32).
+bool PaletteCovers(const TRLENode& node, size_t paletteSize) {
+    const int64_t base = node.Base, size = static_cast<int64_t>(paletteSize);
+    if (node.Flag & nfSingleColor) return ((node.Flag & nfDirectColors) ? base : base + (node.Data[0] & 15)) < size;
+    if (node.Flag & nfDirectColors) return base + 55 < size;
+    if (base + 15 < size) return true;  // any nibble fits
     uint32_t largest = 0;
     for (uint32_t row : node.Data)
         for (int c = 0; c < kRleBlockSide; ++c) largest = std::max(largest, (row >> (4 * c)) & 15);
-    return base + largest;
+    return base + largest < size;
 }
 
 void CheckPalette(const TRLENode& node, size_t paletteSize) {
-    if (LastPaletteIndex(node) >= static_cast<int64_t>(paletteSize)) throw ExceptionLoadFromStream();
+    if (!PaletteCovers(node, paletteSize)) throw ExceptionLoadFromStream();
 }
 
 std::vector<TRLENode> ReadPackedNodes(TInPutIntf& input, int32_t count, int32_t blocksPerRow,
@@ -95,8 +96,9 @@ void ReadBody(TInPutIntf& input, BodyKind kind, TRLEPixelsBuf_Base& picture) {
         nodeCount < 0 || int64_t{nodeCount} * 64 > kMaxImagePixels || int64_t{paletteCount} * 4 > input.Left())
         throw ExceptionLoadFromStream();
 
+    const uint8_t* paletteBytes = input.Take(int64_t{paletteCount} * 4);
     picture.Palette.resize(static_cast<size_t>(paletteCount));
-    for (TARGBColor32& color : picture.Palette) color = input.ReadUInt32();
+    for (size_t i = 0; i < picture.Palette.size(); ++i) picture.Palette[i] = LittleEndian32(paletteBytes + 4 * i);
 
     if (kind == BodyKind::PackedNodes) {
         picture.Nodes = ReadPackedNodes(input, nodeCount, picture.BlocksPerRow, picture.Palette);

@@ -15,17 +15,4 @@ int64_t TInPutIntf::Read(void* buffer, int64_t count) {
     return n;
 }
 
-uint32_t TInPutIntf::ReadUInt32() {
-    const uint8_t* b = Take(4);
-    return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-}
-
-const uint8_t* TInPutIntf::Take(int64_t count) {
-    if (count < 0 || count > left_) throw ExceptionLoadFromStream();
-    const uint8_t* bytes = data_;
-    data_ += count;
-    left_ -= count;
-    return bytes;
-}
-
 }  // namespace morvek

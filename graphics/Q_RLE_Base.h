@@ -37,6 +37,10 @@ struct TRLENode {
 inline constexpr int kRleNodeBytes = 40;
 inline constexpr int kRleBlockSide = 8;
 
+inline uint32_t LittleEndian32(const uint8_t* b) {
+    return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+}
+
 // The message of every load failure.
 class ExceptionLoadFromStream : public Exception {
 public:
@@ -51,11 +55,17 @@ public:
     int64_t Read(void* buffer, int64_t count);
     int64_t Left() const { return left_; }
 
-    // A little-endian word, else ExceptionLoadFromStream.
-    uint32_t ReadUInt32();
-    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
     // The count bytes at the position, which moves past them; ExceptionLoadFromStream when fewer remain.
-    const uint8_t* Take(int64_t count);
+    const uint8_t* Take(int64_t count) {
+        if (count < 0 || count > left_) throw ExceptionLoadFromStream();
+        const uint8_t* bytes = data_;
+        data_ += count;
+        left_ -= count;
+        return bytes;
+    }
+    // A little-endian word, else ExceptionLoadFromStream.
+    uint32_t ReadUInt32() { return LittleEndian32(Take(4)); }
+    int32_t ReadInt32() { return static_cast<int32_t>(ReadUInt32()); }
 
 private:
     const uint8_t* data_;

@@ -37,8 +37,11 @@ void DirectFull(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRL
 }
 
 void IndexedFull(const TBlendTable&, uint32_t* dst, int32_t pitch, const TRLENode& node, const TARGBColor32* palette) {
-    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch))
-        for (int c = 0; c < kSide; ++c) dst[c] = IndexedColor(node, palette, r, c);
+    const TARGBColor32* colors = palette + node.Base;
+    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch)) {
+        const uint32_t row = node.Data[r];
+        for (int c = 0; c < kSide; ++c) dst[c] = colors[(row >> (4 * c)) & 15];
+    }
 }
 
 void FillClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node, const TARGBColor32* palette,
