@@ -24,16 +24,23 @@ TARGBColor32 IndexedColor(const TRLENode& node, const TARGBColor32* palette, int
     return palette[node.Base + ((node.Data[r] >> (4 * c)) & 15)];
 }
 
-// ---- Copies ----
+// A row routine of the table: fill or blend a colour, copy or blend a source row.
+using ColorRow = void (*TBlendTable::*)(uint32_t* row, uint32_t color, int32_t n);
+using SourceRow = void (*TBlendTable::*)(uint32_t* dst, const uint32_t* src, int32_t n);
 
-void FillFull(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node, const TARGBColor32* palette) {
+// ---- Whole blocks ----
+
+template <ColorRow Row>
+void SingleFull(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
+                const TARGBColor32* palette) {
     const TARGBColor32 color = SingleColor(node, palette);
-    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch)) rows.FillRow32(dst, color, kSide);
+    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch)) (rows.*Row)(dst, color, kSide);
 }
 
+template <SourceRow Row>
 void DirectFull(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
                 const TARGBColor32* palette) {
-    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch)) rows.CopyRow32(dst, DirectRow(node, palette, r), kSide);
+    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch)) (rows.*Row)(dst, DirectRow(node, palette, r), kSide);
 }
 
 void IndexedFull(const TBlendTable&, uint32_t* dst, int32_t pitch, const TRLENode& node, const TARGBColor32* palette) {
@@ -42,41 +49,6 @@ void IndexedFull(const TBlendTable&, uint32_t* dst, int32_t pitch, const TRLENod
         const uint32_t row = node.Data[r];
         for (int c = 0; c < kSide; ++c) dst[c] = colors[(row >> (4 * c)) & 15];
     }
-}
-
-void FillClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node, const TARGBColor32* palette,
-              int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
-    const TARGBColor32 color = SingleColor(node, palette);
-    for (int r = r0; r < r1; ++r, dst = NextRow(dst, pitch)) rows.FillRow32(dst, color, c1 - c0);
-}
-
-void DirectClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
-                const TARGBColor32* palette, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
-    for (int r = r0; r < r1; ++r, dst = NextRow(dst, pitch))
-        rows.CopyRow32(dst, DirectRow(node, palette, r) + c0, c1 - c0);
-}
-
-void IndexedClip(const TBlendTable&, uint32_t* dst, int32_t pitch, const TRLENode& node, const TARGBColor32* palette,
-                 int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
-    for (int r = r0; r < r1; ++r, dst = NextRow(dst, pitch))
-        for (int c = c0; c < c1; ++c) dst[c - c0] = IndexedColor(node, palette, r, c);
-}
-
-// ---- Blends ----
-
-void NothingFull(const TBlendTable&, uint32_t*, int32_t, const TRLENode&, const TARGBColor32*) {}
-void NothingClip(const TBlendTable&, uint32_t*, int32_t, const TRLENode&, const TARGBColor32*, int32_t, int32_t,
-                 int32_t, int32_t) {}
-
-void BlendSingleFull(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
-                     const TARGBColor32* palette) {
-    const TARGBColor32 color = SingleColor(node, palette);
-    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch)) rows.BlendColorRow32(dst, color, kSide);
-}
-
-void BlendDirectFull(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
-                     const TARGBColor32* palette) {
-    for (int r = 0; r < kSide; ++r, dst = NextRow(dst, pitch)) rows.BlendRow32(dst, DirectRow(node, palette, r), kSide);
 }
 
 // Binary alpha: the opaque pixels are stored, the transparent ones skipped.
@@ -94,10 +66,27 @@ void BlendIndexedFull(const TBlendTable& rows, uint32_t* dst, int32_t pitch, con
         for (int c = 0; c < kSide; ++c) rows.BlendPixel32NoCheck(dst + c, IndexedColor(node, palette, r, c));
 }
 
-void BlendSingleClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
-                     const TARGBColor32* palette, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+void NothingFull(const TBlendTable&, uint32_t*, int32_t, const TRLENode&, const TARGBColor32*) {}
+
+// ---- Cut blocks ----
+
+template <ColorRow Row>
+void SingleClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
+                const TARGBColor32* palette, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
     const TARGBColor32 color = SingleColor(node, palette);
-    for (int r = r0; r < r1; ++r, dst = NextRow(dst, pitch)) rows.BlendColorRow32(dst, color, c1 - c0);
+    for (int r = r0; r < r1; ++r, dst = NextRow(dst, pitch)) (rows.*Row)(dst, color, c1 - c0);
+}
+
+void DirectClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
+                const TARGBColor32* palette, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    for (int r = r0; r < r1; ++r, dst = NextRow(dst, pitch))
+        rows.CopyRow32(dst, DirectRow(node, palette, r) + c0, c1 - c0);
+}
+
+void IndexedClip(const TBlendTable&, uint32_t* dst, int32_t pitch, const TRLENode& node, const TARGBColor32* palette,
+                 int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+    for (int r = r0; r < r1; ++r, dst = NextRow(dst, pitch))
+        for (int c = c0; c < c1; ++c) dst[c - c0] = IndexedColor(node, palette, r, c);
 }
 
 void BlendDirectClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, const TRLENode& node,
@@ -114,15 +103,18 @@ void BlendIndexedClip(const TBlendTable& rows, uint32_t* dst, int32_t pitch, con
         for (int c = c0; c < c1; ++c) rows.BlendPixel32(dst + (c - c0), IndexedColor(node, palette, r, c));
 }
 
+void NothingClip(const TBlendTable&, uint32_t*, int32_t, const TRLENode&, const TARGBColor32*, int32_t, int32_t,
+                 int32_t, int32_t) {}
+
 // The first matching flag decides: transparent, opaque, single, direct, binary, otherwise.
 TRleFullBlockProc CopyFullFor(uint8_t flag) {
-    if (flag & nfSingleColor) return FillFull;
-    if (flag & nfDirectColors) return DirectFull;
+    if (flag & nfSingleColor) return SingleFull<&TBlendTable::FillRow32>;
+    if (flag & nfDirectColors) return DirectFull<&TBlendTable::CopyRow32>;
     return IndexedFull;
 }
 
 TRleClipBlockProc CopyClipFor(uint8_t flag) {
-    if (flag & nfSingleColor) return FillClip;
+    if (flag & nfSingleColor) return SingleClip<&TBlendTable::FillRow32>;
     if (flag & nfDirectColors) return DirectClip;
     return IndexedClip;
 }
@@ -130,8 +122,8 @@ TRleClipBlockProc CopyClipFor(uint8_t flag) {
 TRleFullBlockProc BlendFullFor(uint8_t flag) {
     if (flag & nfTransparent) return NothingFull;
     if (flag & nfOpaque) return CopyFullFor(flag);
-    if (flag & nfSingleColor) return BlendSingleFull;
-    if (flag & nfDirectColors) return BlendDirectFull;
+    if (flag & nfSingleColor) return SingleFull<&TBlendTable::BlendColorRow32>;
+    if (flag & nfDirectColors) return DirectFull<&TBlendTable::BlendRow32>;
     if (flag & nfBinaryAlpha) return BinaryFull;
     return BlendIndexedFull;
 }
@@ -139,7 +131,7 @@ TRleFullBlockProc BlendFullFor(uint8_t flag) {
 TRleClipBlockProc BlendClipFor(uint8_t flag) {
     if (flag & nfTransparent) return NothingClip;
     if (flag & nfOpaque) return CopyClipFor(flag);
-    if (flag & nfSingleColor) return BlendSingleClip;
+    if (flag & nfSingleColor) return SingleClip<&TBlendTable::BlendColorRow32>;
     if (flag & nfDirectColors) return BlendDirectClip;
     return BlendIndexedClip;
 }
