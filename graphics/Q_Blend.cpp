@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "graphics/Q_Filter.h"
+
 namespace morvek {
 namespace {
 
@@ -562,7 +564,10 @@ const TBlendTable& BlendTable() {
     return table;
 }
 
-void InitPixelLib() { BlendTable(); }
+void InitPixelLib() {
+    BlendTable();
+    SamplerTable();
+}
 
 // ---- direct routines -----------------------------------------------------------------------
 

@@ -56,7 +56,8 @@ TBlendTable BuildRoutineTable(const TCpuFlags& flags, TSimdLevel simdLevel);
 // The process's table, built from the probed processor on first use.
 const TBlendTable& BlendTable();
 
-// Builds every start-up table of the pixel library; called once before any thread starts.
+// Builds every start-up table of the pixel library (routines and samplers); called once before any
+// thread starts.
 void InitPixelLib();
 
 inline bool UseMMX() { return BlendTable().UseMMX; }

@@ -1,8 +1,12 @@
 #include "graphics/Q_Draw.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
 
 #include "graphics/Q_Blend.h"
+#include "graphics/Q_DrawZoom.h"
 
 namespace morvek {
 namespace {
@@ -314,6 +318,171 @@ void DrawCoverageBlendAt(const TARGBColor32BufRef& dst, int32_t x, int32_t y, TA
 void DrawCoverageCopyAt(const TARGBColor32BufRef& dst, int32_t x, int32_t y, TARGBColor32 color,
                         const TPixelsBufRef& coverage) {
     DrawCoverage(dst, x, y, true, color, coverage);
+}
+
+}  // namespace morvek
+
+// ---- resampling ----------------------------------------------------------------------------------
+
+namespace morvek {
+namespace {
+
+// The first and one past the last index i in [0, n) whose sample start + i * step has an integer
+// part in [low, high]; positions increase with i.
+std::pair<int32_t, int32_t> InsideRange(int64_t start, int64_t step, int32_t n, int32_t low, int32_t high) {
+    int32_t first = 0;
+    while (first < n && ((start + first * step) >> 16) < low) ++first;
+    int32_t end = first;
+    while (end < n && ((start + end * step) >> 16) <= high) ++end;
+    return {first, end};
+}
+
+}  // namespace
+
+void StretchBlitFiltered(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, uint8_t filter,
+                         const TARGBColor32BufRef& src, int32_t x2, int32_t y2) {
+    if (SameSize(x1, y1, x2, y2, 0, 0, src.Width, src.Height)) return BlitImage(dst, x1, y1, src);
+    if (filter == 0) return StretchCopy(dst, x1, y1, x2, y2, 0, 0, src.Width, src.Height, src);
+    if (filter == 1) return SmoothStretchBilinear(dst, x1, y1, x2, y2, 0, 0, src.Width, src.Height, src);
+    SmoothStretchBicubic(dst, x1, y1, x2, y2, 0, 0, src.Width, src.Height, src);
+}
+
+void SmoothStretchBilinear(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
+                           int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src) {
+    if (SameSize(x1, y1, x2, y2, sx1, sy1, sx2, sy2)) return BlitCopy(dst, x1, y1, sx1, sy1, sx2, sy2, src);
+    if (UseSSE2()) return ZoomBilinearSSE2(dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src);
+    if (UseMMX()) return ZoomBilinearMMX(dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src);
+    SmoothStretchWith(SamplerTable(), 1, dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src);
+}
+
+void SmoothStretchBicubic(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
+                          int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src) {
+    if (SameSize(x1, y1, x2, y2, sx1, sy1, sx2, sy2)) return BlitCopy(dst, x1, y1, sx1, sy1, sx2, sy2, src);
+    if (UseSSE2()) return ZoomBicubicSSE2(dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src);
+    if (UseMMX()) return ZoomBicubicMMX(dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src);
+    SmoothStretchWith(SamplerTable(), 2, dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src);
+}
+
+void SmoothStretchWith(const TSamplerTable& samplers, uint8_t filter, const TARGBColor32BufRef& dst, int32_t x1,
+                       int32_t y1, int32_t x2, int32_t y2, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
+                       const TARGBColor32BufRef& src) {
+    if (SameSize(x1, y1, x2, y2, sx1, sy1, sx2, sy2)) return BlitCopy(dst, x1, y1, sx1, sy1, sx2, sy2, src);
+    filter = std::clamp<uint8_t>(filter, 1, 2);
+    TStretchSetup s;
+    if (!SetUpStretch(dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src, s)) return;
+    TARGBColor32BufRef view;
+    SubBuf32(src, sx1, sy1, sx2, sy2, view);
+    const int64_t startX = s.StartX - (int64_t{sx1} << 16) + s.StepX / 2 - 0x8000;
+    const int64_t startY = s.StartY - (int64_t{sy1} << 16) + s.StepY / 2 - 0x8000;
+    const int32_t margin = filter;  // taps reach this far left (bicubic: one left, two right)
+    const int32_t n = s.X2 - s.X1;
+    const auto [first, end] = InsideRange(startX, s.StepX, n, margin, view.Width - 1 - margin);
+    const auto [firstRow, endRow] = InsideRange(startY, s.StepY, s.Y2 - s.Y1, margin, view.Height - 1 - margin);
+    const TPointSampler fast = samplers.Fast[filter], clamped = samplers.Clamped[filter];
+    const auto step = int32_t(s.StepX);
+    for (int32_t r = 0; r < s.Y2 - s.Y1; ++r) {
+        const auto y = int32_t(startY + r * s.StepY);
+        TARGBColor32* row = Row32(dst, s.X1, s.Y1 + r);
+        if (r < firstRow || r >= endRow) {
+            SampleRow(row, view, n, step, int32_t(startX), y, clamped);
+            continue;
+        }
+        SampleRow(row, view, first, step, int32_t(startX), y, clamped);
+        SampleRow(row + first, view, end - first, step, int32_t(startX + first * s.StepX), y, fast);
+        SampleRow(row + end, view, n - end, step, int32_t(startX + end * s.StepX), y, clamped);
+    }
+}
+
+void SmoothStretchBlend(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, const TARGBColor32BufRef& src,
+                        int32_t x2, int32_t y2) {
+    TStretchSetup s;
+    if (!SetUpStretch(dst, x1, y1, x2, y2, 0, 0, src.Width, src.Height, src, s)) return;
+    const int64_t startX = s.StartX + s.StepX / 2 - 0x8000;
+    const int64_t startY = s.StartY + s.StepY / 2 - 0x8000;
+    // Columns and rows whose sample lies outside 1 .. size - 2 are dropped; the rest sample a quarter
+    // pixel back.
+    const auto [first, end] = InsideRange(startX, s.StepX, s.X2 - s.X1, 1, src.Width - 2);
+    const auto [firstRow, endRow] = InsideRange(startY, s.StepY, s.Y2 - s.Y1, 1, src.Height - 2);
+    const TPointSampler bilinear = SamplerTable().Fast[1];
+    const TBlendTable& table = BlendTable();
+    for (int32_t r = firstRow; r < endRow; ++r) {
+        const auto y = int32_t(startY + r * s.StepY - 0x4000);
+        TARGBColor32* row = Row32(dst, s.X1, s.Y1 + r);
+        for (int32_t i = first; i < end; ++i)
+            table.BlendPixel32(row + i, bilinear(src, int32_t(startX + i * s.StepX - 0x4000), y));
+    }
+    EndMMX();
+}
+
+void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src, double angle,
+                 double scaleX, double scaleY, uint8_t filter, bool blend) {
+    if (!std::isfinite(angle) || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return;
+    if (scaleX == 0 || scaleY == 0 || src.Width <= 0 || src.Height <= 0 || dst.Width <= 0 || dst.Height <= 0) return;
+    TARGBColor32BufRef source = src;
+    if (scaleX < 0 && scaleY < 0) {
+        angle += std::numbers::pi;
+        scaleX = -scaleX, scaleY = -scaleY;
+    } else if (scaleY < 0) {
+        FlipBufRef(source);
+        scaleY = -scaleY;
+    } else if (scaleX < 0) {
+        FlipBufRef(source);
+        angle += std::numbers::pi;
+        scaleX = -scaleX;
+    }
+    angle -= std::trunc(angle / (2 * std::numbers::pi)) * 2 * std::numbers::pi;
+    if (angle < 0) angle += 2 * std::numbers::pi;
+    filter = std::min<uint8_t>(filter, 2);
+
+    const double c = std::cos(angle), s = std::sin(angle);
+    // Source position of destination offset (dx, dy): centre + dx * (c, s) / scaleX + dy * (-s, c) / scaleY.
+    const double ax = c / scaleX, ay = s / scaleX, bx = -s / scaleY, by = c / scaleY;
+    for (double v : {ax, ay, bx, by})
+        if (std::fabs(v) > 32768) return;  // the whole picture is far below one pixel
+    const double cx = (source.Width - 1) / 2.0, cy = (source.Height - 1) / 2.0;
+
+    // The destination box of the source corners (with a pixel of soft edge), clipped to the destination.
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool firstCorner = true;
+    for (double ux : {-1 - cx, source.Width - cx})
+        for (double uy : {-1 - cy, source.Height - cy}) {
+            // The inverse of the mapping: d = (scaleX (c ux + s uy), scaleY (c uy - s ux)).
+            const double dx = scaleX * (c * ux + s * uy), dy = scaleY * (c * uy - s * ux);
+            minX = firstCorner ? dx : std::min(minX, dx), maxX = firstCorner ? dx : std::max(maxX, dx);
+            minY = firstCorner ? dy : std::min(minY, dy), maxY = firstCorner ? dy : std::max(maxY, dy);
+            firstCorner = false;
+        }
+    const double left = std::max(x + std::floor(minX) - 1, 0.0), right = std::min(x + std::ceil(maxX) + 2, double(dst.Width));
+    const double top = std::max(y + std::floor(minY) - 1, 0.0), bottom = std::min(y + std::ceil(maxY) + 2, double(dst.Height));
+    if (left >= right || top >= bottom) return;
+
+    const int64_t stepX = std::llrint(ax * 65536), stepY = std::llrint(ay * 65536);
+    const int64_t w = int64_t{source.Width} << 16, h = int64_t{source.Height} << 16;
+    // Half-open bounds on the 16.16 position: the fast run's taps stay inside, the soft edge's within a pixel.
+    const int64_t innerLow = filter == 2 ? 0x10000 : 0;
+    const int64_t innerHighX = filter == 0 ? w : filter == 1 ? w - 0x10000 : w - 0x20000;
+    const int64_t innerHighY = filter == 0 ? h : filter == 1 ? h - 0x10000 : h - 0x20000;
+    const TSamplerTable& samplers = SamplerTable();
+    const TPointSampler fast = samplers.Fast[filter], clamped = samplers.Clamped[filter];
+    const TBlendTable& table = BlendTable();
+    const auto x0 = int32_t(left), x1 = int32_t(right);
+    for (auto py = int32_t(top); py < int32_t(bottom); ++py) {
+        const double dx = x0 - x, dy = py - y;
+        int64_t sx = std::llrint((cx + dx * ax + dy * bx) * 65536);
+        int64_t sy = std::llrint((cy + dx * ay + dy * by) * 65536);
+        TARGBColor32* row = Row32(dst, 0, py);
+        for (int32_t px = x0; px < x1; ++px, sx += stepX, sy += stepY) {
+            const bool inner = sx >= innerLow && sx < innerHighX && sy >= innerLow && sy < innerHighY;
+            const bool outer = filter != 0 && sx > -0x10000 && sx < w && sy > -0x10000 && sy < h;
+            if (!inner && !outer) continue;
+            const TARGBColor32 sample = (inner ? fast : clamped)(source, int32_t(sx), int32_t(sy));
+            if (blend)
+                table.BlendPixel32(row + px, sample);
+            else
+                row[px] = sample;
+        }
+    }
+    EndMMX();
 }
 
 }  // namespace morvek

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/Q_Types.h"
+#include "graphics/Q_Filter.h"
 
 namespace morvek {
 
@@ -104,5 +105,27 @@ void DrawCoverageBlendAt(const TARGBColor32BufRef& dst, int32_t x, int32_t y, TA
                          const TPixelsBufRef& coverage);
 void DrawCoverageCopyAt(const TARGBColor32BufRef& dst, int32_t x, int32_t y, TARGBColor32 color,
                         const TPixelsBufRef& coverage);
+
+// ---- Resampling.
+// The whole source onto (x1, y1)-(x2, y2): a copy at equal size, else by the filter: 0 nearest,
+// 1 bilinear, 2 (or more) bicubic.
+void StretchBlitFiltered(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, uint8_t filter,
+                         const TARGBColor32BufRef& src, int32_t x2, int32_t y2);
+// Smooth stretches of a source rectangle: the zoom of the processor, or the plain path.
+void SmoothStretchBilinear(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
+                           int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src);
+void SmoothStretchBicubic(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
+                          int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src);
+// The plain path with the given samplers (filter 1 or 2): fast samplers inside, clamped ones on the border.
+void SmoothStretchWith(const TSamplerTable& samplers, uint8_t filter, const TARGBColor32BufRef& dst, int32_t x1,
+                       int32_t y1, int32_t x2, int32_t y2, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
+                       const TARGBColor32BufRef& src);
+// The whole source stretched onto (x1, y1)-(x2, y2), bilinear samples blended in.
+void SmoothStretchBlend(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, const TARGBColor32BufRef& src,
+                        int32_t x2, int32_t y2);
+// The source's centre at (x, y), turned by angle (radians) and scaled; filter 0 nearest, 1
+// bilinear, 2 (or more) bicubic with soft edges; each sample blended or stored.
+void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src, double angle,
+                 double scaleX, double scaleY, uint8_t filter, bool blend);
 
 }  // namespace morvek

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "graphics/Q_Draw.h"
+#include "graphics/Q_DrawZoom.h"
+#include "graphics/Q_Filter.h"
+#include "graphics/ScreenScale.h"
+#include "tests/graphics/TestImage.h"
+
+namespace morvek {
+namespace {
+
+using test::TestImage;
+
+TestImage Random(int32_t width, int32_t height, uint32_t seed) {
+    std::mt19937 random(seed);
+    TestImage image(width, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) image.At(x, y) = random();
+    return image;
+}
+
+bool Same(TestImage& a, TestImage& b) {
+    for (int32_t y = 0; y < a.Height(); ++y)
+        for (int32_t x = 0; x < a.Width(); ++x)
+            if (a.At(x, y) != b.At(x, y)) return false;
+    return true;
+}
+
+TEST(Filter, KernelTables) {
+    EXPECT_EQ(CubicTable10[0], 1024);
+    EXPECT_EQ(CubicTable10[64], 912);
+    EXPECT_EQ(CubicTable10[256], 0);
+    EXPECT_EQ(CubicTable10[320], -144);
+    EXPECT_EQ(CubicTable10[512], 0);
+    EXPECT_EQ(CubicTable14[0], 16384);
+    EXPECT_EQ(CubicTable14[8], 16352);  // 16352.47: rounded to the nearest
+    EXPECT_EQ(CubicTable14[128], 10240);
+    EXPECT_EQ(CubicTable14[264], -480);
+    for (size_t t = 0; t < 256; ++t) {
+        const int32_t sum10 = CubicTable10[t + 256] + CubicTable10[t] + CubicTable10[256 - t] + CubicTable10[512 - t];
+        const int32_t sum14 = CubicTable14[t + 256] + CubicTable14[t] + CubicTable14[256 - t] + CubicTable14[512 - t];
+        EXPECT_NEAR(sum10, 1024, 1) << t;
+        EXPECT_NEAR(sum14, 16384, 2) << t;
+    }
+}
+
+TEST(Filter, SixteenBitBicubicKernelOnFlatTaps) {
+    for (uint32_t value : {200u, 255u}) {
+        TARGBColor32 taps[16];
+        std::fill(std::begin(taps), std::end(taps), value * 0x01010101u);
+        const uint32_t expected[4] = {value, value == 255 ? 254 : value, value, value == 255 ? 254 : value};
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(Bicubic4x4MMX(taps, 64 * i, 64 * i), expected[i] * 0x01010101u) << value << " at " << 64 * i;
+    }
+}
+
+TEST(Filter, ClampedSamplersFadeOutside) {
+    TestImage image(3, 3, 0xFF102030);
+    image.At(0, 0) = 0xFF405060;
+    const TSamplerTable& samplers = SamplerTable();
+    EXPECT_EQ(samplers.Clamped[0](image.View(), -0x10000, 0), 0x00405060u);
+    EXPECT_EQ(samplers.Clamped[0](image.View(), 0, 0), 0xFF405060u);
+    // Both bilinear families keep a flat picture flat and fade a half-outside sample to half alpha.
+    for (bool mmx : {false, true}) {
+        const TSamplerTable table = BuildSamplerTable(mmx);
+        EXPECT_EQ(table.Fast[1](image.View(), 0x18000, 0x14000), 0xFF102030u);
+        EXPECT_EQ(table.Clamped[1](image.View(), 0x28000, 0x10000) >> 24, 0x7Fu);  // half of it outside
+    }
+}
+
+TEST(Zoom, TwoByTwoWhiteFadesAtItsBorder) {
+    TestImage src(2, 2, 0xFFFFFFFF), dst(8, 8);
+    TStretchSetup setup;
+    ASSERT_TRUE(SetUpStretch(dst.View(), 0, 0, 8, 8, 0, 0, 2, 2, src.View(), setup));
+    EXPECT_EQ(setup.StepX, 16385);
+    EXPECT_EQ(setup.StepX / 2 - 0x8000, -24576);
+    ZoomBilinearMMX(dst.View(), 0, 0, 8, 8, 0, 0, 2, 2, src.View());
+    EXPECT_EQ(dst.At(0, 0), 0x63FEFEFEu);
+    const uint32_t row[8] = {0x63, 0x8B, 0x9E, 0x9E, 0x9E, 0x9E, 0x8B, 0x63};
+    const uint32_t column[8] = {0x63, 0x8B, 0x9F, 0x9F, 0x9F, 0x9F, 0x8B, 0x63};
+    for (int32_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(dst.At(i, 0) >> 24, row[i]) << i;
+        EXPECT_EQ(dst.At(0, i) >> 24, column[i]) << i;
+    }
+    EXPECT_EQ(dst.At(4, 4), 0xFEFEFEFEu);
+    TestImage sse2(8, 8);
+    ZoomBilinearSSE2(sse2.View(), 0, 0, 8, 8, 0, 0, 2, 2, src.View());
+    EXPECT_TRUE(Same(dst, sse2));
+}
+
+TEST(Zoom, OwnSizeCopies) {
+    TestImage src = Random(9, 7, 1), dst(9, 7);
+    ZoomBicubicSSE2(dst.View(), 0, 0, 9, 7, 0, 0, 9, 7, src.View());
+    EXPECT_TRUE(Same(src, dst));
+}
+
+TEST(Zoom, EveryPathGivesTheScalarKernelsBits) {
+    struct Case {
+        int32_t sw, sh, dw, dh;
+    };
+    const Case cases[] = {{2, 2, 8, 8}, {9, 7, 31, 23}, {40, 30, 17, 11}, {5, 13, 64, 3}, {64, 64, 65, 63}, {3, 3, 2, 9}};
+    for (const Case& c : cases) {
+        TestImage src = Random(c.sw + 4, c.sh + 2, uint32_t(c.sw * 100 + c.dw));
+        for (TZoomKernel kernel : {TZoomKernel::Bilinear2x2, TZoomKernel::Bicubic4x4}) {
+            SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " + std::to_string(c.dw) + "x" +
+                         std::to_string(c.dh) + " kernel " + std::to_string(int(kernel)));
+            // The source rectangle is a frame inside a larger picture, drawn at an offset and clipped.
+            TestImage reference(c.dw, c.dh), clampedOnly(c.dw, c.dh);
+            ZoomAt(kernel, TSimdLevel::None, true, reference.View(), -1, 0, c.dw, c.dh, 2, 1, 2 + c.sw, 1 + c.sh,
+                   src.View());
+            ZoomAt(kernel, TSimdLevel::None, false, clampedOnly.View(), -1, 0, c.dw, c.dh, 2, 1, 2 + c.sw, 1 + c.sh,
+                   src.View());
+            EXPECT_TRUE(Same(reference, clampedOnly));
+            for (TSimdLevel level : {TSimdLevel::SSE2, TSimdLevel::AVX2}) {
+                if (level > CpuSimdLevel()) continue;
+                TestImage fast(c.dw, c.dh);
+                ZoomAt(kernel, level, true, fast.View(), -1, 0, c.dw, c.dh, 2, 1, 2 + c.sw, 1 + c.sh, src.View());
+                EXPECT_TRUE(Same(reference, fast)) << "level " << int(level);
+                EXPECT_TRUE(fast.BorderIntact());
+            }
+        }
+    }
+}
+
+TEST(Zoom, AFrameNeverShowsItsNeighbour) {
+    // Frame 1 of a strip of opaque frames: every zoomed pixel keeps frame 1's colour channels.
+    TestImage strip(30, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 30; ++x) strip.At(x, y) = x < 10 ? 0xFF0000FF : x < 20 ? 0xFF00FF00 : 0xFFFF0000;
+    for (bool bicubic : {false, true}) {
+        TestImage wide(700, 9);
+        (bicubic ? SmoothStretchBicubic : SmoothStretchBilinear)(wide.View(), 0, 0, 700, 9, 10, 0, 20, 4, strip.View());
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 700; ++x) ASSERT_EQ(wide.At(x, y) & 0x00FF00FF, 0u) << x << "," << y;
+    }
+}
+
+TEST(Zoom, PlainPathSplitsBorderAndInterior) {
+    TestImage src(6, 6, 0xFFC8C8C8), dst(13, 11);
+    SmoothStretchWith(BuildSamplerTable(false), 1, dst.View(), 0, 0, 13, 11, 0, 0, 6, 6, src.View());
+    // Flat inside; the border fades.
+    EXPECT_EQ(dst.At(6, 5), 0xFFC8C8C8u);
+    EXPECT_LT(dst.At(0, 0) >> 24, 255u);
+    EXPECT_TRUE(dst.BorderIntact());
+}
+
+TEST(Zoom, SmoothStretchBlendDropsTheOuterSamples) {
+    TestImage src(4, 4, 0xFFFFFFFF), dst(8, 8, 0xFF000000);
+    SmoothStretchBlend(dst.View(), 0, 0, src.View(), 8, 8);
+    EXPECT_EQ(dst.At(0, 0), 0xFF000000u);
+    EXPECT_EQ(dst.At(4, 4), 0xFFFFFFFFu);
+    EXPECT_TRUE(dst.BorderIntact());
+}
+
+TEST(Rotated, QuarterAndHalfTurnsAndScales) {
+    TestImage src(5, 5);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x) src.At(x, y) = 0xFF000000u | uint32_t(10 * y + x + 1);
+    TestImage plain(21, 21);
+    DrawRotated(plain.View(), 10, 10, src.View(), 0, 1, 1, 0, false);
+    EXPECT_EQ(plain.CountNot(0), 25);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(plain.At(8 + x, 8 + y), src.At(x, y));
+
+    TestImage half(21, 21);
+    DrawRotated(half.View(), 10, 10, src.View(), std::numbers::pi, 1, 1, 0, true);
+    EXPECT_EQ(half.CountNot(0), 25);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(half.At(12 - x, 12 - y), src.At(x, y));
+
+    TestImage none(21, 21);
+    DrawRotated(none.View(), 10, 10, src.View(), 0, 0, 1, 1, false);
+    DrawRotated(none.View(), 10, 10, src.View(), NAN, 1, 1, 1, false);
+    DrawRotated(none.View(), 10, 10, src.View(), 0, INFINITY, 1, 1, false);
+    EXPECT_EQ(none.CountNot(0), 0);
+}
+
+TEST(Rotated, SoftEdgesOnlyAtTheEdge) {
+    TestImage src(16, 16, 0xFFFFFFFF);
+    {
+        const uint8_t filter = 1;
+        TestImage dst(40, 40);
+        DrawRotated(dst.View(), 20, 20, src.View(), std::numbers::pi / 4, 1, 1, filter, false);
+        int32_t drawn = 0;
+        for (int32_t y = 1; y < 39; ++y)
+            for (int32_t x = 1; x < 39; ++x) {
+                if (!dst.At(x, y)) continue;
+                ++drawn;
+                const bool edge = !dst.At(x - 1, y) || !dst.At(x + 1, y) || !dst.At(x, y - 1) || !dst.At(x, y + 1) ||
+                                  (dst.At(x - 1, y) >> 24) < 255 || (dst.At(x + 1, y) >> 24) < 255 ||
+                                  (dst.At(x, y - 1) >> 24) < 255 || (dst.At(x, y + 1) >> 24) < 255;
+                if (!edge) {
+                    EXPECT_EQ(dst.At(x, y) >> 24, 255u) << x << "," << y << " filter " << int(filter);
+                }
+            }
+        EXPECT_GT(drawn, 16 * 16);
+        EXPECT_TRUE(dst.BorderIntact());
+    }
+    // Filters above 2 act as 2.
+    TestImage bicubic(40, 40), above(40, 40);
+    DrawRotated(bicubic.View(), 20, 20, src.View(), 0.5, 1.3, 0.8, 2, true);
+    DrawRotated(above.View(), 20, 20, src.View(), 0.5, 1.3, 0.8, 3, true);
+    EXPECT_TRUE(Same(bicubic, above));
+    EXPECT_GT(bicubic.CountNot(0), 16 * 16);
+}
+
+TEST(ScreenScale, RoundsJustBelowAHalf) {
+    EXPECT_EQ(ScaleInt(7), 7);
+    EXPECT_FALSE(IsScaled());
+    EXPECT_EQ(ScaleIntBy(7, 1.5L), 10);
+    EXPECT_EQ(ScaleIntBy(3, 1.5L), 4);
+    EXPECT_TRUE(IsScaledBy(1.5L));
+}
+
+}  // namespace
+}  // namespace morvek
