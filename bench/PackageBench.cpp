@@ -21,13 +21,20 @@ constexpr int kEntryBytes = 64 * 1024;
 
 std::string EntryName(int i) { return "pic\\hall\\frame" + std::to_string(i) + ".kqe"; }
 
+// A temporary folder, removed when the program ends.
+struct TempFolder {
+    TempFolder() {
+        char pattern[] = "/tmp/morvek-bench-XXXXXX";
+        if (mkdtemp(pattern)) path = std::string(pattern) + "/";
+    }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
 // Builds a package once per entry count in a temporary folder; returns its path.
 std::string PackageOf(int count, int bytesEach) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/morvek-bench-XXXXXX";
-        return std::string(mkdtemp(pattern)) + "/";
-    }();
-    const std::string path = dir + std::to_string(count) + "x" + std::to_string(bytesEach) + ".pak";
+    static const TempFolder dir;
+    const std::string path = dir.path + std::to_string(count) + "x" + std::to_string(bytesEach) + ".pak";
     if (!std::filesystem::exists(path)) {
         std::vector<PackageEntry> entries;
         for (int i = 0; i < count; ++i) entries.push_back({EntryName(i), std::string(bytesEach, char(i))});
