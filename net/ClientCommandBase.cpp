@@ -1,0 +1,54 @@
+#include "net/ClientCommandBase.h"
+
+#include "foundation/Convert.h"
+#include "net/DebugWriteLog.h"
+#include "net/GameMsgConst.h"
+#include "net/UnitDisposeSpaceChar.h"
+#include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
+
+namespace morvek {
+
+void TClientCommandBase::SendCommand(const std::string& flag, std::initializer_list<TCommandValue> values) {
+    if (values.size() == 0) return;
+    const auto* name = values.begin();
+    const bool checked = flag != CipheredFlag;
+    std::string text = flag + name->Text();
+    size_t index = 0;
+    for (const auto* value = name + 1; value != values.end(); ++value, ++index) {
+        if (checked && value->Text().find(FieldSeparator) != std::string::npos) {
+            try {
+                WriteErrorLog(NowText() + " SendCommand Error CR in field " + std::to_string(index) + ":" +
+                              name->Text());
+            } catch (const std::exception& e) {
+                platform::DebugOutput(e.what());
+            }
+            return;
+        }
+        text += value->Text();
+        if (value + 1 != values.end()) text += FieldSeparator;
+    }
+    DoSend(text);
+}
+
+void TClientCommandBase::DoSend(const std::string& text) {
+    if (OnSend) OnSend(text);
+}
+
+void TClientCommandBase::FriendsAdd(const std::string& name) { SendCommand(PlainFlag, {"[ch_Friends_Add]", name}); }
+
+void TClientCommandBase::FriendsDelete(const std::string& name) {
+    SendCommand(PlainFlag, {"[ch_Friends_Delete]", name});
+}
+
+void TClientCommandBase::BadMansAdd(const std::string& name) { SendCommand(PlainFlag, {"[ch_BadMans_Add]", name}); }
+
+void TClientCommandBase::BadMansDelete(const std::string& name) {
+    SendCommand(PlainFlag, {"[ch_BadMans_Delete]", name});
+}
+
+std::string TClientCommandBase::PrepareChatText(const std::string& text) {
+    return platform::Utf16ToGbk(CollapseBlankChars(platform::GbkToUtf16(text)));
+}
+
+}  // namespace morvek
