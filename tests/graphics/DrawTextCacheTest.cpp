@@ -37,6 +37,31 @@ protected:
     TCharKey key_{"宋体", 11, 0, true};
 };
 
+TEST(CharToBuf, RendersAgainOnlyAfterItsKeyOrTextChanged) {
+    FakeGlyphRasterizer fake;
+    TTool_CharToBuf renderer(fake);
+    const TCharKey key{"Arial", 11, 0, true};
+    renderer.SetKey(key);
+    renderer.SetText(u"ab");
+    TPixelsBufRef view;
+    renderer.GetBuffer(view);
+    EXPECT_EQ(view.Width, 14);
+    EXPECT_EQ(view.Height, fake.Height());
+    EXPECT_EQ(renderer.Advances(), (std::vector<int>{7, 14}));
+    renderer.SetKey(key);
+    renderer.SetText(u"ab");
+    renderer.GetBuffer(view);
+    EXPECT_EQ(fake.Calls().size(), 1u);
+    renderer.SetKey({"ARIAL", 11, 0, true});
+    renderer.GetBuffer(view);
+    renderer.SetText(u"abc");
+    int32_t width = 0, height = 0;
+    renderer.RunSize(width, height);
+    EXPECT_EQ(fake.Calls().size(), 3u);
+    EXPECT_EQ(width, 21);
+    EXPECT_EQ(fake.Calls()[1].Font.Name, "ARIAL");
+}
+
 TEST_F(DrawTextCacheTest, RendersEachNewCharacterOnceInOneRun) {
     cache_.AddGlyphs(key_, u"aab");
     EXPECT_EQ(Runs(), std::vector<std::u16string>{u"ab"});
