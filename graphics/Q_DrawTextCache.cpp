@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "graphics/HashFunctions.h"
+#include "graphics/ScreenScale.h"
 
 namespace morvek {
 namespace {
@@ -199,14 +200,20 @@ void TDrawTextCache::Purge(uint32_t now) {
 
 void TDrawTextCache::Clear() { glyphs_.clear(); }
 
+TCharKey ScaleCharKeyBy(const TCharKey& key, long double uiScale, double dpiFactor) {
+    long double size = key.Size;
+    if (IsScaledBy(uiScale)) size = std::max(9.0L, ScaleValueBy(size, uiScale));
+    TCharKey scaled = key;
+    scaled.Size = static_cast<int32_t>(std::max(1L, std::lrint(size * dpiFactor + 0.4L)));
+    return scaled;
+}
+
 TCharKey TDrawTextCache::ScaleCharKey(const TCharKey& key) {
     if (dpiFactor_ == 0) {
         const int dpi = rasterizer_.ScreenDpi();
         dpiFactor_ = dpi > 0 ? std::min(1.0, 96.0 / dpi) : 1.0;
     }
-    TCharKey scaled = key;
-    scaled.Size = std::max(1L, std::lrint(key.Size * dpiFactor_ + 0.4));
-    return scaled;
+    return ScaleCharKeyBy(key, kScreenScale, dpiFactor_);
 }
 
 TDrawTextCache& DrawTextCache() {

@@ -130,6 +130,10 @@ private:
     TDrawTextCache* previous_;
 };
 
+// The key's size under the UI scale (at least 9 when scaled) and the screen's DPI factor, rounded
+// half to even after adding 0.4; at least 1.
+TCharKey ScaleCharKeyBy(const TCharKey& key, long double uiScale, double dpiFactor);
+
 // The module operations, over the process-wide cache.
 TCharKey ScaleCharKey(const TCharKey& key);
 void PrepareText(const TCharKey& key, std::u16string_view text);

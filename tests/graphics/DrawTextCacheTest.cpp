@@ -179,6 +179,18 @@ TEST(DrawTextCacheScale, DpiFactorShrinksOnlyAndIsTakenOnce) {
     }
 }
 
+TEST(DrawTextCacheScale, UiScaleEnlargesToAtLeastNine) {
+    const struct {
+        long double ui;
+        double dpi;
+        int size, expected;
+    } cases[] = {{1.0L, 1.0, 5, 5}, {1.5L, 1.0, 5, 9}, {1.5L, 1.0, 11, 17}, {1.5L, 0.8, 11, 14}, {0.5L, 1.0, 11, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(ScaleCharKeyBy({"Arial", c.size, 0, true}, c.ui, c.dpi).Size, c.expected);
+    }
+}
+
 TEST(DrawTextCacheScale, ModuleOperationsUseTheInstalledCacheAndScaledKeys) {
     FakeGlyphRasterizer fake;
     fake.SetScreenDpi(120);
