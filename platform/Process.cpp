@@ -36,7 +36,7 @@ struct SpawnSetup {
 pid_t HostProcess::Spawn(const std::string& file, const std::vector<std::string>& args, const std::string& cwd) {
     // The child changes folder before it runs the file, so a relative file is made absolute first.
     std::error_code error;
-    const std::string path = std::filesystem::absolute(GbkToUtf8(file), error).string();
+    const std::string path = std::filesystem::absolute(file, error).string();
     if (error || file.empty()) return -1;
     std::vector<std::string> argv{path};
     for (const std::string& arg : args) argv.push_back(GbkToUtf8(arg));
@@ -51,8 +51,7 @@ pid_t HostProcess::Spawn(const std::string& file, const std::vector<std::string>
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    const std::string folder = GbkToUtf8(cwd);
-    if (!folder.empty() && posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str()) != 0) return -1;
+    if (!cwd.empty() && posix_spawn_file_actions_addchdir_np(&setup.actions, cwd.c_str()) != 0) return -1;
 
     std::lock_guard lock(mutex_);
     pid_t pid = -1;

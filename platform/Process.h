@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-// Starting other programs. Arguments are GBK text, converted to UTF-8 for the system; there is no
-// shell and no PATH search, so an argument is never taken as a command.
+// Starting other programs. The file and the folder are paths as on disk (UTF-8, as Paths::Resolve
+// gives them); the arguments are GBK text, converted to UTF-8 for the child. There is no shell and no
+// PATH search, so an argument is never taken as a command.
 namespace morvek::platform {
 
 class Process {
