@@ -12,16 +12,11 @@
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
+#include "platform/TextLines.h"
 
 namespace morvek {
 
 namespace {
-
-std::string_view TrimControls(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-    return text;
-}
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -55,7 +50,7 @@ int64_t TDateTime::UnixSeconds() const {
 }
 
 TDateTime ParseDateTimeText(std::string_view text) {
-    text = TrimControls(text);
+    text = platform::TrimBlanks(text);
     if (text.size() != 19) return {};
     for (size_t i = 0; i < text.size(); ++i) {
         const bool separator = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
