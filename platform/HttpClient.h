@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// HTTP GET and POST over libcurl: one connection per call, finite time-outs, no proxy from the
+// environment, no redirects, http and https only, TLS verification on.
+namespace morvek::platform::HttpClient {
+
+enum class Method { Get, Post };
+
+struct Request {
+    Method method = Method::Get;
+    std::string url;
+    std::vector<std::string> headers;  // "Name: value", sent as given
+    std::string body;                  // POST only, byte for byte
+    long connectMs = 0;
+    long totalMs = 0;
+};
+
+struct Response {
+    bool ok = false;  // a 2xx answer arrived whole
+    long status = 0;
+    std::string rawHeaders;  // of the answer, as received
+    std::string body;
+    std::string error;  // why it failed
+};
+
+// Answers larger than this are failures.
+constexpr size_t MaxBodyBytes = 4 * 1024 * 1024;
+
+Response Send(const Request& request);
+
+// Percent-encodes every byte but the unreserved ones (A-Z a-z 0-9 - . _ ~).
+std::string Escape(std::string_view bytes);
+
+}  // namespace morvek::platform::HttpClient
