@@ -8,14 +8,17 @@ namespace {
 
 // Calls visit(glyph view) for every character of the GBK text, after making the whole text
 // resident in one go. A view lives only until the next call of the cache, so each is used at once.
+// This is PrepareText and GetCharImage with the key scaled once for the whole text.
 template <typename Visit>
 void ForEachGlyph(const std::string& text, const TCharKey& key, Visit visit) {
     if (text.empty()) return;
     const std::u16string chars = platform::GbkToUtf16(text);
-    PrepareText(key, chars);
+    TDrawTextCache& cache = DrawTextCache();
+    const TCharKey scaled = cache.ScaleCharKey(key);
+    cache.AddGlyphs(scaled, chars);
     for (const char16_t c : chars) {
         TPixelsBufRef glyph;
-        GetCharImage(key, c, glyph);
+        cache.GetGlyph(scaled, c, glyph);
         visit(glyph);
     }
 }
