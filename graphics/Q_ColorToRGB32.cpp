@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/Q_Blend.h"
 
 namespace morvek {
@@ -59,6 +63,34 @@ void ConvertIndexed(TARGBColor32* dst, const uint8_t* src, int32_t first, int32_
     }
 }
 
+#if defined(__x86_64__)
+
+void ConvertRGB32Sse2(TARGBColor32* dst, const uint8_t* src, int32_t first, int32_t n, const TARGBColor32* palette) {
+    const uint8_t* p = src + ptrdiff_t{first} * 4;
+    const __m128i opaque = _mm_set1_epi32(int32_t(kOpaque));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + ptrdiff_t{i} * 4)), opaque));
+    ConvertRGB32(dst + i, p + ptrdiff_t{i} * 4, 0, n - i, palette);
+}
+
+// Four pixels from 12 bytes a step; the 16-byte load stays inside the row while 6 pixels remain.
+__attribute__((target("ssse3"))) void ConvertRGB24Ssse3(TARGBColor32* dst, const uint8_t* src, int32_t first,
+                                                        int32_t n, const TARGBColor32* palette) {
+    const uint8_t* p = src + ptrdiff_t{first} * 3;
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(int32_t(kOpaque));
+    int32_t i = 0;
+    for (; i + 6 <= n; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + ptrdiff_t{i} * 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(_mm_shuffle_epi8(bytes, spread), opaque));
+    }
+    ConvertRGB24(dst + i, p + ptrdiff_t{i} * 3, 0, n - i, palette);
+}
+
+#endif
+
 constexpr std::array<TRowConverter, kPixelFormatCount> kConverters = {
     ConvertARGB,       ConvertRGB32,      ConvertRGB24,      ConvertRGB565,
     ConvertRGB555,     ConvertIndexed<8>, ConvertIndexed<4>, ConvertIndexed<1>,
@@ -68,7 +100,12 @@ int IndexBits(uint8_t pixelFormat) { return pixelFormat == 5 ? 8 : pixelFormat =
 
 }  // namespace
 
-TRowConverter RowConverter(uint8_t pixelFormat) {
+TRowConverter RowConverter(uint8_t pixelFormat, TSimdLevel level) {
+#if defined(__x86_64__)
+    if (pixelFormat == 1 && level >= TSimdLevel::SSE2) return ConvertRGB32Sse2;
+    if (pixelFormat == 2 && level >= TSimdLevel::SSSE3) return ConvertRGB24Ssse3;
+#endif
+    (void)level;
     return pixelFormat < kPixelFormatCount ? kConverters[pixelFormat] : nullptr;
 }
 

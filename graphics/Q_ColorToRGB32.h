@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/Q_Types.h"
+#include "graphics/CPUInf.h"
 
 namespace morvek {
 
@@ -17,8 +18,9 @@ inline constexpr int kPixelFormatCount = 8;
 using TRowConverter = void (*)(TARGBColor32* dst, const uint8_t* srcRow, int32_t first, int32_t n,
                                const TARGBColor32* palette);
 
-// The converter of a pixel format, nullptr for an unknown one.
-TRowConverter RowConverter(uint8_t pixelFormat);
+// The converter of a pixel format at a SIMD level (formats 1 and 2 have vector forms giving the
+// same bits), nullptr for an unknown format.
+TRowConverter RowConverter(uint8_t pixelFormat, TSimdLevel level = CpuSimdLevel());
 
 // Converts the source to (x, y) of the destination, clipped as a blit; a palette shorter than the
 // format's index range reads as opaque black past its end.

@@ -467,7 +467,7 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
     const TBlendTable& table = BlendTable();
     const auto x0 = int32_t(left), x1 = int32_t(right);
     for (auto py = int32_t(top); py < int32_t(bottom); ++py) {
-        const double dx = x0 - x, dy = py - y;
+        const double dx = double(x0) - x, dy = double(py) - y;
         int64_t sx = std::llrint((cx + dx * ax + dy * bx) * 65536);
         int64_t sy = std::llrint((cy + dx * ay + dy * by) * 65536);
         TARGBColor32* row = Row32(dst, 0, py);

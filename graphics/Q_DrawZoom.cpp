@@ -18,6 +18,7 @@ namespace {
 struct alignas(16) TTaps {
     int16_t Weights[4][4];
     int32_t First;
+    uint32_t Fraction;  // the kernel table index of the 4 x 4 kernel
     bool Inside;
 };
 
@@ -40,6 +41,7 @@ TTaps MakeTaps(TZoomKernel kernel, int64_t position, int32_t size, bool column) 
         }
     } else {
         const auto t = size_t((position >> 8) & 0xFF);
+        taps.Fraction = uint32_t(t);
         taps.First = whole - 1;
         taps.Inside = whole >= 2 && whole <= size - 3;
         w[0] = CubicTable14[t + 256], w[1] = CubicTable14[t], w[2] = CubicTable14[256 - t], w[3] = CubicTable14[512 - t];
@@ -48,9 +50,6 @@ TTaps MakeTaps(TZoomKernel kernel, int64_t position, int32_t size, bool column) 
     return taps;
 }
 
-int32_t MulHigh(int32_t a, int32_t b) { return (a * b) >> 16; }
-int32_t AddSaturated(int32_t a, int32_t b) { return std::clamp(a + b, -32768, 32767); }
-
 // The 2 x 2 kernel: per column c(top) * rw0 + c(bottom) * rw1, times the column weight keeping the
 // high 16 bits, the two columns added.
 TARGBColor32 Kernel2x2(const TARGBColor32 p[4], const TTaps& column, const TTaps& row) {
@@ -58,25 +57,11 @@ TARGBColor32 Kernel2x2(const TARGBColor32 p[4], const TTaps& column, const TTaps
     for (int shift = 0; shift < 32; shift += 8) {
         int32_t sum = 0;
         for (int c = 0; c < 2; ++c) {
-            const int32_t v = int32_t(Channel(p[c], shift)) * row.Weights[0][0] + int32_t(Channel(p[2 + c], shift)) * row.Weights[1][0];
-            sum += MulHigh(v, column.Weights[c][0]);
+            const int32_t v = int32_t(Channel(p[c], shift)) * row.Weights[0][0] +
+                              int32_t(Channel(p[2 + c], shift)) * row.Weights[1][0];
+            sum += (v * column.Weights[c][0]) >> 16;
         }
         result |= uint32_t(std::clamp(sum, 0, 255)) << shift;
-    }
-    return result;
-}
-
-TARGBColor32 Kernel4x4(const TARGBColor32 p[16], const TTaps& column, const TTaps& row) {
-    TARGBColor32 result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        int32_t sum = 0;
-        for (int r = 0; r < 4; ++r) {
-            int32_t rowSum = 0;
-            for (int c = 0; c < 4; ++c)
-                rowSum = AddSaturated(rowSum, MulHigh(int32_t(Channel(p[r * 4 + c], shift)) << 7, column.Weights[c][0]));
-            sum = AddSaturated(sum, MulHigh(rowSum, row.Weights[r][0]));
-        }
-        result |= uint32_t(std::clamp(sum >> 3, 0, 255)) << shift;
     }
     return result;
 }
@@ -95,7 +80,7 @@ TARGBColor32 ZoomPixel(const TARGBColor32BufRef& view, const TTaps& column, cons
             p[r * size + c] = outside ? line[x] & 0x00FFFFFF : line[x];
         }
     }
-    return size == 2 ? Kernel2x2(p, column, row) : Kernel4x4(p, column, row);
+    return size == 2 ? Kernel2x2(p, column, row) : Bicubic4x4MMX(p, column.Fraction, row.Fraction);
 }
 
 // An interior run of a row: columns [0, n) of the table, all inside, at row `row`.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <utility>
 
@@ -45,6 +46,18 @@ TEST(Graphic, LinesAndFramesInEitherOrder) {
     DrawVLine(up.View(), 2, 3, 1, 0xFF00FF00);
     EXPECT_EQ(Set(down), Set(up));
     EXPECT_EQ(Set(down).size(), 3u);
+
+    // A bottom-up view (negative pitch) steps its columns upwards in memory.
+    TestImage flipped(5, 5);
+    TARGBColor32BufRef bottomUp = flipped.View();
+    FlipBufRef(bottomUp);
+    DrawVLine(bottomUp, 2, 0, 1, 0xFF00FF00);
+    DrawVLine(bottomUp, 3, 0, 1, 0x8000FF00);
+    EXPECT_EQ(flipped.At(2, 4), 0xFF00FF00u);
+    EXPECT_EQ(flipped.At(2, 3), 0xFF00FF00u);
+    EXPECT_NE(flipped.At(3, 3), 0u);
+    EXPECT_EQ(flipped.CountNot(0), 4);
+    EXPECT_TRUE(flipped.BorderIntact());
 
     TestImage a(6, 6, 0xFF808080), b(6, 6, 0xFF808080);
     Frame3D(a.View(), 1, 1, 4, 4, 255);
@@ -115,6 +128,26 @@ TEST(Graphic, RowConverters) {
     for (int32_t x = 1; x < 8; ++x) EXPECT_EQ(one.At(x, 0), 0xA0u);
     // Indices past a short palette read opaque black, never past its end.
     EXPECT_EQ(ConvertOne(5, 8, {200}, 1, palette), 0xFF000000u);
+}
+
+TEST(Graphic, VectorConvertersGiveThePlainBits) {
+    std::mt19937 random(7);
+    for (uint8_t format : {uint8_t{1}, uint8_t{2}}) {
+        const int bytesPerPixel = format == 1 ? 4 : 3;
+        for (TSimdLevel level : {TSimdLevel::SSE2, TSimdLevel::SSSE3, TSimdLevel::AVX2}) {
+            if (level > CpuSimdLevel()) continue;
+            for (int32_t n = 0; n <= 40; ++n)
+                for (int32_t first = 0; first < 4; ++first) {
+                    // The row ends exactly where its last pixel does.
+                    std::vector<uint8_t> row(size_t((first + n) * bytesPerPixel));
+                    for (uint8_t& b : row) b = uint8_t(random());
+                    std::vector<TARGBColor32> plain(static_cast<size_t>(n)), fast(static_cast<size_t>(n));
+                    RowConverter(format, TSimdLevel::None)(plain.data(), row.data(), first, n, nullptr);
+                    RowConverter(format, level)(fast.data(), row.data(), first, n, nullptr);
+                    ASSERT_EQ(plain, fast) << int(format) << " level " << int(level) << " n " << n;
+                }
+        }
+    }
 }
 
 TEST(Graphic, ConvertMovesTheSourceOriginForNegativePositions) {
