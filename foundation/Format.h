@@ -1,0 +1,33 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace morvek {
+
+// One argument of Format: text or an integer.
+class TFormatArg {
+public:
+    TFormatArg(std::string text) : value_(std::move(text)) {}
+    TFormatArg(const char* text) : value_(std::string(text)) {}
+    template <std::signed_integral T>
+    TFormatArg(T value) : value_(static_cast<int64_t>(value)) {}
+    template <std::unsigned_integral T>
+    TFormatArg(T value) : value_(static_cast<uint64_t>(value)) {}
+
+    const std::variant<std::string, int64_t, uint64_t>& Value() const { return value_; }
+
+private:
+    std::variant<std::string, int64_t, uint64_t> value_;
+};
+
+// The class library's Format for %s (text), %d (integer), %u (unsigned: a negative integer as its
+// 32-bit pattern), %x (the same in upper-case hexadecimal) and %%. A missing argument, one of the
+// wrong kind or another specifier raises EConvertError; extra arguments are ignored.
+std::string Format(std::string_view pattern, std::initializer_list<TFormatArg> args);
+
+}  // namespace morvek
