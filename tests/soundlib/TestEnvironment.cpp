@@ -1,0 +1,9 @@
+// What every test of this binary runs under.
+#include <cstdlib>
+
+// No test opens a real sound card: SDL's audio is its dummy driver, set before any test runs.
+static const bool kDummyAudio = [] { return setenv("SDL_AUDIODRIVER", "dummy", 1) == 0; }();
+
+// libvorbisenc keeps a block of its setup when it encodes more than two channels (the 5.1 fixture);
+// the leak is the encoder library's, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\n"; }
