@@ -26,9 +26,13 @@ namespace fs = std::filesystem;
 // A prefix of this test process, so that parallel tests never meet.
 std::string Prefix() { return "T" + std::to_string(getpid()) + "-"; }
 
+// The shared-memory names of this test process (other tests run beside it).
 std::set<std::string> SharedNames() {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator("/dev/shm")) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator("/dev/shm")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(Prefix(), 0) == 0) names.insert(name);
+    }
     return names;
 }
 
