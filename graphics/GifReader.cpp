@@ -23,7 +23,7 @@ struct GifSource {
 int ReadBytes(GifFileType* gif, GifByteType* out, int count) {
     auto* source = static_cast<GifSource*>(gif->UserData);
     const size_t n = std::min(size_t(std::max(count, 0)), source->size - source->position);
-    std::memcpy(out, source->data + source->position, n);
+    if (n > 0) std::memcpy(out, source->data + source->position, n);
     source->position += n;
     return int(n);
 }

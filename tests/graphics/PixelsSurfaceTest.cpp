@@ -255,8 +255,8 @@ TEST_F(PictureFiles, AlphaRuleOfBmpAndJpeg) {
     surface.LoadFromFile(Write("k.dat", Bmp(pixels, 2, 2)), false);
     EXPECT_EQ(PixelsOf(surface), pixels);
 
-    // A JPEG with a pure white 16 x 16 block (one whole colour unit) at the top left beside a dark
-    // one: white stays exactly white at quality 100, so the key finds it.
+    // A JPEG with a block-aligned pure white 16 x 16 square at the top left beside a dark one: white
+    // stays exactly white at quality 100, so the key finds it.
     Pixels art(32 * 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 32; ++x) art[size_t(y) * 32 + x] = x < 16 ? 0xFFFFFFFF : 0xFF204060;
@@ -390,6 +390,9 @@ TEST_F(PictureFiles, TruncatedAndOversizedFilesRaiseAndKeepThePicture) {
         {"cut.jpg", jpeg.substr(0, 10)},
         {"cut.gif", gif.substr(0, gif.size() - 8)},
         {"head.gif", gif.substr(0, 9)},
+        {"empty.png", ""},
+        {"empty.jpg", ""},
+        {"empty.gif", ""},
     };
     for (const auto& c : cases) {
         EXPECT_THROW(surface.LoadFromFile(Write(c[0], c[1]), false), EInvalidGraphic) << c[0];
