@@ -33,7 +33,8 @@ Buffers& FrameFor(AlphaMix mix) {
         frame.dst.resize(frame.src.size());
         for (size_t i = 0; i < frame.src.size(); ++i) {
             uint32_t alpha = random() & 0xFF;
-            if (mix == AlphaMix::Extremes || (mix == AlphaMix::Mixed && (random() & 1))) alpha = (random() & 1) ? 255 : 0;
+            if (mix == AlphaMix::Extremes || (mix == AlphaMix::Mixed && (random() & 1)))
+                alpha = (random() & 1) ? 255 : 0;
             frame.src[i] = (random() & 0x00FFFFFF) | alpha << 24;
             frame.dst[i] = random() | 0xFF000000;
         }
@@ -55,8 +56,10 @@ struct Variant {
 std::vector<Variant> Variants() {
     std::vector<Variant> variants = {{"plain", BuildRoutineTable(TCpuFlags{}, TSimdLevel::None)},
                                      {"mmx-scalar", BuildRoutineTable(MmxFlags(), TSimdLevel::None)}};
-    if (CpuSimdLevel() >= TSimdLevel::SSE2) variants.push_back({"sse2", BuildRoutineTable(MmxFlags(), TSimdLevel::SSE2)});
-    if (CpuSimdLevel() >= TSimdLevel::AVX2) variants.push_back({"avx2", BuildRoutineTable(MmxFlags(), TSimdLevel::AVX2)});
+    if (CpuSimdLevel() >= TSimdLevel::SSE2)
+        variants.push_back({"sse2", BuildRoutineTable(MmxFlags(), TSimdLevel::SSE2)});
+    if (CpuSimdLevel() >= TSimdLevel::AVX2)
+        variants.push_back({"avx2", BuildRoutineTable(MmxFlags(), TSimdLevel::AVX2)});
     return variants;
 }
 
@@ -101,19 +104,25 @@ void RegisterPixman(const char* name, int32_t rows, AlphaMix mix, int opacity) {
 
 void RegisterAll() {
     const std::vector<Routine> routines = {
-        {"FillRow32", false, [](const TBlendTable& t, uint32_t* d, const uint32_t*, int32_t n) { t.FillRow32(d, 0xFF336699, n); }},
-        {"CopyRow32", false, [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.CopyRow32(d, s, n); }},
+        {"FillRow32", false,
+         [](const TBlendTable& t, uint32_t* d, const uint32_t*, int32_t n) { t.FillRow32(d, 0xFF336699, n); }},
+        {"CopyRow32", false,
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.CopyRow32(d, s, n); }},
         {"BlendColorRow32", false,
          [](const TBlendTable& t, uint32_t* d, const uint32_t*, int32_t n) { t.BlendColorRow32(d, 0x80336699, n); }},
         {"ModulateRow32", false,
          [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.ModulateRow32(d, s, 0xC0808080, n); }},
-        {"AddRow32", false, [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.AddRow32(d, s, n); }},
-        {"BlendRow32", true, [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.BlendRow32(d, s, n); }},
+        {"AddRow32", false,
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.AddRow32(d, s, n); }},
+        {"BlendRow32", true,
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.BlendRow32(d, s, n); }},
         {"BlendRowAlpha32", true,
          [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.BlendRowAlpha32(d, s, 160, n); }},
         // A 2x enlargement of the row's first half.
         {"BlendScaledRow32", true,
-         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) { t.BlendScaledRow32(d, s, n, 0, 0x8000); }},
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n) {
+             t.BlendScaledRow32(d, s, n, 0, 0x8000);
+         }},
     };
     const std::vector<Variant> variants = Variants();
     for (int32_t rows : {1, kHeight}) {
@@ -144,7 +153,8 @@ void RegisterAll() {
         });
         for (int mix = 0; mix < 3; ++mix) {
             RegisterPixman(("pixman-over/" + shape + "/" + kMixNames[mix]).c_str(), rows, AlphaMix(mix), 255);
-            RegisterPixman(("pixman-over-opacity160/" + shape + "/" + kMixNames[mix]).c_str(), rows, AlphaMix(mix), 160);
+            RegisterPixman(("pixman-over-opacity160/" + shape + "/" + kMixNames[mix]).c_str(), rows, AlphaMix(mix),
+                           160);
         }
     }
 }

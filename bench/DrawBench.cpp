@@ -13,6 +13,7 @@
 
 #include "graphics/Q_Blend.h"
 #include "graphics/Q_Draw.h"
+#include "graphics/Q_DrawZoom.h"
 
 namespace morvek {
 namespace {
@@ -37,8 +38,8 @@ SDL_Surface* SdlSurface(Picture& picture) {
 }
 
 pixman_image_t* PixmanImage(Picture& picture) {
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.view.Width, picture.view.Height,
-                                    picture.pixels.data(), picture.view.Pitch);
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, picture.view.Width, picture.view.Height, picture.pixels.data(),
+                                    picture.view.Pitch);
 }
 
 // Stretches small to large (or back, when `down`).
@@ -91,6 +92,17 @@ void PlainSmoothBench(benchmark::State& state) {
     StretchBench(state, state.range(0), [](Picture& dst, Picture& src) {
         SmoothStretchWith(plain, filter, dst.view, 0, 0, dst.view.Width, dst.view.Height, 0, 0, src.view.Width,
                           src.view.Height, src.view);
+    });
+}
+
+// The zoom at one vector level, 400 x 300 to 800 x 600.
+void ZoomLevelBench(benchmark::State& state) {
+    const auto kernel = TZoomKernel(state.range(0));
+    const auto level = TSimdLevel(state.range(1));
+    if (level > CpuSimdLevel()) return state.SkipWithError("level not present");
+    StretchBench(state, false, [&](Picture& dst, Picture& src) {
+        ZoomAt(kernel, level, true, dst.view, 0, 0, dst.view.Width, dst.view.Height, 0, 0, src.view.Width,
+               src.view.Height, src.view);
     });
 }
 
@@ -177,6 +189,10 @@ BENCHMARK(SdlStretchBench<SDL_SoftStretchLinear>)->Arg(0)->Arg(1)->Name("SDL_Sof
 BENCHMARK(PixmanBilinearBench)->Arg(0)->Arg(1)->Name("pixman-bilinear-src/up0_down1");
 BENCHMARK(SmoothBicubicBench)->Arg(0)->Arg(1)->Name("SmoothStretchBicubic/up0_down1");
 BENCHMARK(PlainSmoothBench<2>)->Arg(0)->Arg(1)->Name("SmoothStretchBicubic-plain/up0_down1");
+BENCHMARK(ZoomLevelBench)
+    ->ArgsProduct({{int(TZoomKernel::Bilinear2x2), int(TZoomKernel::Bicubic4x4)},
+                   {int(TSimdLevel::None), int(TSimdLevel::SSE2), int(TSimdLevel::AVX2)}})
+    ->Name("Zoom/kernel_level");
 BENCHMARK(BlitBlendFrameBench)->Name("BlitBlend/frame800x600");
 BENCHMARK(SpritesBench)->Arg(0)->Arg(1)->Name("BlitBlend-100sprites64/blit0_rows1");
 BENCHMARK(RotatedBench)->Name("DrawRotated/256_30deg_bilinear_blend");

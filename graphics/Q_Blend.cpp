@@ -196,8 +196,9 @@ void HalveBox32Scalar(const uint32_t* a, const uint32_t* b, uint32_t* dst, int32
         const uint32_t* pb = b + 2 * i;
         uint32_t result = 0;
         for (int shift = 0; shift < 32; shift += 8)
-            result |= ((Channel(pa[0], shift) + Channel(pa[1], shift) + Channel(pb[0], shift) + Channel(pb[1], shift)) >> 2)
-                      << shift;
+            result |=
+                ((Channel(pa[0], shift) + Channel(pa[1], shift) + Channel(pb[0], shift) + Channel(pb[1], shift)) >> 2)
+                << shift;
         dst[i] = result;
     }
 }
@@ -263,9 +264,7 @@ inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 // The alpha lane of each pixel of 16-bit channels, copied into its four lanes.
-inline __m128i SpreadAlpha(__m128i pixels16) {
-    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, 0xFF), 0xFF);
-}
+inline __m128i SpreadAlpha(__m128i pixels16) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels16, 0xFF), 0xFF); }
 // (d * (256 - a) + s * a) >> 8 per 16-bit lane.
 inline __m128i Lerp256Lanes(__m128i d, __m128i s, __m128i a) {
     const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), a);
@@ -294,9 +293,8 @@ void FillRow32Sse2(uint32_t* row, uint32_t color, int32_t n) {
 inline __m128i BlendBySourceAlpha(__m128i d, __m128i s, __m128i opaque) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
-    const __m128i blended =
-        _mm_packus_epi16(Lerp256Lanes(_mm_unpacklo_epi8(d, zero), sLow, SpreadAlpha(sLow)),
-                         Lerp256Lanes(_mm_unpackhi_epi8(d, zero), sHigh, SpreadAlpha(sHigh)));
+    const __m128i blended = _mm_packus_epi16(Lerp256Lanes(_mm_unpacklo_epi8(d, zero), sLow, SpreadAlpha(sLow)),
+                                             Lerp256Lanes(_mm_unpackhi_epi8(d, zero), sHigh, SpreadAlpha(sHigh)));
     return Select(opaque, s, blended);
 }
 
@@ -343,7 +341,9 @@ void BlendColorRow32Sse2(uint32_t* row, uint32_t color, int32_t n) {
     const __m128i c = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(color)), zero);
     const __m128i colorTerm = _mm_mullo_epi16(c, _mm_set1_epi16(int16_t(a)));
     const __m128i inverse = _mm_set1_epi16(int16_t(255 - a));
-    auto blend = [&](__m128i d16) { return _mm_srli_epi16(_mm_add_epi16(colorTerm, _mm_mullo_epi16(d16, inverse)), 8); };
+    auto blend = [&](__m128i d16) {
+        return _mm_srli_epi16(_mm_add_epi16(colorTerm, _mm_mullo_epi16(d16, inverse)), 8);
+    };
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m128i d = Load(row + i);
@@ -511,8 +511,8 @@ TAccelerated AcceleratedAt(TSimdLevel level) {
                 BlendRow32Sse2, BlendRowAlpha32Sse2, AddRow32Sse2,        BlendScaledRow32Sse2};
 #endif
     (void)level;
-    return {FillRow32Scalar,           CopyRow32Scalar,    BlendColorRow32Scalar, ModulateRow32Scalar,
-            BlendRow32Scalar<MmxBlend>, MmxBlendRowAlpha32, MmxAddRow32,           BlendScaledRow32Scalar};
+    return {FillRow32Scalar,    CopyRow32Scalar, BlendColorRow32Scalar, ModulateRow32Scalar, BlendRow32Scalar<MmxBlend>,
+            MmxBlendRowAlpha32, MmxAddRow32,     BlendScaledRow32Scalar};
 }
 
 }  // namespace

@@ -122,7 +122,6 @@ void BlendScaledRowAlpha32(uint32_t* dst, const uint32_t* src, uint8_t opacity, 
 void BlendScaledRowWeight(uint32_t* dst, const uint32_t* src, uint8_t weight, int32_t n, int32_t x, int32_t step);
 void TintScaledRow32(uint32_t* dst, const uint32_t* src, uint32_t color, int32_t n, int32_t x, int32_t step);
 void AddScaledRowAlpha(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n, int32_t x, int32_t step);
-void AddScaledRowAlphaSrcAlpha(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n, int32_t x,
-                               int32_t step);
+void AddScaledRowAlphaSrcAlpha(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n, int32_t x, int32_t step);
 
 }  // namespace morvek

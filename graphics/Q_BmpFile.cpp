@@ -17,19 +17,34 @@ constexpr int64_t kInfoHeaderSize = 40;
 constexpr int64_t kMasksOffset = kFileHeaderSize + kInfoHeaderSize;  // bit-field masks of 16-bit pictures
 constexpr uint32_t kBitFields = 3;
 
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 // The pixel format and depth of a BMP bit count (16 bits: 5-5-5 unless the masks say 5-6-5).
 bool FormatOf(uint16_t bitCount, bool rgb565, uint8_t& format, int32_t& depth) {
     switch (bitCount) {
-        case 1: format = 7, depth = 1; return true;
-        case 4: format = 6, depth = 4; return true;
-        case 8: format = 5, depth = 8; return true;
-        case 16: format = rgb565 ? 3 : 4, depth = rgb565 ? 16 : 15; return true;
-        case 24: format = 2, depth = 24; return true;
-        case 32: format = 1, depth = 32; return true;
-        default: return false;
+        case 1:
+            format = 7, depth = 1;
+            return true;
+        case 4:
+            format = 6, depth = 4;
+            return true;
+        case 8:
+            format = 5, depth = 8;
+            return true;
+        case 16:
+            format = rgb565 ? 3 : 4, depth = rgb565 ? 16 : 15;
+            return true;
+        case 24:
+            format = 2, depth = 24;
+            return true;
+        case 32:
+            format = 1, depth = 32;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -73,7 +88,8 @@ void TBmpFile::LoadFromStream(TGameReadStream& stream) {
         rgb565 = U32(masks + 4) != 0x3E0;
     }
     TPixelsBufRef pixels;
-    if (!FormatOf(bitCount, rgb565, pixels.PixelFormat, pixels.BitCount)) throw EInvalidGraphic("bmp file BitCount error!");
+    if (!FormatOf(bitCount, rgb565, pixels.PixelFormat, pixels.BitCount))
+        throw EInvalidGraphic("bmp file BitCount error!");
 
     if (bitCount <= 8) {
         const uint32_t range = 1u << bitCount;

@@ -76,8 +76,8 @@ void ConvertRGB32Sse2(TARGBColor32* dst, const uint8_t* src, int32_t first, int3
 }
 
 // Four pixels from 12 bytes a step; the 16-byte load stays inside the row while 6 pixels remain.
-__attribute__((target("ssse3"))) void ConvertRGB24Ssse3(TARGBColor32* dst, const uint8_t* src, int32_t first,
-                                                        int32_t n, const TARGBColor32* palette) {
+__attribute__((target("ssse3"))) void ConvertRGB24Ssse3(TARGBColor32* dst, const uint8_t* src, int32_t first, int32_t n,
+                                                        const TARGBColor32* palette) {
     const uint8_t* p = src + ptrdiff_t{first} * 3;
     const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i opaque = _mm_set1_epi32(int32_t(kOpaque));
@@ -92,8 +92,8 @@ __attribute__((target("ssse3"))) void ConvertRGB24Ssse3(TARGBColor32* dst, const
 #endif
 
 constexpr std::array<TRowConverter, kPixelFormatCount> kConverters = {
-    ConvertARGB,       ConvertRGB32,      ConvertRGB24,      ConvertRGB565,
-    ConvertRGB555,     ConvertIndexed<8>, ConvertIndexed<4>, ConvertIndexed<1>,
+    ConvertARGB,   ConvertRGB32,      ConvertRGB24,      ConvertRGB565,
+    ConvertRGB555, ConvertIndexed<8>, ConvertIndexed<4>, ConvertIndexed<1>,
 };
 
 int IndexBits(uint8_t pixelFormat) { return pixelFormat == 5 ? 8 : pixelFormat == 6 ? 4 : pixelFormat == 7 ? 1 : 0; }
@@ -120,8 +120,7 @@ void ConvertToARGB32(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const 
     if (bits) {
         const size_t entries = size_t{1} << bits;
         palette.fill(kOpaque);
-        if (src.Palette)
-            std::copy_n(src.Palette->begin(), std::min(entries, src.Palette->size()), palette.begin());
+        if (src.Palette) std::copy_n(src.Palette->begin(), std::min(entries, src.Palette->size()), palette.begin());
     }
     for (int32_t r = sy1; r < sy2; ++r)
         convert(PixelAddr32(dst, x, y + r - sy1), src.Bits + ptrdiff_t{r} * src.Pitch, sx1, sx2 - sx1, palette.data());

@@ -222,9 +222,8 @@ void StretchAddAlpha(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int3
                 });
 }
 
-void StretchAddAlphaSrcAlpha(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                             int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src,
-                             uint8_t opacity) {
+void StretchAddAlphaSrcAlpha(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
+                             int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src, uint8_t opacity) {
     if (SameSize(x1, y1, x2, y2, sx1, sy1, sx2, sy2))
         return BlitAddAlphaSrcAlpha(dst, x1, y1, sx1, sy1, sx2, sy2, src, opacity);
     StretchRows(dst, x1, y1, x2, y2, sx1, sy1, sx2, sy2, src,
@@ -267,14 +266,17 @@ void FillRectBlend32(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int
     RectRows(view, x1, y1, x2, y2, [color](TARGBColor32* row, int32_t n) { BlendColorRow32(row, color, n); });
 }
 
-void SetAlphaRect(const TARGBColor32BufRef& view, uint8_t alpha) { SetAlphaRect(view, 0, 0, view.Width, view.Height, alpha); }
+void SetAlphaRect(const TARGBColor32BufRef& view, uint8_t alpha) {
+    SetAlphaRect(view, 0, 0, view.Width, view.Height, alpha);
+}
 
 void SetAlphaRect(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t alpha) {
     RectRows(view, x1, y1, x2, y2, [alpha](TARGBColor32* row, int32_t n) { SetAlphaRow(row, alpha, n); });
 }
 
 void ColorKeyToAlphaAll(const TARGBColor32BufRef& view, TARGBColor32 key) {
-    RectRows(view, 0, 0, view.Width, view.Height, [key](TARGBColor32* row, int32_t n) { ColorKeyToAlpha(row, key, n); });
+    RectRows(view, 0, 0, view.Width, view.Height,
+             [key](TARGBColor32* row, int32_t n) { ColorKeyToAlpha(row, key, n); });
 }
 
 void ModulateRect(const TARGBColor32BufRef& view, TARGBColor32 color) {
@@ -287,8 +289,8 @@ void ModulateRect(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_
     RectRows(view, x1, y1, x2, y2, [color](TARGBColor32* row, int32_t n) { ModulateRow32(row, row, color, n); });
 }
 
-void MapChannelsRect(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     const uint8_t* red, const uint8_t* green, const uint8_t* blue) {
+void MapChannelsRect(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* red,
+                     const uint8_t* green, const uint8_t* blue) {
     if (!ClipRect(view.Width, view.Height, x1, y1, x2, y2)) return;
     for (int32_t y = y1; y < y2; ++y) MapChannelsRow(Row32(view, x1, y), x2 - x1, red, green, blue);
 }
@@ -452,8 +454,10 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
             minY = firstCorner ? dy : std::min(minY, dy), maxY = firstCorner ? dy : std::max(maxY, dy);
             firstCorner = false;
         }
-    const double left = std::max(x + std::floor(minX) - 1, 0.0), right = std::min(x + std::ceil(maxX) + 2, double(dst.Width));
-    const double top = std::max(y + std::floor(minY) - 1, 0.0), bottom = std::min(y + std::ceil(maxY) + 2, double(dst.Height));
+    const double left = std::max(x + std::floor(minX) - 1, 0.0),
+                 right = std::min(x + std::ceil(maxX) + 2, double(dst.Width));
+    const double top = std::max(y + std::floor(minY) - 1, 0.0),
+                 bottom = std::min(y + std::ceil(maxY) + 2, double(dst.Height));
     if (left >= right || top >= bottom) return;
 
     const int64_t stepX = std::llrint(ax * 65536), stepY = std::llrint(ay * 65536);

@@ -24,7 +24,8 @@ void BlitBlend(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBC
 
 void BlitBlendAlpha(const TARGBColor32BufRef& dst, int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2,
                     int32_t sy2, const TARGBColor32BufRef& src, uint8_t opacity);
-void BlitBlendAlpha(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src, uint8_t opacity);
+void BlitBlendAlpha(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src,
+                    uint8_t opacity);
 
 void BlitWeight(const TARGBColor32BufRef& dst, int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2,
                 const TARGBColor32BufRef& src, uint8_t weight);
@@ -64,9 +65,8 @@ void StretchWeight(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_
                    int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src, uint8_t weight);
 void StretchAddAlpha(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
                      int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src, uint8_t opacity);
-void StretchAddAlphaSrcAlpha(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                             int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src,
-                             uint8_t opacity);
+void StretchAddAlphaSrcAlpha(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
+                             int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src, uint8_t opacity);
 void StretchTint(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
                  int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src, TARGBColor32 color);
 
@@ -94,8 +94,8 @@ void ColorKeyToAlphaAll(const TARGBColor32BufRef& view, TARGBColor32 key);
 void ModulateRect(const TARGBColor32BufRef& view, TARGBColor32 color);
 void ModulateRect(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, TARGBColor32 color);
 // Blue, green and red through three 256-entry tables.
-void MapChannelsRect(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     const uint8_t* red, const uint8_t* green, const uint8_t* blue);
+void MapChannelsRect(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t* red,
+                     const uint8_t* green, const uint8_t* blue);
 
 // ---- Coverage: an 8-bit coverage view (a glyph) drawn in a colour at (x, y), copied (coverage
 // becomes alpha) or blended.

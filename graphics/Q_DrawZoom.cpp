@@ -44,7 +44,8 @@ TTaps MakeTaps(TZoomKernel kernel, int64_t position, int32_t size, bool column) 
         taps.Fraction = uint32_t(t);
         taps.First = whole - 1;
         taps.Inside = whole >= 2 && whole <= size - 3;
-        w[0] = CubicTable14[t + 256], w[1] = CubicTable14[t], w[2] = CubicTable14[256 - t], w[3] = CubicTable14[512 - t];
+        w[0] = CubicTable14[t + 256], w[1] = CubicTable14[t], w[2] = CubicTable14[256 - t],
+        w[3] = CubicTable14[512 - t];
     }
     for (int k = 0; k < 4; ++k) std::fill_n(taps.Weights[k], 4, w[k]);
     return taps;
@@ -117,8 +118,10 @@ void InteriorRun2x2Sse2(TARGBColor32* dst, const TARGBColor32BufRef& view, const
         const TTaps& a = columns[i];
         const TTaps& b = columns[i + 1];
         // Each register holds [column 0 | column 1] of one pixel, weighted; the halves are then added.
-        const __m128i wa = _mm_mulhi_epi16(Columns2x2(top + a.First, bottom + a.First, rw0, rw1), Weights(a.Weights, 0));
-        const __m128i wb = _mm_mulhi_epi16(Columns2x2(top + b.First, bottom + b.First, rw0, rw1), Weights(b.Weights, 0));
+        const __m128i wa =
+            _mm_mulhi_epi16(Columns2x2(top + a.First, bottom + a.First, rw0, rw1), Weights(a.Weights, 0));
+        const __m128i wb =
+            _mm_mulhi_epi16(Columns2x2(top + b.First, bottom + b.First, rw0, rw1), Weights(b.Weights, 0));
         const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(wa, wb), _mm_unpackhi_epi64(wa, wb));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(sum, sum));
     }
@@ -158,10 +161,61 @@ void InteriorRun4x4Sse2(TARGBColor32* dst, const TARGBColor32BufRef& view, const
     InteriorRunScalar<4>(dst + i, view, columns + i, n - i, row);
 }
 
+#define MORVEK_AVX2 __attribute__((target("avx2")))
+
+// Four pixels a step: each 256-bit register holds two pixels' lanes, low half and high half.
+MORVEK_AVX2 inline __m256i Pair(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+MORVEK_AVX2 inline __m256i PairWeights(const TTaps& low, const TTaps& high, int first) {
+    return Pair(Weights(low.Weights, first), Weights(high.Weights, first));
+}
+// Pixels a, b of the low half and c, d of the high half, packed per half: stores a, b, c, d.
+MORVEK_AVX2 inline void StoreFour(TARGBColor32* dst, __m256i sums) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sums, sums), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(packed));
+}
+
+// One tap row of two pixels, [p | q]: per pixel [taps 0 + 2 | taps 1 + 3], column-weighted.
+MORVEK_AVX2 inline __m256i TapRow4x4x2(const TARGBColor32* line, const TTaps& p, const TTaps& q) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i taps = Pair(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + p.First)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + q.First)));
+    const __m256i low =
+        _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(taps, zero), 7), PairWeights(p, q, 0));
+    const __m256i high =
+        _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(taps, zero), 7), PairWeights(p, q, 2));
+    return _mm256_adds_epi16(low, high);
+}
+
+MORVEK_AVX2 void InteriorRun4x4Avx2(TARGBColor32* dst, const TARGBColor32BufRef& view, const TTaps* columns, int32_t n,
+                                    const TTaps& row) {
+    const TARGBColor32* lines[4];
+    __m256i rw[4];
+    for (int r = 0; r < 4; ++r) {
+        lines[r] = PixelAddr32(view, 0, row.First + r);
+        rw[r] = _mm256_set1_epi16(row.Weights[r][0]);
+    }
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const TTaps &a = columns[i], &b = columns[i + 1], &c = columns[i + 2], &d = columns[i + 3];
+        __m256i sum = _mm256_setzero_si256();
+        for (int r = 0; r < 4; ++r) {
+            const __m256i ac = TapRow4x4x2(lines[r], a, c), bd = TapRow4x4x2(lines[r], b, d);
+            const __m256i rows = _mm256_adds_epi16(_mm256_unpacklo_epi64(ac, bd), _mm256_unpackhi_epi64(ac, bd));
+            sum = _mm256_adds_epi16(sum, _mm256_mulhi_epi16(rows, rw[r]));
+        }
+        StoreFour(dst + i, _mm256_srai_epi16(sum, 3));
+    }
+    InteriorRun4x4Sse2(dst + i, view, columns + i, n - i, row);
+}
+
 #endif
 
 TInteriorRun InteriorRun(TZoomKernel kernel, TSimdLevel level) {
 #if defined(__x86_64__)
+    // AVX2 pays for the 4 x 4 kernel only; the 2 x 2 one is bound by its loads.
+    if (level == TSimdLevel::AVX2 && kernel == TZoomKernel::Bicubic4x4) return InteriorRun4x4Avx2;
     if (level != TSimdLevel::None) return kernel == TZoomKernel::Bilinear2x2 ? InteriorRun2x2Sse2 : InteriorRun4x4Sse2;
 #endif
     (void)level;

@@ -56,7 +56,6 @@ void BilinearRow(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, in
 void BicubicRow(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int32_t step, int32_t x, int32_t y);
 void BilinearRowClamped(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int32_t step, int32_t x,
                         int32_t y);
-void BicubicRowClamped(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int32_t step, int32_t x,
-                       int32_t y);
+void BicubicRowClamped(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int32_t step, int32_t x, int32_t y);
 
 }  // namespace morvek

@@ -46,18 +46,17 @@ void WalkLine(const TARGBColor32BufRef& view, int32_t x1, int32_t y1, int32_t x2
 }  // namespace
 
 void RotateCopy90(const TARGBColor32BufRef& dst, const TARGBColor32BufRef& src) {
-    RotateCopy(dst, src, src.Height, src.Width,
-               [&](int32_t i, int32_t r) { return std::pair{r, src.Height - 1 - i}; });
+    RotateCopy(dst, src, src.Height, src.Width, [&](int32_t i, int32_t r) { return std::pair{r, src.Height - 1 - i}; });
 }
 
 void RotateCopy180(const TARGBColor32BufRef& dst, const TARGBColor32BufRef& src) {
-    RotateCopy(dst, src, src.Width, src.Height,
-               [&](int32_t i, int32_t r) { return std::pair{src.Width - 1 - i, src.Height - 1 - r}; });
+    RotateCopy(dst, src, src.Width, src.Height, [&](int32_t i, int32_t r) {
+        return std::pair{src.Width - 1 - i, src.Height - 1 - r};
+    });
 }
 
 void RotateCopy270(const TARGBColor32BufRef& dst, const TARGBColor32BufRef& src) {
-    RotateCopy(dst, src, src.Height, src.Width,
-               [&](int32_t i, int32_t r) { return std::pair{src.Width - 1 - r, i}; });
+    RotateCopy(dst, src, src.Height, src.Width, [&](int32_t i, int32_t r) { return std::pair{src.Width - 1 - r, i}; });
 }
 
 void DrawHLine(const TARGBColor32BufRef& view, int32_t x1, int32_t x2, int32_t y, TARGBColor32 color) {

@@ -274,7 +274,8 @@ uint32_t RandomPixel(std::mt19937& random, AlphaMix mix) {
 // it, placed `misalignment` pixels past the allocator's 16-byte boundary.
 class Row {
 public:
-    Row(int32_t n, int misalignment) : storage_(new uint32_t[size_t(misalignment + n)]), row_(storage_.get() + misalignment) {}
+    Row(int32_t n, int misalignment)
+        : storage_(new uint32_t[size_t(misalignment + n)]), row_(storage_.get() + misalignment) {}
     uint32_t* data() { return row_; }
 
 private:
@@ -289,16 +290,20 @@ struct Accelerated {
 
 TEST(Blend, EveryLevelEqualsItsScalarReference) {
     const std::vector<Accelerated> routines = {
-        {"FillRow32", [](const TBlendTable& t, uint32_t* d, const uint32_t*, int32_t n, uint32_t a) { t.FillRow32(d, a, n); }},
-        {"CopyRow32", [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.CopyRow32(d, s, n); }},
+        {"FillRow32",
+         [](const TBlendTable& t, uint32_t* d, const uint32_t*, int32_t n, uint32_t a) { t.FillRow32(d, a, n); }},
+        {"CopyRow32",
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.CopyRow32(d, s, n); }},
         {"BlendColorRow32",
          [](const TBlendTable& t, uint32_t* d, const uint32_t*, int32_t n, uint32_t a) { t.BlendColorRow32(d, a, n); }},
-        {"ModulateRow32",
-         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t a) { t.ModulateRow32(d, s, a, n); }},
-        {"BlendRow32", [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.BlendRow32(d, s, n); }},
+        {"ModulateRow32", [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n,
+                             uint32_t a) { t.ModulateRow32(d, s, a, n); }},
+        {"BlendRow32",
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.BlendRow32(d, s, n); }},
         {"BlendRowAlpha32", [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n,
                                uint32_t a) { t.BlendRowAlpha32(d, s, uint8_t(a), n); }},
-        {"AddRow32", [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.AddRow32(d, s, n); }},
+        {"AddRow32",
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.AddRow32(d, s, n); }},
     };
     const TBlendTable& reference = MmxTable();
     std::mt19937 random(20261215);
@@ -319,7 +324,8 @@ TEST(Blend, EveryLevelEqualsItsScalarReference) {
                         routine.call(reference, expected.data(), src.data(), n, arg);
                         routine.call(table, dst.data(), src.data(), n, arg);
                         ASSERT_EQ(std::vector<uint32_t>(dst.data(), dst.data() + n), expected)
-                            << routine.name << " level " << int(level) << " n " << n << " misalignment " << misalignment;
+                            << routine.name << " level " << int(level) << " n " << n << " misalignment "
+                            << misalignment;
                     }
                 }
             }

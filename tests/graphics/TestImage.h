@@ -19,9 +19,7 @@ public:
             for (int32_t x = 0; x < width; ++x) At(x, y) = fill;
     }
 
-    TARGBColor32BufRef View() {
-        return {reinterpret_cast<uint8_t*>(&At(0, 0)), (width_ + 2) * 4, width_, height_};
-    }
+    TARGBColor32BufRef View() { return {reinterpret_cast<uint8_t*>(&At(0, 0)), (width_ + 2) * 4, width_, height_}; }
     uint32_t& At(int32_t x, int32_t y) { return pixels_[size_t(y + 1) * size_t(width_ + 2) + size_t(x + 1)]; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }

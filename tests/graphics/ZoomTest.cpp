@@ -103,7 +103,8 @@ TEST(Zoom, EveryPathGivesTheScalarKernelsBits) {
     struct Case {
         int32_t sw, sh, dw, dh;
     };
-    const Case cases[] = {{2, 2, 8, 8}, {9, 7, 31, 23}, {40, 30, 17, 11}, {5, 13, 64, 3}, {64, 64, 65, 63}, {3, 3, 2, 9}};
+    const Case cases[] = {{2, 2, 8, 8},   {9, 7, 31, 23},   {40, 30, 17, 11},
+                          {5, 13, 64, 3}, {64, 64, 65, 63}, {3, 3, 2, 9}};
     for (const Case& c : cases) {
         TestImage src = Random(c.sw + 4, c.sh + 2, uint32_t(c.sw * 100 + c.dw));
         for (TZoomKernel kernel : {TZoomKernel::Bilinear2x2, TZoomKernel::Bicubic4x4}) {
