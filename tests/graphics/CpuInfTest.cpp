@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/CPUInf.h"
+#include "graphics/Q_Blend.h"
 #include "platform/SystemInfo.h"
 
 namespace morvek {
@@ -60,6 +61,11 @@ TEST(CpuInf, NoCpuidGivesNoFlagsAndAPlainLevel) {
     FakeSystemInfo none;
     EXPECT_EQ(ProbeCpuFlags(none), TCpuFlags{});
     EXPECT_EQ(ProbeSimdLevel(none), TSimdLevel::None);
+    const TBlendTable table = BuildRoutineTable(ProbeCpuFlags(none), ProbeSimdLevel(none));
+    EXPECT_FALSE(table.UseMMX || table.UseSSE || table.UseSSE2);
+    uint32_t pixel = 0xFFFFFFFF;
+    table.BlendPixel32(&pixel, 0x80FFFFFF);
+    EXPECT_EQ(pixel, 0xBEFDFDFDu);  // the plain family's rounding
     // Leaf 0 reporting no leaf above 0 is no CPUID either.
     FakeSystemInfo leaf0Only;
     leaf0Only.SetCpuid(0, 0, {0, 0, 0, 0});
