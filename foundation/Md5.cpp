@@ -84,9 +84,9 @@ Md5Digest Md5::Final() {
     return digest;
 }
 
-Md5Digest Md5::Digest(std::string_view text, const Md5Words& initialWords) {
+Md5Digest Md5::Digest(const void* data, size_t size, const Md5Words& initialWords) {
     Md5 md5(initialWords);
-    md5.Update(text);
+    md5.Update(data, size);
     return md5.Final();
 }
 

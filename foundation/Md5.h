@@ -23,7 +23,10 @@ public:
     // Pads, and returns the four words in little-endian order. The object is spent afterwards.
     Md5Digest Final();
 
-    static Md5Digest Digest(std::string_view text, const Md5Words& initialWords = kMd5StandardWords);
+    static Md5Digest Digest(const void* data, size_t size, const Md5Words& initialWords = kMd5StandardWords);
+    static Md5Digest Digest(std::string_view text, const Md5Words& initialWords = kMd5StandardWords) {
+        return Digest(text.data(), text.size(), initialWords);
+    }
 
 private:
     void Transform(const uint8_t* block);

@@ -24,7 +24,8 @@ std::vector<uint16_t> KeyWords(std::string_view key) {
     const std::string prepared = MakeCryptKey(key);
     std::vector<uint16_t> words(prepared.size() / 2 + 1, 0);
     for (size_t i = 0; i + 1 < words.size(); ++i) {
-        words[i] = static_cast<uint16_t>(static_cast<uint8_t>(prepared[2 * i]) << 8 | static_cast<uint8_t>(prepared[2 * i + 1]));
+        words[i] = static_cast<uint16_t>(static_cast<uint8_t>(prepared[2 * i]) << 8 |
+                                         static_cast<uint8_t>(prepared[2 * i + 1]));
     }
     return words;
 }

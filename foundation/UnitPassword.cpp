@@ -79,7 +79,8 @@ TPasswordCom::~TPasswordCom() { explicit_bzero(record_.data(), record_.size()); 
 
 std::string TPasswordCom::MakeRandomID() {
     std::string id;
-    for (size_t i = 0; i < kRandomIdLength; ++i) id.push_back(mycrypt::kIdAlphabet[RandomInt(mycrypt::kIdDrawnCharacters)]);
+    for (size_t i = 0; i < kRandomIdLength; ++i)
+        id.push_back(mycrypt::kIdAlphabet[RandomInt(mycrypt::kIdDrawnCharacters)]);
     return id;
 }
 

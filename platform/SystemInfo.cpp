@@ -1,12 +1,12 @@
 #include "platform/SystemInfo.h"
 
+#include <fcntl.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -24,12 +24,17 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// A small text file; the descriptor is close-on-exec like every one the client opens.
 std::string ReadTrimmed(const char* path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::ostringstream text;
-    text << file.rdbuf();
-    return Trim(text.str());
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::string text;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 4096)
+        text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return Trim(text);
 }
 
 int32_t ArchitectureOf(const char* machine) {

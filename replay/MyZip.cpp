@@ -31,7 +31,8 @@ bool UnzipBuffer(const void* bytes, size_t count, std::string& text) {
     text.clear();
     if (count < kLengthSize) return false;
     const auto* data = static_cast<const uint8_t*>(bytes);
-    const uint32_t length = uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24;
+    const uint32_t length =
+        uint32_t{data[0]} | uint32_t{data[1]} << 8 | uint32_t{data[2]} << 16 | uint32_t{data[3]} << 24;
     if (length > kMaxReplayLog || length > kDeflateRatio * (count - kLengthSize) + kStreamAllowance) return false;
 
     std::string out(length, '\0');

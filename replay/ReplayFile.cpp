@@ -89,14 +89,8 @@ T GetInteger(const uint8_t* at) {
     return static_cast<T>(bits);
 }
 
-Md5Digest DigestOf(const void* data, size_t size) {
-    Md5 md5;
-    md5.Update(data, size);
-    return md5.Final();
-}
-
 Md5Digest RecordDigestOf(const TReplayRecord& record) {
-    return DigestOf(record.ToBytes().data(), kReplayIdentitySize);
+    return Md5::Digest(record.ToBytes().data(), kReplayIdentitySize);
 }
 
 std::string DigestHex(const Md5Digest& digest) { return BufToHex(digest.data(), digest.size()); }
@@ -105,13 +99,13 @@ std::array<uint8_t, kReplayHeaderSize> MakeHeader() {
     std::array<uint8_t, kReplayHeaderSize> header{};
     PutShortString(header.data(), 11, kMagic);
     PutShortString(header.data() + 11, 11, kVersion);
-    const Md5Digest digest = DigestOf(header.data(), 22);
+    const Md5Digest digest = Md5::Digest(header.data(), 22);
     std::copy(digest.begin(), digest.end(), header.begin() + 22);
     return header;
 }
 
 bool HeaderValid(const uint8_t* header) {
-    if (!std::equal(header + 22, header + 38, DigestOf(header, 22).begin())) return false;
+    if (!std::equal(header + 22, header + 38, Md5::Digest(header, 22).begin())) return false;
     const std::string version = GetShortString(header + 11, 11);
     double number = 0;
     const auto [end, error] = std::from_chars(version.data(), version.data() + version.size(), number);
@@ -153,7 +147,8 @@ bool ParseTableValue(std::string_view text, double& value) {
 }
 
 bool ParseDigest(std::string_view text, Md5Digest& digest) {
-    if (text.size() != 32 || !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+    if (text.size() != 32 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
         return false;
     }
     HexToBuf(text, digest.data());
@@ -260,7 +255,7 @@ std::string MakeShareText(const TReplayRecord& record, std::string_view log) {
     TReplayRecord r = record.Stored();
     const std::string encoded = Base64Encode(ZipString(log), false);
     r.DataLength = static_cast<int32_t>(encoded.size());
-    r.DataDigest = DigestOf(encoded.data(), encoded.size());
+    r.DataDigest = Md5::Digest(encoded);
     r.RecordDigest = RecordDigestOf(r);
     const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
     const std::vector<std::string> fields = {
@@ -309,7 +304,8 @@ public:
     }
 
     void WriteAt(int64_t offset, const void* buffer, size_t count) const {
-        if (pwrite(fd_, buffer, count, offset) != static_cast<ssize_t>(count)) throw ReplayIoError("short replay write");
+        if (pwrite(fd_, buffer, count, offset) != static_cast<ssize_t>(count))
+            throw ReplayIoError("short replay write");
     }
 
     void Truncate(int64_t size) const {
@@ -321,7 +317,8 @@ private:
     bool writable_ = false;
 };
 
-TReplayFile::TReplayFile(std::string gameCode, std::string fileName, int maxUnmarked, int maxMarked, SleepFunction sleep)
+TReplayFile::TReplayFile(std::string gameCode, std::string fileName, int maxUnmarked, int maxMarked,
+                         SleepFunction sleep)
     : maxUnmarked_(maxUnmarked),
       maxMarked_(maxMarked),
       fileName_(std::move(fileName)),
@@ -356,7 +353,8 @@ void TReplayFile::LoadIndexFrom(File& file) {
             file.ReadAt(offset, raw.data(), raw.size());
             record = TReplayRecord::FromBytes(raw.data());
             const int64_t end = offset + static_cast<int64_t>(kReplayRecordSize) + record.DataLength;
-            damaged = !std::equal(raw.begin() + kRecordDigest, raw.end(), DigestOf(raw.data(), kReplayIdentitySize).begin()) ||
+            damaged = !std::equal(raw.begin() + kRecordDigest, raw.end(),
+                                  Md5::Digest(raw.data(), kReplayIdentitySize).begin()) ||
                       record.DataLength < 0 || end > size || end > std::numeric_limits<int32_t>::max();
         }
         if (damaged) {  // cut here, keeping the entries before
@@ -451,12 +449,18 @@ void TReplayFile::AppendEntry(File& file, const TReplayRecord& record, const std
 
 bool TReplayFile::AddEntry(std::string_view log, const TReplayRecord& record) {
     if (log.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
-    TReplayRecord entry = record.Stored();
-    std::string data(log.size(), '\0');
-    EncryptBuffer(reinterpret_cast<const uint8_t*>(log.data()), log.size(), entry.RecorderName,
-                  reinterpret_cast<uint8_t*>(data.data()));
+    TReplayRecord entry;
+    std::string data;
+    try {
+        entry = record.Stored();
+        data.resize(log.size());
+        EncryptBuffer(reinterpret_cast<const uint8_t*>(log.data()), log.size(), entry.RecorderName,
+                      reinterpret_cast<uint8_t*>(data.data()));
+    } catch (...) {  // no memory for the entry: nothing raises to the recorder
+        return false;
+    }
     entry.DataLength = static_cast<int32_t>(data.size());
-    entry.DataDigest = DigestOf(data.data(), data.size());
+    entry.DataDigest = Md5::Digest(data);
     entry.RecordDigest = RecordDigestOf(entry);
 
     for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
@@ -506,7 +510,7 @@ bool TReplayFile::ImportShareText(std::string_view text, bool strict) {
     const std::string encoded = compact.substr(lastBars + 2);
     const auto describes = [&](std::string_view form) {
         return record.DataLength >= 0 && form.size() == static_cast<size_t>(record.DataLength) &&
-               DigestOf(form.data(), form.size()) == record.DataDigest;
+               Md5::Digest(form) == record.DataDigest;
     };
     // With more than one "||" the digest may have been taken over the text broken into lines.
     if (!describes(encoded) && !(firstBars != lastBars && describes(Base64BreakLines(encoded)))) return false;

@@ -25,7 +25,8 @@ TEST(CommonTool, ParseDateTimeText) {
     EXPECT_EQ(ParseDateTimeText("2013/05/07T08-09-10"), may);
     EXPECT_EQ(ParseDateTimeText(" \t2013-05-07 08:09:10\r\n"), may);
     EXPECT_EQ(ParseDateTimeText("2012-02-29 23:59:59"), (TDateTime{2012, 2, 29, 23, 59, 59, 0}));
-    for (const char* other : {"2013-5-7 8:09:10", "", "2013-05-07 08:09:1x", "2013-05-07 08:09:100", "+013-05-07 08:09:10"}) {
+    for (const char* other :
+         {"2013-5-7 8:09:10", "", "2013-05-07 08:09:1x", "2013-05-07 08:09:100", "+013-05-07 08:09:10"}) {
         EXPECT_EQ(ParseDateTimeText(other), TDateTime{}) << other;
     }
     for (const char* invalid : {"2013-02-29 00:00:00", "2013-13-01 00:00:00", "2013-04-31 00:00:00",
@@ -152,7 +153,8 @@ TEST(CommonTool, SplitParameters) {
         std::vector<std::string> args;
     };
     for (const auto& c : std::vector<Case>{
-             {R"(Sound "MORVEK" "MORVEK\SoundLoaderCfg.vol" "1.6")", {"Sound", "MORVEK", R"(MORVEK\SoundLoaderCfg.vol)", "1.6"}},
+             {R"(Sound "MORVEK" "MORVEK\SoundLoaderCfg.vol" "1.6")",
+              {"Sound", "MORVEK", R"(MORVEK\SoundLoaderCfg.vol)", "1.6"}},
              {"  a \t b  ", {"a", "b"}},
              {"", {}},
              {R"("")", {""}},

@@ -96,7 +96,9 @@ TEST(UnitPassword, BlockLayout) {
     ASSERT_TRUE(com.WriteShared(name));
 
     std::array<uint8_t, kPasswordRecordSize> expected{};
-    const auto put = [&](size_t offset, std::string_view text) { std::memcpy(&expected[offset], text.data(), text.size()); };
+    const auto put = [&](size_t offset, std::string_view text) {
+        std::memcpy(&expected[offset], text.data(), text.size());
+    };
     put(0, "bob");
     put(64, "0123ABCD");
     put(132, name);
@@ -119,7 +121,8 @@ TEST(UnitPassword, WaitReadEndsOnAnyFlagOrAfterTwentySeconds) {
     TPasswordCom com(clock, [&](uint32_t ms) {
         EXPECT_EQ(ms, 10u);
         if (++sleeps == 3) {  // a reader marks the block with a flag of 5
-            std::atomic_ref<int32_t>(*reinterpret_cast<int32_t*>(static_cast<uint8_t*>(reader->Data()) + kReadFlagOffset))
+            std::atomic_ref<int32_t>(
+                *reinterpret_cast<int32_t*>(static_cast<uint8_t*>(reader->Data()) + kReadFlagOffset))
                 .store(5);
         }
     });

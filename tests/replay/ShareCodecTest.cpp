@@ -19,7 +19,8 @@ std::string RandomBytes(size_t size, unsigned seed) {
 TEST(MyZip, ZipsWithTheLengthFirst) {
     const std::string zipped = ZipString("hello");
     EXPECT_EQ(zipped.substr(0, 6), std::string("\x05\x00\x00\x00\x78\xDA", 6));
-    for (const std::string& text : {std::string(), std::string("a"), RandomBytes(100 * 1024, 1), std::string(5000, 'z')}) {
+    for (const std::string& text :
+         {std::string(), std::string("a"), RandomBytes(100 * 1024, 1), std::string(5000, 'z')}) {
         std::string back = "stale";
         ASSERT_TRUE(UnzipString(ZipString(text), back)) << text.size();
         EXPECT_EQ(back, text);
