@@ -1,6 +1,7 @@
 #include "net/UnitCommThread.h"
 
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "net/DataPackage.h"
@@ -37,8 +38,8 @@ void Execute(TCommAttempt& attempt, const VConnectAndReadThread::TTarget& target
         attempt.HandOff(slot, {TKind::Error, error.what()});
         return;
     }
-    if (!attempt.HandOff(slot, {TKind::Connected, ""})) return;
     try {
+        if (!attempt.HandOff(slot, {TKind::Connected, ""})) return;
         for (;;) {
             std::string frame = attempt.Client.ReadExact(4);
             frame += attempt.Client.ReadExact(ParseFrameLength(frame));
@@ -75,10 +76,11 @@ void TCommAttempt::Enqueue(std::string frame) {
 bool TCommAttempt::HandOff(TCommThreadSlot slot, TCommHandOff handOff) {
     Slot& waiting = slots_[static_cast<int>(slot)];
     std::unique_lock lock(mutex_);
+    bool error = false;
     for (bool retried = false;; retried = true) {
         if (stopped_) return false;
-        const bool error = handOff.Kind == TCommHandOff::TKind::Error;
-        waiting = Slot{std::move(handOff), true};
+        error = handOff.Kind == TCommHandOff::TKind::Error;
+        waiting = Slot{std::move(handOff), true, std::nullopt};
         lock.unlock();
         const bool posted = loop_.PostMessage(window_, message_, Id, static_cast<intptr_t>(slot));
         lock.lock();
@@ -92,7 +94,10 @@ bool TCommAttempt::HandOff(TCommThreadSlot slot, TCommHandOff handOff) {
         handOff = {TCommHandOff::TKind::Error, "Message queue refused the hand-off"};
     }
     handedBack_.wait(lock, [&] { return stopped_ || !waiting.Waiting; });
-    return !stopped_;
+    if (stopped_) return false;
+    // An error hand-off is the thread's last word: a failure handling it is not raised again.
+    if (waiting.Failure && !error) throw std::runtime_error(*waiting.Failure);
+    return true;
 }
 
 bool TCommAttempt::NextFrame(std::string& frame) {
@@ -112,10 +117,12 @@ bool TCommAttempt::Take(TCommThreadSlot slot, TCommHandOff& handOff) {
     return true;
 }
 
-void TCommAttempt::Done(TCommThreadSlot slot) {
+void TCommAttempt::Done(TCommThreadSlot slot, std::optional<std::string> failure) {
     {
         std::lock_guard lock(mutex_);
-        slots_[static_cast<int>(slot)].Waiting = false;
+        Slot& waiting = slots_[static_cast<int>(slot)];
+        waiting.Waiting = false;
+        waiting.Failure = std::move(failure);
     }
     handedBack_.notify_all();
 }

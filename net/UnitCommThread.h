@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/MessageLoop.h"
@@ -43,19 +44,22 @@ public:
 
     // Thread side: posts the hand-off and waits for it; false when the attempt is stopped. A
     // hand-off the loop refuses is retried once as a connection error, then stops the attempt.
+    // As with Synchronize, a failure of the main thread's handling of a Connected or Frame
+    // hand-off is raised here (std::runtime_error with its text).
     bool HandOff(TCommThreadSlot slot, TCommHandOff handOff);
     // Writer side: blocks until a frame is queued (true) or the attempt stops (false).
     bool NextFrame(std::string& frame);
 
     // Main-thread side: takes the slot's waiting hand-off (false when there is none or the attempt
-    // stopped); Done releases the waiting thread.
+    // stopped); Done releases the waiting thread, with the text of the handling's failure if any.
     bool Take(TCommThreadSlot slot, TCommHandOff& handOff);
-    void Done(TCommThreadSlot slot);
+    void Done(TCommThreadSlot slot, std::optional<std::string> failure = std::nullopt);
 
 private:
     struct Slot {
         TCommHandOff HandOff;
         bool Waiting = false;
+        std::optional<std::string> Failure;  // set when the handling raised
     };
 
     platform::MessageLoop& loop_;

@@ -94,12 +94,25 @@ void VIndyComm::WndProc(platform::Message& message) {
     const auto slot = static_cast<TCommThreadSlot>(message.LParam);
     TCommHandOff handOff;
     if (!attempt->Take(slot, handOff)) return;
-    switch (handOff.Kind) {
-    case TCommHandOff::TKind::Connected: NotifyConnected(); break;
-    case TCommHandOff::TKind::Frame: HandleFrame(std::move(handOff.Text)); break;
-    case TCommHandOff::TKind::Error: HandleThreadError(handOff.Text); break;
+    if (handOff.Kind == TCommHandOff::TKind::Error) {
+        // The thread's last word. Its handling stops the attempt before any listener call, so what
+        // a listener raises here can go to the loop's handler: the thread is released already.
+        HandleThreadError(handOff.Text);
+        attempt->Done(slot);
+        return;
     }
-    attempt->Done(slot);
+    // As with Synchronize, what the handling raises goes back to the waiting thread, which ends
+    // the connection with it.
+    std::optional<std::string> failure;
+    try {
+        if (handOff.Kind == TCommHandOff::TKind::Connected) NotifyConnected();
+        else HandleFrame(std::move(handOff.Text));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "Unknown exception";
+    }
+    attempt->Done(slot, std::move(failure));
 }
 
 }  // namespace morvek

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/Exception.h"
 #include "net/MyDes.h"
 #include "net/UnitCommThread.h"
 #include "tests/net/CommTestSupport.h"
@@ -193,6 +194,28 @@ TEST_F(VCommManagerTest, RefusedHandOffEndsTheThreads) {
     manager->Connect();
     EXPECT_TRUE(WaitForNoCommThreads(std::chrono::seconds(10)));
     EXPECT_TRUE(listener.Events.empty());
+}
+
+// As with Synchronize, what a listener raises goes back to the connection thread, which ends the
+// connection with it instead of waiting for ever.
+TEST_F(VCommManagerTest, AListenerThatRaisesEndsTheConnectionWithItsText) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"Connected", "Disconnected", "Error:listener failed"},
+        {"Connected", "Data:00090000[s_A]", "Disconnected", "Error:listener failed"},
+    };
+    for (const std::vector<std::string>& expected : cases) {
+        GameServer server("send 0000[s_A]\nsend 0000[s_B]\nhold\n");
+        MakeManager(server.Port());
+        listener.Events.clear();
+        const std::string raiseOn = expected[expected.size() - 3];
+        listener.After = [raiseOn](const std::string& event) {
+            if (event == raiseOn) throw Exception("listener failed");
+        };
+        manager->Connect();
+        ASSERT_TRUE(PumpUntil([&] { return manager->GetState() == 0; })) << raiseOn;
+        EXPECT_EQ(listener.Events, expected);
+        manager.reset();
+    }
 }
 
 TEST_F(VCommManagerTest, FreeingTheManagerInsideACallback) {
