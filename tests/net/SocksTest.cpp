@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
+#include "platform/TcpClient.h"
 #include "tests/net/CommTestSupport.h"
 #include "tools/GameServer.h"
+#include "tools/LoopbackListener.h"
 #include "tools/SocksPeer.h"
 
 namespace morvek::test {
@@ -77,6 +82,59 @@ TEST_F(SocksTest, FailuresGiveThePair) {
         ASSERT_TRUE(PumpUntilEvents(2)) << c.error;
         EXPECT_THAT(listener.Events, ElementsAre("Disconnected", c.error));
         for (const std::string& line : taps.Lines) EXPECT_EQ(line.find("secret"), std::string::npos);
+        manager.reset();
+    }
+}
+
+// Answers each request of one connection with the next canned reply, then closes it.
+class CannedProxy {
+public:
+    explicit CannedProxy(std::vector<std::string> replies)
+        : thread_([this, replies = std::move(replies)] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+              const int fd = listener_.Accept(deadline);
+              if (fd < 0) return;
+              platform::TcpClient client(fd);
+              try {
+                  for (const std::string& reply : replies) {
+                      client.ReadSome(4096, deadline);
+                      client.WriteAll(reply, deadline);
+                  }
+              } catch (const std::exception&) {
+                  // The client gave up first.
+              }
+          }) {}
+    ~CannedProxy() {
+        listener_.Stop();
+        thread_.join();
+    }
+    int Port() const { return listener_.Port(); }
+
+private:
+    tools::LoopbackListener listener_;
+    std::thread thread_;
+};
+
+TEST_F(SocksTest, ShortOrMalformedRepliesGiveThePair) {
+    const struct {
+        int version;
+        std::vector<std::string> replies;
+        const char* error;
+    } cases[] = {
+        {5, {"\x05"}, "Error:Connection closed"},
+        {5, {std::string{4, 0}}, "Error:Malformed SOCKS5 reply"},
+        {5, {"\x05\xFF"}, "Error:SOCKS5 proxy accepts none of the offered methods"},
+        {5, {std::string{5, 0}, std::string{5, 0, 0, 7}}, "Error:Malformed SOCKS5 reply"},
+        {5, {std::string{5, 0}, std::string{5, 0, 0, 1, 127}}, "Error:Connection closed"},
+        {4, {std::string{0, 0x5A, 0}}, "Error:Connection closed"},
+    };
+    for (const auto& c : cases) {
+        CannedProxy proxy(c.replies);
+        listener.Events.clear();
+        MakeManager(ClosedPort(), {true, "127.0.0.1", proxy.Port(), c.version, false, "", ""});
+        manager->Connect();
+        ASSERT_TRUE(PumpUntilEvents(2)) << c.error;
+        EXPECT_THAT(listener.Events, ElementsAre("Disconnected", c.error));
         manager.reset();
     }
 }
