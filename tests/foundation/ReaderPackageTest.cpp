@@ -214,7 +214,13 @@ TEST_F(PackageTest, InvalidPackagesAreNotMounted) {
     for (const std::string& name : names) expected.push_back(name + " , load package fail.");
     EXPECT_EQ(capture.Lines(), expected);
     EXPECT_FALSE(FileExistsInPackages("a.kqe"));
-    EXPECT_THROW(VFS_TStringList().LoadFromFile("pic\\b.xml"), Exception);  // mounted, holding nothing
+    // Mounted all the same, holding nothing: the name is missing, not the package.
+    try {
+        VFS_TStringList().LoadFromFile("pic\\b.xml");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "packge open file fail!");
+    }
 }
 
 TEST_F(PackageTest, FirstPackageAndFirstEntryAnswer) {
