@@ -125,7 +125,7 @@ void PutPackedNodes(std::vector<uint8_t>& out, const Coded& coded) {
 
 }  // namespace
 
-std::vector<uint8_t> LzmaPack(const std::vector<uint8_t>& bytes, int lc, int lp, int pb, uint32_t dictSize) {
+std::vector<uint8_t> LzmaPack(const std::vector<uint8_t>& bytes, int lc, int lp, int pb, uint32_t dictSize, bool endMark) {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.lc = lc;
@@ -137,7 +137,7 @@ std::vector<uint8_t> LzmaPack(const std::vector<uint8_t>& bytes, int lc, int lp,
     SizeT propsSize = LZMA_PROPS_SIZE;
     ISzAlloc alloc = {Alloc, Free};
     if (LzmaEncode(out.data() + LZMA_PROPS_SIZE, &packedSize, bytes.data(), bytes.size(), &props, out.data(),
-                   &propsSize, 0, nullptr, &alloc, &alloc) != SZ_OK)
+                   &propsSize, endMark ? 1 : 0, nullptr, &alloc, &alloc) != SZ_OK)
         throw std::runtime_error("LZMA encoding failed");
     out.resize(LZMA_PROPS_SIZE + packedSize);
     return out;

@@ -18,8 +18,9 @@ struct KqOptions {
 };
 
 // The 5-byte properties prefix (lc, lp, pb, dictionary size) followed by the range-coded stream,
-// without an end mark.
-std::vector<uint8_t> LzmaPack(const std::vector<uint8_t>& bytes, int lc, int lp, int pb, uint32_t dictSize);
+// without an end mark unless asked for.
+std::vector<uint8_t> LzmaPack(const std::vector<uint8_t>& bytes, int lc, int lp, int pb, uint32_t dictSize,
+                              bool endMark = false);
 
 // Codes width x height ARGB pixels (top-down rows, no padding): one-colour blocks as single-colour
 // nodes, blocks of up to 16 colours as 4-bit nodes, others as direct colours; the grid's pixels

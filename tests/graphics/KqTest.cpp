@@ -279,6 +279,11 @@ TEST(KqLoad, LzmaBlockDecodesToTheStatedSize) {
     std::vector<uint8_t> garbage(64, 0xFF);
     garbage[0] = 0x5D;
     EXPECT_THROW(LzmaDecompressBlock(garbage.data(), 64, 1000), ELzmaError);
+    // An end mark before the stated size is corrupt data.
+    const std::vector<uint8_t> marked = LzmaPack(bytes, 3, 0, 2, 1 << 16, true);
+    EXPECT_EQ(LzmaDecompressBlock(marked.data(), static_cast<int64_t>(marked.size()), 1000)[999], 'k');
+    ExpectRaises<ELzmaError>([&] { LzmaDecompressBlock(marked.data(), static_cast<int64_t>(marked.size()), 1001); },
+                             "lzma: Compressed data is corrupted (1)", "end mark too early");
 }
 
 TEST(KqLoad, RleFileNames) {
