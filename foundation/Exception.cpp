@@ -2,6 +2,8 @@
 
 namespace morvek {
 
-Exception::Exception(const std::string& message) : std::runtime_error(message), message_(message) {}
+// Not inlined, so that the return address is the raising code's.
+__attribute__((noinline)) Exception::Exception(const std::string& message)
+    : std::runtime_error(message), message_(message), address_(__builtin_return_address(0)) {}
 
 }  // namespace morvek

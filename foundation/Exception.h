@@ -10,9 +10,12 @@ class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message);
     const std::string& Message() const noexcept { return message_; }
+    // Where the error was raised: the code that called the constructor (the crash report shows it).
+    const void* Address() const noexcept { return address_; }
 
 private:
     std::string message_;
+    const void* address_;
 };
 
 }  // namespace morvek

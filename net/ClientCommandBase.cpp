@@ -1,5 +1,8 @@
 #include "net/ClientCommandBase.h"
 
+#include <cstdio>
+
+#include "foundation/CommonTool.h"
 #include "foundation/Convert.h"
 #include "net/DebugWriteLog.h"
 #include "net/GameMsgConst.h"
@@ -33,6 +36,15 @@ void TClientCommandBase::SendCommand(const std::string& flag, std::initializer_l
 
 void TClientCommandBase::DoSend(const std::string& text) {
     if (OnSend) OnSend(text);
+}
+
+void TClientCommandBase::SendLogon(const std::string& userName, const std::string& passwordPosition,
+                                   const std::string& clientVersion, const std::string& gameCode, int32_t value,
+                                   const platform::SystemInfo& info) {
+    SetDebugLogPrefix(userName);
+    char serial[9];
+    std::snprintf(serial, sizeof serial, "%08X", GetSystemVolumeSerial(info));
+    SendCommand(PlainFlag, {"[ch_Logon]", userName, passwordPosition, clientVersion, gameCode, serial, value});
 }
 
 void TClientCommandBase::FriendsAdd(const std::string& name) { SendCommand(PlainFlag, {"[ch_Friends_Add]", name}); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/Method.h"
+#include "platform/SystemInfo.h"
 
 namespace morvek {
 
@@ -36,6 +37,12 @@ public:
     // cError.log. The single enciphered value of a "1111" command is not examined.
     void SendCommand(const std::string& flag, std::initializer_list<TCommandValue> values);
     void DoSend(const std::string& text);
+
+    // "[ch_Logon]": user name, password-position text, version, game code, the volume serial as 8
+    // upper-case hexadecimal digits, the integer. Names the debug log after the user first.
+    void SendLogon(const std::string& userName, const std::string& passwordPosition, const std::string& clientVersion,
+                   const std::string& gameCode, int32_t value,
+                   const platform::SystemInfo& info = platform::HostSystemInfo());
 
     void FriendsAdd(const std::string& name);
     void FriendsDelete(const std::string& name);

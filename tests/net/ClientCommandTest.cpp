@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "foundation/CommonTool.h"
 #include "foundation/Convert.h"
+#include "net/DebugWriteLog.h"
 #include "net/UnitDisposeSpaceChar.h"
 #include "tests/support/TempFolder.h"
 
@@ -73,6 +75,24 @@ TEST(ChatCleaning, EveryRunOfBlanksBecomesOneSpace) {
     EXPECT_TRUE(IsBlankChar(0x0E01));  // Thai: not in the code page
     EXPECT_FALSE(IsBlankChar(0x4E2D));
     EXPECT_EQ(CollapseBlankChars(u"\u0E01\u0E02x\u0E03"), u" x ");
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+TEST_F(ClientCommandTest, LogonNamesTheDebugLogAndSendsTheSerialFifth) {
+    ScopedDebugLogPrefix keep;
+    platform::FakeSystemInfo machine;
+    machine.SetMachineId("0123456789abcdef0123456789abcdef");
+    char serial[9];
+    std::snprintf(serial, sizeof serial, "%08X", GetSystemVolumeSerial(machine));
+    commands.SendLogon("a:b", "QUILBORNTEVASKY", "1.12", "MORVEK", 14, machine);
+    EXPECT_EQ(GetDebugLogPrefix(), "a_b__");
+    EXPECT_EQ(sink.sent,
+              std::vector<std::string>{"0000[ch_Logon]a:b\rQUILBORNTEVASKY\r1.12\rMORVEK\r" + std::string(serial) + "\r14"});
 }
 
 }  // namespace
