@@ -31,10 +31,7 @@ std::vector<int16_t> Music() {
 
 const Bytes& Wav() {
   static const Bytes wav = [] {
-    const auto pcm = Music();
-    Bytes data(pcm.size() * 2);
-    std::memcpy(data.data(), pcm.data(), data.size());
-    return MakeWav(PcmSpec(2, 44100, 16), data);
+    return MakeWav(PcmSpec(2, 44100, 16), Pcm16(Music()));
   }();
   return wav;
 }

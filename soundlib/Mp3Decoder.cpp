@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "soundlib/Pcm.h"
 #include "soundlib/Source.h"
 
 namespace brinkel {
@@ -13,11 +14,6 @@ namespace brinkel {
 namespace {
 
 constexpr int32_t kInputBytes = 16384;
-
-void PutLe16(uint8_t* p, int16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "soundlib/Pcm.h"
 #include "soundlib/Source.h"
 
 namespace brinkel {
@@ -53,11 +54,6 @@ long TellCallback(void* data) { return static_cast<long>(static_cast<OggStream*>
 int CloseCallback(void* data) {
   delete static_cast<OggStream*>(data);
   return 0;
-}
-
-void PutLe16(uint8_t* p, int16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // two-note tune.mid, for the player's smoke tests.
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "tools/soundassets/SoundAssets.h"
 
@@ -18,10 +17,8 @@ int main(int argc, char** argv) {
   std::vector<int16_t> pcm;
   for (size_t i = 0; i < tone[0].size(); ++i)
     for (int c = 0; c < 2; ++c) pcm.push_back(static_cast<int16_t>(std::lrint(tone[c][i] * 32767)));
-  Bytes wav(pcm.size() * 2);
-  std::memcpy(wav.data(), pcm.data(), wav.size());
   try {
-    WriteFile(dir + "/tone.wav", MakeWav(PcmSpec(2, 44100, 16), wav));
+    WriteFile(dir + "/tone.wav", MakeWav(PcmSpec(2, 44100, 16), Pcm16(pcm)));
     WriteFile(dir + "/tone.ogg", MakeOgg(44100, {tone}));
     WriteFile(dir + "/tone.mp3", MakeMp3(2, pcm));
     WriteFile(dir + "/tune.mid", MakeTune(2));

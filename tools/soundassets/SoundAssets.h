@@ -28,6 +28,8 @@ Bytes MakeWav(const WavSpec& spec, const Bytes& data);
 Bytes MakeChunk(const char id[4], const Bytes& body);
 // `count` 16-bit little-endian copies of `value`.
 Bytes Pcm16(int16_t value, size_t count);
+// The samples as 16-bit little-endian bytes.
+Bytes Pcm16(const std::vector<int16_t>& samples);
 
 // Channel-major float samples: channels[c][i].
 using Planar = std::vector<std::vector<float>>;

@@ -55,9 +55,11 @@ Bytes MakeWav(const WavSpec& spec, const Bytes& data) {
   return MakeChunk("RIFF", body);
 }
 
-Bytes Pcm16(int16_t value, size_t count) {
+Bytes Pcm16(int16_t value, size_t count) { return Pcm16(std::vector<int16_t>(count, value)); }
+
+Bytes Pcm16(const std::vector<int16_t>& samples) {
   Bytes b;
-  for (size_t i = 0; i < count; ++i) Put16(b, static_cast<uint16_t>(value));
+  for (int16_t v : samples) Put16(b, static_cast<uint16_t>(v));
   return b;
 }
 
