@@ -27,16 +27,25 @@ unsigned HorizontalCode(int32_t x, int32_t left, int32_t lastX) {
 
 unsigned VerticalCode(int32_t y, int32_t top, int32_t lastY) { return y < top ? kAbove : (y > lastY ? kBelow : 0u); }
 
+// u + (newV - v) * (ou - u) / (ov - v), truncated toward zero as MulDiv64 does. The ends may lie
+// anywhere in the 32-bit range, so the differences and their product are formed wider; newV lies
+// between v and ov, so the result lies between u and ou.
+int32_t Interpolate(int32_t u, int32_t v, int32_t ou, int32_t ov, int32_t newV) {
+    const int64_t span = int64_t{ov} - v;
+    if (span == 0) return u;
+    return static_cast<int32_t>(u + static_cast<int64_t>(__int128{int64_t{newV} - v} * (int64_t{ou} - u) / span));
+}
+
 // Moves end point (x, y) onto the row of its vertical bit, along the line to (ox, oy).
 void MoveToRow(unsigned code, int32_t& x, int32_t& y, int32_t ox, int32_t oy, int32_t top, int32_t lastY) {
     const int32_t newY = (code & kBelow) ? lastY : top;
-    x += MulDiv64(newY - y, ox - x, oy - y);
+    x = Interpolate(x, y, ox, oy, newY);
     y = newY;
 }
 
 void MoveToColumn(unsigned code, int32_t& x, int32_t& y, int32_t ox, int32_t oy, int32_t left, int32_t lastX) {
     const int32_t newX = (code & kLeft) ? left : lastX;
-    y += MulDiv64(newX - x, oy - y, ox - x);
+    y = Interpolate(y, x, oy, ox, newX);
     x = newX;
 }
 

@@ -40,6 +40,20 @@ TEST(Graphic, DrawLine) {
     EXPECT_TRUE(outside.BorderIntact());
 }
 
+TEST(Graphic, LinesWithEndsAtTheLimitsOfTheCoordinates) {
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    struct Case {
+        int32_t x1, y1, x2, y2;
+    };
+    for (const auto& c : {Case{kMin, 5, kMax, 5}, Case{5, kMin, 5, kMax}, Case{kMin, kMin, kMax, kMax},
+                          Case{kMax, kMin, kMin, kMax}, Case{kMin, 5, 5, kMax}, Case{kMax, 2, -3, kMin}}) {
+        TestImage image(10, 10);
+        DrawLine(image.View(), c.x1, c.y1, c.x2, c.y2, 0xFFFFFFFF);
+        DrawLineAlpha(image.View(), c.x2, c.y2, c.x1, c.y1, 0x80FFFFFF);
+        EXPECT_TRUE(image.BorderIntact()) << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2;
+    }
+}
+
 TEST(Graphic, LinesAndFramesInEitherOrder) {
     TestImage down(5, 5), up(5, 5);
     DrawVLine(down.View(), 2, 1, 3, 0xFF00FF00);
