@@ -118,16 +118,17 @@ inline bool ClipRect(int32_t width, int32_t height, int32_t& x1, int32_t& y1, in
 inline bool ClipBlitRect(int32_t destWidth, int32_t destHeight, int32_t& dx, int32_t& dy, int32_t srcWidth,
                          int32_t srcHeight, int32_t& sx1, int32_t& sy1, int32_t& sx2, int32_t& sy2) {
     if (sx1 < 0 || sy1 < 0 || sx2 > srcWidth || sy2 > srcHeight) return false;
+    // In 64 bits, for positions far outside: a start moved past the rectangle's end stops there.
     if (dx < 0) {
-        sx1 -= dx;
+        sx1 = static_cast<int32_t>(std::min<int64_t>(int64_t{sx1} - dx, sx2));
         dx = 0;
     }
     if (dy < 0) {
-        sy1 -= dy;
+        sy1 = static_cast<int32_t>(std::min<int64_t>(int64_t{sy1} - dy, sy2));
         dy = 0;
     }
-    if (int64_t{dx} + sx2 - sx1 > destWidth) sx2 = sx1 + destWidth - dx;
-    if (int64_t{dy} + sy2 - sy1 > destHeight) sy2 = sy1 + destHeight - dy;
+    if (int64_t{dx} + sx2 - sx1 > destWidth) sx2 = static_cast<int32_t>(int64_t{sx1} + destWidth - dx);
+    if (int64_t{dy} + sy2 - sy1 > destHeight) sy2 = static_cast<int32_t>(int64_t{sy1} + destHeight - dy);
     return sx1 < sx2 && sy1 < sy2;
 }
 

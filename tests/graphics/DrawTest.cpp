@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <utility>
+
 #include "graphics/Q_Blend.h"
 #include "graphics/Q_Draw.h"
 #include "tests/graphics/TestImage.h"
@@ -104,6 +107,28 @@ TEST(Draw, StretchedSamplesStayInTheirFrame) {
     TestImage line(600, 1);
     StretchCopy(line.View(), 0, 0, 600, 1, 0, 0, 1, 1, strip.View());
     EXPECT_EQ(line.CountNot(0xFF000001), 0);
+}
+
+TEST(Draw, PositionsAtTheLimitsOfTheCoordinatesDrawOnlyInside) {
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    TestImage src = Pattern(10, 10, 0xFF);
+    for (const auto& [x, y] : {std::pair{kMin, 0}, std::pair{0, kMin}, std::pair{kMax, 0}, std::pair{kMin, kMin}}) {
+        TestImage dst(8, 8);
+        BlitImage(dst.View(), x, y, src.View());
+        BlitBlendAlpha(dst.View(), x, y, 2, 2, 9, 9, src.View(), 128);
+        DrawRotated(dst.View(), x, y, src.View(), 0.5, 1, 1, 1, true);
+        EXPECT_EQ(dst.CountNot(0), 0) << x << "," << y;
+        EXPECT_TRUE(dst.BorderIntact());
+    }
+    TestImage dst(8, 8);
+    StretchCopy(dst.View(), kMin, kMin, kMax, kMax, 0, 0, 10, 10, src.View());
+    SmoothStretchBilinear(dst.View(), kMin, kMin, kMax, kMax, 0, 0, 10, 10, src.View());
+    SmoothStretchBicubic(dst.View(), kMin, 0, kMax, 8, 0, 0, 10, 10, src.View());
+    SmoothStretchWith(SamplerTable(), 2, dst.View(), kMin, kMin, kMax, kMax, 0, 0, 10, 10, src.View());
+    SmoothStretchBlend(dst.View(), kMin, kMin, src.View(), kMax, kMax);
+    FillRect32(dst.View(), kMin, kMin, kMax, kMax, 0xFF000001);
+    EXPECT_EQ(dst.CountNot(0xFF000001), 0);
+    EXPECT_TRUE(dst.BorderIntact());
 }
 
 TEST(Draw, StretchedGuards) {
