@@ -12,6 +12,8 @@ namespace morvek {
 namespace {
 
 constexpr TARGBColor32 kWhite = 0xFFFFFFFF;
+// The largest source side whose 16.16 positions and steps fit the 32 bits the row routines take.
+constexpr int32_t kMaxSampledSide = 32767;
 
 TARGBColor32* Row32(const TARGBColor32BufRef& view, int32_t x, int32_t y) { return PixelAddr32(view, x, y); }
 
@@ -169,6 +171,7 @@ bool SetUpStretch(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t
                   int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src, TStretchSetup& out) {
     if (x1 >= x2 || y1 >= y2) return false;
     if (sx1 < 0 || sy1 < 0 || sx1 >= sx2 || sy1 >= sy2 || sx2 > src.Width || sy2 > src.Height) return false;
+    if (sx2 - sx1 > kMaxSampledSide || sy2 - sy1 > kMaxSampledSide) return false;
     out.StepX = ((int64_t{sx2 - sx1} << 16) / (int64_t{x2} - x1)) + 1;
     out.StepY = ((int64_t{sy2 - sy1} << 16) / (int64_t{y2} - y1)) + 1;
     out.X1 = x1, out.Y1 = y1, out.X2 = x2, out.Y2 = y2;
@@ -420,6 +423,7 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
                  double scaleX, double scaleY, uint8_t filter, bool blend) {
     if (!std::isfinite(angle) || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return;
     if (scaleX == 0 || scaleY == 0 || src.Width <= 0 || src.Height <= 0 || dst.Width <= 0 || dst.Height <= 0) return;
+    if (src.Width > kMaxSampledSide || src.Height > kMaxSampledSide) return;
     TARGBColor32BufRef source = src;
     if (scaleX < 0 && scaleY < 0) {
         angle += std::numbers::pi;

@@ -78,7 +78,7 @@ struct TStretchSetup {
     int64_t StepX = 0, StepY = 0;
 };
 // False when nothing is to be drawn: an empty or reversed rectangle, a source rectangle outside the
-// source, or a destination rectangle clipped away.
+// source or with a side above 32767 pixels, or a destination rectangle clipped away.
 bool SetUpStretch(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t sx1,
                   int32_t sy1, int32_t sx2, int32_t sy2, const TARGBColor32BufRef& src, TStretchSetup& out);
 

@@ -131,6 +131,19 @@ TEST(Draw, PositionsAtTheLimitsOfTheCoordinatesDrawOnlyInside) {
     EXPECT_TRUE(dst.BorderIntact());
 }
 
+TEST(Draw, SourcesTooWideForSixteenDotSixteenDrawNothing) {
+    // A 40000-pixel source: a start of 19000 destination pixels in would not fit 32 bits.
+    TestImage strip(40000, 1, 0xFF000001);
+    TestImage dst(8, 1);
+    StretchCopy(dst.View(), -19000, 0, 1000, 1, 0, 0, 40000, 1, strip.View());
+    SmoothStretchBilinear(dst.View(), -19000, 0, 1000, 1, 0, 0, 40000, 1, strip.View());
+    DrawRotated(dst.View(), 0, 0, strip.View(), 0, 1, 1, 1, false);
+    EXPECT_EQ(dst.CountNot(0), 0);
+    EXPECT_TRUE(dst.BorderIntact());
+    StretchCopy(dst.View(), -19000, 0, 1000, 1, 0, 0, 32767, 1, strip.View());
+    EXPECT_EQ(dst.CountNot(0xFF000001), 0);
+}
+
 TEST(Draw, StretchedGuards) {
     TestImage src = Pattern(4, 4, 0xFF);
     TestImage dst(8, 8, 0xFF102030);
