@@ -181,6 +181,9 @@ TEST(UnitPassword, ReadSharedRejectsWrongNamesOtherUsersAndCreatesNothing) {
     TPasswordServer::WriteField(Prefix() + "w8", static_cast<uint8_t*>(wrong->Data()) + kBlockNameOffset);
     EXPECT_FALSE(reader.ReadShared(Prefix() + "w", record));
     EXPECT_EQ(FlagOf(*wrong), 0);
+    std::set<std::string> made = before;
+    made.insert(Prefix() + "w9");
+    EXPECT_EQ(SharedNames(), made);
 
     // A block that another user made, with the right name field.
     if (geteuid() == 0) {
@@ -196,6 +199,8 @@ TEST(UnitPassword, ReadSharedRejectsWrongNamesOtherUsersAndCreatesNothing) {
         uint8_t flag[4] = {1, 1, 1, 1};
         ASSERT_EQ(pread(fd, flag, 4, kReadFlagOffset), 4);
         EXPECT_EQ(TPasswordServer::ReadInt32(flag), 0);
+        made.insert(name);
+        EXPECT_EQ(SharedNames(), made);
         close(fd);
         shm_unlink(("/" + name).c_str());
     }
