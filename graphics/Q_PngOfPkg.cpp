@@ -182,7 +182,7 @@ void DecodePng(const uint8_t* data, size_t size, bool transparent, TBmpSurface& 
 void ReplaceFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
     const std::string path = platform::Paths::Resolve(fileName);
     std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) throw Exception("cannot create \"" + fileName + "\": " + std::strerror(errno));
     int error = fchmod(fd, 0644) == 0 ? 0 : errno;
     for (size_t done = 0; error == 0 && done < bytes.size();) {
