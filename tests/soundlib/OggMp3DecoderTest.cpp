@@ -150,26 +150,43 @@ TEST(Mp3Decoder, MonoComesOutAsEqualStereo) {
   EXPECT_EQ(d.SampleRate(), 44100);
   EXPECT_EQ(d.Channels(), 2);
   EXPECT_EQ(d.BitsPerSample(), 16);
-  EXPECT_NEAR(static_cast<double>(d.LengthMs()), 1000, 26 + 26);  // lame pads about one frame
   SoundBlock* first = d.Decode();
   EXPECT_EQ(first->Length, 1152 * 4);  // Open kept the first frame
   const Stereo s = DecodeStereo(d);
   EXPECT_EQ(s.Left, s.Right);
   EXPECT_GE(s.Left.size(), frames);
+  // The encoder adds its delay and padding: the length is that of the frames in the file.
+  EXPECT_NEAR(static_cast<double>(d.LengthMs()), static_cast<double>(s.Left.size()) * 1000 / 44100, 26);
   EXPECT_GT(*std::max_element(s.Left.begin(), s.Left.end()), 8000);
 }
 
 TEST(Mp3Decoder, SeekAndTellFollowTheBitRate) {
-  MemorySource src(MakeMp3(2, Tone(2, 88200, 8000)));
+  const Bytes mp3 = MakeMp3(2, Tone(2, 88200, 8000));
+  MemorySource src(mp3);
   CMp3Decoder d;
   ASSERT_TRUE(d.Open(src.Source()));
-  EXPECT_NEAR(static_cast<double>(d.LengthMs()), 2000, 52);
+  // The first frame is at 0 (no tag), 16000 bytes a second.
+  EXPECT_EQ(d.LengthMs(), static_cast<int64_t>(mp3.size()) * 1000 / 16000);
   ASSERT_TRUE(d.SeekMs(1000));
   EXPECT_EQ(d.TellMs(), 1000);
   const Stereo rest = DecodeStereo(d);
   EXPECT_NEAR(static_cast<double>(rest.Left.size()), 44100, 1152 * 3);
   ASSERT_TRUE(d.SeekMs(0));
   EXPECT_GE(DecodeStereo(d).Left.size(), 88200u);
+}
+
+TEST(Mp3Decoder, DataStartsAtTheFirstFrame) {
+  // 20000 bytes before the first frame: it is found in the second input buffer.
+  Bytes file(20000, 0);
+  const Bytes mp3 = MakeMp3(2, Tone(2, 44100, 8000));
+  file.insert(file.end(), mp3.begin(), mp3.end());
+  MemorySource src(file);
+  CMp3Decoder d;
+  ASSERT_TRUE(d.Open(src.Source()));
+  EXPECT_EQ(d.LengthMs(), static_cast<int64_t>(mp3.size()) * 1000 / 16000);
+  ASSERT_TRUE(d.SeekMs(0));
+  EXPECT_EQ(d.TellMs(), 0);
+  EXPECT_GE(DecodeStereo(d).Left.size(), 44100u);
 }
 
 TEST(Mp3Decoder, GarbageGivesZerosAndNoCrash) {
