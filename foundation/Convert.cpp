@@ -3,8 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <optional>
+
+#include "platform/Replaceable.h"
 
 namespace morvek {
 namespace {
@@ -47,8 +48,7 @@ std::optional<int32_t> ParseInteger(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-std::mutex nowMutex;
-LocalNowSource nowSource;
+platform::Replaceable<LocalNowSource> nowSource;
 
 std::tm SystemLocalNow() {
     const std::time_t now = std::time(nullptr);
@@ -81,20 +81,11 @@ std::string FloatToStr(double value) {
 }
 
 std::tm LocalNow() {
-    LocalNowSource source;
-    {
-        std::lock_guard lock(nowMutex);
-        source = nowSource;
-    }
-    return source ? source() : SystemLocalNow();
+    const auto source = nowSource.Get();
+    return source ? (*source)() : SystemLocalNow();
 }
 
-LocalNowSource SetLocalNowSource(LocalNowSource source) {
-    std::lock_guard lock(nowMutex);
-    LocalNowSource previous = std::move(nowSource);
-    nowSource = std::move(source);
-    return previous;
-}
+LocalNowSource SetLocalNowSource(LocalNowSource source) { return nowSource.Set(std::move(source)); }
 
 std::string FormatDateTime(const std::tm& time) {
     char buffer[32];

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <memory>
+#include "platform/Replaceable.h"
 
 namespace morvek::platform {
 namespace {
@@ -14,31 +14,18 @@ void WriteToStderr(std::string_view text) {
     [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-std::mutex sinkMutex;
-std::shared_ptr<const DebugOutputSink> currentSink;
+Replaceable<DebugOutputSink> currentSink;
 
 }  // namespace
 
 void DebugOutput(std::string_view text) {
-    std::shared_ptr<const DebugOutputSink> sink;
-    {
-        std::lock_guard lock(sinkMutex);
-        sink = currentSink;
-    }
-    // Called outside the lock, so a sink may itself write debug output or be replaced meanwhile.
-    if (sink)
+    if (const auto sink = currentSink.Get())
         (*sink)(text);
     else
         WriteToStderr(text);
 }
 
-DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) {
-    auto next = sink ? std::make_shared<const DebugOutputSink>(std::move(sink)) : nullptr;
-    std::lock_guard lock(sinkMutex);
-    DebugOutputSink previous = currentSink ? *currentSink : DebugOutputSink();
-    currentSink = std::move(next);
-    return previous;
-}
+DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) { return currentSink.Set(std::move(sink)); }
 
 ScopedDebugOutputCapture::ScopedDebugOutputCapture()
     : previous_(SetDebugOutputSink([this](std::string_view text) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/DebugOutput.h"
+#include "platform/Replaceable.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
@@ -13,8 +14,7 @@ namespace {
 
 std::atomic<MessageLoop*> currentLoop{nullptr};
 
-std::mutex handlerMutex;
-std::shared_ptr<const ApplicationExceptionHandler> currentHandler;
+Replaceable<ApplicationExceptionHandler> currentHandler;
 
 void DefaultExceptionHandler(std::exception_ptr error) {
     try {
@@ -29,20 +29,11 @@ void DefaultExceptionHandler(std::exception_ptr error) {
 }  // namespace
 
 ApplicationExceptionHandler SetApplicationExceptionHandler(ApplicationExceptionHandler handler) {
-    auto next = handler ? std::make_shared<const ApplicationExceptionHandler>(std::move(handler)) : nullptr;
-    std::lock_guard lock(handlerMutex);
-    ApplicationExceptionHandler previous = currentHandler ? *currentHandler : ApplicationExceptionHandler();
-    currentHandler = std::move(next);
-    return previous;
+    return currentHandler.Set(std::move(handler));
 }
 
 void HandleException(std::exception_ptr error) {
-    std::shared_ptr<const ApplicationExceptionHandler> handler;
-    {
-        std::lock_guard lock(handlerMutex);
-        handler = currentHandler;
-    }
-    if (handler)
+    if (const auto handler = currentHandler.Get())
         (*handler)(error);
     else
         DefaultExceptionHandler(error);
