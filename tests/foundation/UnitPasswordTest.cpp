@@ -128,6 +128,10 @@ TEST(UnitPassword, WaitReadEndsOnAnyFlagOrAfterTwentySeconds) {
     });
     com.WaitRead();  // no block: ends at once
     EXPECT_EQ(sleeps, 0);
+    EXPECT_FALSE(com.WriteShared("a/b"));  // a failed write leaves no block to wait for
+    com.WaitRead();
+    EXPECT_EQ(sleeps, 0);
+    EXPECT_EQ(com.WaitedMs(), 0u);
 
     const std::string name = Prefix() + "wait";
     ASSERT_TRUE(com.WriteShared(name));
