@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/TextCase.h"
+
 namespace morvek {
 namespace {
 
@@ -34,6 +36,13 @@ TEST(HashFunctions, TrailBytesOfDoubleByteCharactersAreNotFolded) {
     EXPECT_TRUE(SameTextCI("a\x81", "A\x81"));
     EXPECT_EQ(HashStringCI("\x81\x61x"), HashStringCI("\x81\x61X"));
     EXPECT_TRUE(SameTextCI("宋体", "宋体"));
+}
+
+TEST(HashFunctions, CaseInsensitiveHashIsTheHashOfTheFoldedText) {
+    for (const std::string s : {"", "a", "Arial", "zZ@`[{", "宋体", "\x81\x61x", "a\x81", "\x81", "\xFE\xFEq\x80r",
+                                "\xFF\x61"}) {
+        EXPECT_EQ(HashStringCI(s), HashString(platform::UpperAsciiGbk(s))) << s;
+    }
 }
 
 }  // namespace
