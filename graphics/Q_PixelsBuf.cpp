@@ -183,6 +183,10 @@ void ApplyAlphaRule(const TARGBColor32BufRef& view, bool transparent) {
 std::unique_ptr<TGameFileReadStream> OpenPictureFile(const std::string& fileName) {
     if (!FileExistsInPackages(fileName)) return std::make_unique<TGameFileReadStream>(fileName);
     TVirtualFile entry;
+    return OpenPackagedPicture(entry, fileName);
+}
+
+std::unique_ptr<TGameFileReadStream> OpenPackagedPicture(TVirtualFile& entry, const std::string& fileName) {
     if (!entry.Open(fileName)) throw Exception("packge open file fail!");
     return std::make_unique<TGameFileReadStream>(entry);
 }

@@ -16,6 +16,7 @@ namespace morvek {
 class TDrawText;
 class TQFont;
 class TGameFileReadStream;
+class TVirtualFile;
 
 class TAbstractPixelsSurface : public IARGBColor32Surface {
 public:
@@ -108,6 +109,8 @@ std::string LowerExtension(const std::string& fileName);
 // A picture's bytes, from the mounted packages when they hold the name, else from the disk. An entry
 // the packages hold but cannot open raises "packge open file fail!".
 std::unique_ptr<TGameFileReadStream> OpenPictureFile(const std::string& fileName);
+// The packaged half of OpenPictureFile: the entry opened through entry, or that error.
+std::unique_ptr<TGameFileReadStream> OpenPackagedPicture(TVirtualFile& entry, const std::string& fileName);
 
 // Loads a .kqe picture, or else a .kq one, into any surface; on failure the surface is unchanged.
 void LoadKqImage(IARGBColor32Surface& target, const std::string& fileName);

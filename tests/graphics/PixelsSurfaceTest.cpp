@@ -202,6 +202,20 @@ TEST_F(PictureFiles, PreConvertedPackagedAndCaseFoldedNames) {
     EXPECT_EQ(PixelsOf(*surface.Pixels), red);
 }
 
+TEST_F(PictureFiles, AnEntryThatCannotBeOpenedRaisesThePackageError) {
+    const std::string picture = Kqe({0xFF000000}, 1, 1);
+    WritePackageFile(folder_ + "pics.pak", {{"a.kqe", picture}});
+    MountPackage(folder_ + "pics.pak");
+    TVirtualFile entry;
+    EXPECT_EQ(OpenPackagedPicture(entry, folder_ + "a.png")->Size(), int64_t(picture.size()));
+    try {
+        OpenPackagedPicture(entry, folder_ + "b.png");
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "packge open file fail!");
+    }
+}
+
 TEST_F(PictureFiles, KqPicturesAndScaledFrames) {
     Pixels art(10 * 6);
     for (size_t i = 0; i < art.size(); ++i) art[i] = 0xFF000000 | uint32_t(i * 0x030507);
