@@ -480,6 +480,34 @@ TEST(KqeReader, EncoderRoundTrips) {
         EXPECT_TRUE(std::equal(pixels.begin() + y * 37, pixels.begin() + (y + 1) * 37, target.begin() + (28 - y) * 37));
 }
 
+TEST(KqeReader, DamagedFilesAreRefusedOrDecodedInsideTheirBuffers) {
+    // Random bytes changed in every kind of section, the scratch size and flags among them, and
+    // random truncations: any outcome but a read or write outside the buffers (ASan, UBSan).
+    std::mt19937 random(5);
+    for (int picture = 0; picture < 8; ++picture) {
+        const int w = 1 + int(random() % 40), h = 1 + int(random() % 40);
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h));
+        for (uint32_t& p : pixels) p = random() % 3 == 0 ? uint32_t(random()) : 0xFF000000u | (random() % 4) * 0x111111u;
+        for (int options = 0; options < 8; ++options) {
+            const KqeOptions kind{options & 1 ? KqeAlphaKind::Raw : KqeAlphaKind::Runs, (options & 2) != 0,
+                                  (options & 4) != 0};
+            const Bytes good = EncodeKqe(pixels.data(), w, h, kind);
+            for (int mutation = 0; mutation < 60; ++mutation) {
+                Bytes file = good;
+                for (int n = 1 + int(random() % 4); n > 0; --n) {
+                    const size_t at = random() % 6 == 0 ? 20 + random() % 12 : 32 + random() % (file.size() - 32);
+                    file[at] = uint8_t(random());
+                }
+                if (random() % 5 == 0) file.resize(32 + random() % (file.size() - 31));
+                TKqeInfo info;
+                ASSERT_TRUE(ReadKqeHeader(file.data(), file.data() + file.size(), info));
+                if (info.ScratchSize > (1u << 20)) continue;
+                Decode(file, w, h);
+            }
+        }
+    }
+}
+
 TEST(KqeReader, EncoderUsesEveryKindOfBlock) {
     std::mt19937 random(99);
     // Noise on the left (raw), flat art in the middle (palettes, back-references), one colour on the
