@@ -109,8 +109,10 @@ void CMp3Decoder::Record::TakeFirstFrame() {
   FrameMs = mad_timer_count(Frame.header.duration, MAD_UNITS_MILLISECONDS);
   DataStart = FilePosition - (Input + InputLength - GuardBytes - Stream.this_frame);
   if (BytesPerSec > 0 && Size >= DataStart) {
-    LengthMs = (Size - DataStart) * 1000 / BytesPerSec;
-    FrameCount = FrameMs > 0 ? (LengthMs + FrameMs - 1) / FrameMs : 0;
+    // In 128 bits: the size is the caller's answer, which may be anything up to 2^63 - 1.
+    LengthMs = static_cast<int64_t>(
+        std::min<__int128>(static_cast<__int128>(Size - DataStart) * 1000 / BytesPerSec, INT64_MAX));
+    FrameCount = FrameMs > 0 ? LengthMs / FrameMs + (LengthMs % FrameMs != 0 ? 1 : 0) : 0;
   }
 }
 

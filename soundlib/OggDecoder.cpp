@@ -19,15 +19,18 @@ constexpr double kHalfPower = 0.7071067811865476;  // 1/√2
 
 // The source as vorbisfile sees it: a heap copy with its own read position. vorbisfile's close
 // callback frees it, which closes the source.
+// Reads stop at the size the source gave, so that vorbisfile's search back from the end and its
+// reads agree on where the file ends.
 struct OggStream {
   OwnedSource Source;
+  int64_t Size = 0;
   int64_t Position = 0;
 };
 
 size_t ReadCallback(void* buffer, size_t size, size_t count, void* data) {
   auto* s = static_cast<OggStream*>(data);
   if (size == 0) return 0;
-  const size_t wanted = size * count;
+  const size_t wanted = std::min<size_t>(size * count, static_cast<size_t>(std::max<int64_t>(s->Size - s->Position, 0)));
   size_t got = 0;
   while (got < wanted) {
     const auto chunk = static_cast<int32_t>(std::min<size_t>(wanted - got, INT32_MAX));
@@ -41,7 +44,7 @@ size_t ReadCallback(void* buffer, size_t size, size_t count, void* data) {
 
 int SeekCallback(void* data, ogg_int64_t offset, int origin) {
   auto* s = static_cast<OggStream*>(data);
-  const int64_t size = s->Source.Size();
+  const int64_t size = s->Size;
   int64_t target = offset;
   if (origin == SEEK_CUR) target = s->Position + offset;
   if (origin == SEEK_END) target = size + offset;
@@ -116,6 +119,14 @@ bool COggDecoder::Open(const BrinkelSource& source) {
   r_ = std::make_unique<Record>();
   auto* stream = new OggStream;
   stream->Source.Reset(source);
+  stream->Size = stream->Source.Size();
+  // A source that cannot deliver its last byte claims more than it holds: vorbisfile would search
+  // back through the missing bytes from the claimed end for a very long time.
+  uint8_t last = 0;
+  if (stream->Size == 0 || stream->Source.ReadInto(&last, stream->Size - 1, 1) != 1) {
+    delete stream;
+    return false;
+  }
   const ov_callbacks callbacks{ReadCallback, SeekCallback, CloseCallback, TellCallback};
   if (ov_open_callbacks(stream, &r_->File, nullptr, 0, callbacks) != 0) {
     delete stream;  // vorbisfile does not close what it failed to open

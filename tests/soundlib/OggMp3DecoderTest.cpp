@@ -226,3 +226,31 @@ TEST(Mp3Decoder, TruncatedLastFrameAndShortSourceEndCleanly) {
   ASSERT_TRUE(e.Open(cut.Source()));  // re-open closes the previous source once
   EXPECT_EQ(liar.Closes(), 1);
 }
+
+// A source's size is its own word: one that claims too much or too little neither hangs a decoder
+// nor overflows its arithmetic, and is closed once.
+TEST(OggMp3Decoders, SourcesThatMisstateTheirSize) {
+  const Bytes ogg = MakeOgg(8000, {Sine(1, 8000, 300, 0.5, 800)});
+  const Bytes mp3 = MakeMp3(1, Tone(1, 4410, 8000));
+  const auto real = static_cast<int64_t>(ogg.size());
+  for (const int64_t claim : {int64_t{0}, int64_t{100}, real / 2, real + 1, int64_t{1} << 40, INT64_MAX}) {
+    MemorySource oggSource(ogg), mp3Source(mp3);
+    oggSource.ReportedSize = mp3Source.ReportedSize = claim;
+    {
+      COggDecoder o;
+      o.Open(oggSource.Source());  // a cut file may still open; a claim past the data may not
+      DecodeStereo(o);
+      CMp3Decoder m;
+      ASSERT_TRUE(m.Open(mp3Source.Source()));
+      EXPECT_GE(m.LengthMs(), 0) << claim;
+      EXPECT_TRUE(m.SeekMs(INT64_MAX));
+      DecodeStereo(m);
+    }
+    EXPECT_EQ(oggSource.Closes(), 1) << claim;
+    EXPECT_EQ(mp3Source.Closes(), 1) << claim;
+  }
+  MemorySource over(ogg);
+  over.ReportedSize = real + 1;
+  COggDecoder d;
+  EXPECT_FALSE(d.Open(over.Source()));
+}
