@@ -122,7 +122,10 @@ std::optional<SmfFile> SmfFile::Parse(const uint8_t* data, size_t size) {
     const int fps = -static_cast<int8_t>(division >> 8);
     const int64_t ticksPerFrame = division & 0xFF;
     if (ticksPerFrame == 0 || (fps != 24 && fps != 25 && fps != 29 && fps != 30)) return std::nullopt;
-    ms = fps == 29 ? endTick * 100000 / (2997 * ticksPerFrame) : endTick * 1000 / (fps * ticksPerFrame);
+    // 128 bits: a track's end tick can pass 2^46, and 29.97 scales it by 100000.
+    const __int128 ticks = endTick;
+    ms = static_cast<int64_t>(std::min<__int128>(
+        fps == 29 ? ticks * 100000 / (2997 * ticksPerFrame) : ticks * 1000 / (fps * ticksPerFrame), INT32_MAX));
   } else {
     std::stable_sort(tempos.begin(), tempos.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Σ ticks × µs per quarter, divided once; 128 bits so that no file can overflow it.

@@ -51,6 +51,10 @@ TEST(SmfFile, MeasuresLengthThroughTheTempoMap) {
   // SMPTE 25 frames × 40 ticks: 1000 ticks a second, whatever the tempo says.
   EXPECT_EQ(LengthOf(MakeSmf(0, 0xE728, {MakeTrack({{0, Tempo(100000)}, {0, NoteOn(0, 60, 90)}, {1500, NoteOff(0, 60)}})})),
             1500);
+  // At 29.97 frames a second the ticks are scaled by 100000 first: a file of many long deltas
+  // must clamp, not overflow.
+  const std::vector<SmfEvent> longDeltas(400000, SmfEvent{0x0FFFFFFF, {0xFF, 0x01, 0x00}});
+  EXPECT_EQ(LengthOf(MakeSmf(0, 0xE364, {MakeTrack(longDeltas)})), INT32_MAX);
   // Format 1: the tempo track sets the pace, the longest track the end.
   const Bytes tempoTrack = MakeTrack({{0, Tempo(250000)}});
   const Bytes shortTrack = MakeTrack({{0, NoteOn(1, 64, 90)}, {960, NoteOff(1, 64)}});
