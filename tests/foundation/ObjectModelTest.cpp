@@ -73,7 +73,7 @@ TEST_F(ObjectModelTest, AFreedObjectGetsNoneOfItsQueuedMessages) {
     EXPECT_EQ(loop.SendMessage(handle, 0xA010, 0, 0), 0);
 }
 
-TEST(NameTests, ThePartsExamples) {
+TEST(NameTests, ValidAndInvalidNames) {
     struct Case {
         const char* text;
         bool valid;
