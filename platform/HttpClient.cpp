@@ -81,8 +81,9 @@ Response Send(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, request.connectMs);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, request.totalMs);
+    // curl reads 0 as no time-out at all; a silent server must never hang the caller.
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, request.connectMs > 0 ? request.connectMs : DefaultConnectMs);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, request.totalMs > 0 ? request.totalMs : DefaultTotalMs);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);

@@ -11,13 +11,16 @@ namespace morvek::platform::HttpClient {
 
 enum class Method { Get, Post };
 
+constexpr long DefaultConnectMs = 10000;
+constexpr long DefaultTotalMs = 20000;
+
 struct Request {
     Method method = Method::Get;
     std::string url;
     std::vector<std::string> headers;  // "Name: value", sent as given
     std::string body;                  // POST only, byte for byte
-    long connectMs = 0;
-    long totalMs = 0;
+    long connectMs = DefaultConnectMs;  // 0 or less also means the default: never "wait for ever"
+    long totalMs = DefaultTotalMs;
 };
 
 struct Response {
