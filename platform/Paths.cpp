@@ -85,6 +85,11 @@ bool FileExists(std::string_view path) {
     return ::stat(Resolve(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool DirectoryExists(std::string_view path) {
+    struct stat info {};
+    return ::stat(Resolve(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 ScopedProgramFolder::ScopedProgramFolder(std::string folder)
     : previous_(Override().value_or("")), hadPrevious_(Override().has_value()) {
     Override() = std::move(folder);

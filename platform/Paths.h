@@ -16,6 +16,8 @@ std::string Resolve(std::string_view path);
 
 // Resolve, then a regular file (links followed).
 bool FileExists(std::string_view path);
+// Resolve, then a folder (links followed).
+bool DirectoryExists(std::string_view path);
 
 // Makes ProgramFolder() answer another folder while it lives (tests). The folder should end in "/".
 class ScopedProgramFolder {

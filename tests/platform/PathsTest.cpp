@@ -60,6 +60,10 @@ TEST_F(PathsTest, ResolveMatchesComponentsWithoutRegardToCase) {
     EXPECT_TRUE(Paths::FileExists("..\\A\\b.vol"));
     EXPECT_FALSE(Paths::FileExists("..\\A\\sub"));
     EXPECT_FALSE(Paths::FileExists("..\\A\\none"));
+    EXPECT_TRUE(Paths::DirectoryExists("..\\a\\SUB"));
+    EXPECT_TRUE(Paths::DirectoryExists("..\\A\\sub\\"));
+    EXPECT_FALSE(Paths::DirectoryExists("..\\A\\b.vol"));
+    EXPECT_FALSE(Paths::DirectoryExists("..\\A\\none"));
 }
 
 TEST(Paths, ProgramFolderEndsInASlashAndCanBeOverridden) {

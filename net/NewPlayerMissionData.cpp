@@ -1,0 +1,13 @@
+#include "net/NewPlayerMissionData.h"
+
+namespace morvek {
+
+void TNewPlayerMissionData::Clear() {
+    CurrentTask = {};
+    Prize = {};
+    OwnEffect = {};
+}
+
+void TNewPlayerMissionData::ClearCurrentMission() { CurrentTask = {}; }
+
+}  // namespace morvek
