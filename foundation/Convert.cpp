@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/Replaceable.h"
+#include "platform/TextCase.h"
 
 namespace morvek {
 namespace {
@@ -65,6 +66,13 @@ int32_t StrToInt(std::string_view text) {
 }
 
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue) { return ParseInteger(text).value_or(defaultValue); }
+
+bool StrToBool(std::string_view text) {
+    if (platform::SameTextGbk(text, "true")) return true;
+    if (platform::SameTextGbk(text, "false")) return false;
+    if (const auto value = ParseInteger(text)) return *value != 0;
+    throw EConvertError("'" + std::string(text) + "' is not a valid boolean value");
+}
 
 double StrToFloatDef(std::string_view text, double defaultValue) {
     double value = 0;

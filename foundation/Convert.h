@@ -22,6 +22,10 @@ int32_t StrToInt(std::string_view text);
 // The same rules; the default in place of the error.
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue);
 
+// "true" or "false" in any case, or an integer as StrToInt reads it (non-zero is true). Anything
+// else raises EConvertError "'<text>' is not a valid boolean value".
+bool StrToBool(std::string_view text);
+
 // The whole text as a finite number in the C locale, else the default.
 double StrToFloatDef(std::string_view text, double defaultValue);
 // "%.15g" in the C locale.

@@ -6,4 +6,6 @@ namespace morvek {
 __attribute__((noinline)) Exception::Exception(const std::string& message)
     : std::runtime_error(message), message_(message), address_(__builtin_return_address(0)) {}
 
+EListError::EListError(int64_t index) : Exception("List index out of bounds (" + std::to_string(index) + ")") {}
+
 }  // namespace morvek

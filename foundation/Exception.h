@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,12 @@ public:
 private:
     std::string message_;
     const void* address_;
+};
+
+// A list asked for an index it does not hold: "List index out of bounds (<index>)".
+class EListError : public Exception {
+public:
+    explicit EListError(int64_t index);
 };
 
 }  // namespace morvek

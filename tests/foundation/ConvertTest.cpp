@@ -36,6 +36,30 @@ TEST(Convert, StrToIntAcceptsDecimalAndHexOnly) {
     }
 }
 
+TEST(Convert, StrToBoolTakesWordsInAnyCaseOrIntegers) {
+    struct Case {
+        const char* text;
+        std::optional<bool> value;
+    };
+    const Case cases[] = {
+        {"true", true}, {"TRUE", true}, {"False", false}, {"1", true}, {"0", false}, {"-1", true},
+        {"$10", true},  {"", std::nullopt}, {"yes", std::nullopt}, {" true", std::nullopt}, {"1.0", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        if (c.value) {
+            EXPECT_EQ(StrToBool(c.text), *c.value) << c.text;
+            continue;
+        }
+        try {
+            StrToBool(c.text);
+            ADD_FAILURE() << c.text;
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), "'" + std::string(c.text) + "' is not a valid boolean value");
+        }
+    }
+    EXPECT_EQ(std::string(EListError(-1).what()), "List index out of bounds (-1)");
+}
+
 TEST(Convert, FloatsUseTheCLocale) {
     EXPECT_EQ(StrToFloatDef("1.5", 0), 1.5);
     EXPECT_EQ(StrToFloatDef("-2e3", 0), -2000);

@@ -1,0 +1,237 @@
+#include "platform/Xml.h"
+
+#include <pugixml.hpp>
+
+#include "platform/CodePage.h"
+#include "platform/TextCase.h"
+
+namespace morvek::platform {
+
+namespace {
+
+pugi::xml_node Node(void* node) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(node)); }
+pugi::xml_attribute Attr(void* attribute) {
+    return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(attribute));
+}
+
+// UTF-16 and UTF-32 are found by their BOM or by the zero bytes of "<"; pugixml converts them.
+bool LooksWide(std::string_view bytes) {
+    if (bytes.size() < 2) return false;
+    const auto b0 = static_cast<unsigned char>(bytes[0]);
+    const auto b1 = static_cast<unsigned char>(bytes[1]);
+    if ((b0 == 0xFE && b1 == 0xFF) || (b0 == 0xFF && b1 == 0xFE)) return true;
+    return b0 == 0 || b1 == 0;
+}
+
+bool StartsWithUtf8Bom(std::string_view bytes) { return bytes.substr(0, 3) == "\xEF\xBB\xBF"; }
+
+enum class Declared { None, Utf8, Gbk };
+
+Declared DeclaredEncoding(const pugi::xml_document& document) {
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_declaration) continue;
+        const pugi::xml_attribute encoding = node.attribute("encoding");
+        if (!encoding) return Declared::None;
+        const std::string_view name = encoding.value();
+        for (const char* utf8 : {"utf-8", "utf8", "us-ascii", "ascii"})
+            if (SameTextGbk(name, utf8)) return Declared::Utf8;
+        for (const char* gbk : {"gb2312", "gbk", "gb18030", "cp936"})
+            if (SameTextGbk(name, gbk)) return Declared::Gbk;
+        throw XmlError("XML document in an unsupported encoding: " + std::string(name));
+    }
+    return Declared::None;
+}
+
+void AppendCodePoint(std::string& out, char32_t c) {
+    if (c < 0x80)
+        out.push_back(static_cast<char>(c));
+    else
+        out += Utf32ToGbk(std::u32string_view(&c, 1));
+}
+
+// The number of a character reference body ("#65", "#x41"); nothing when it is not one.
+std::optional<char32_t> CharacterReference(std::string_view body) {
+    if (body.size() < 2 || body[0] != '#') return std::nullopt;
+    const bool hex = body[1] == 'x';
+    std::string_view digits = body.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : digits) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    }
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+    return static_cast<char32_t>(value);
+}
+
+// Replaces what the parser was told to leave alone. GBK trail bytes never equal '&' or ';', so the
+// scan is safe on converted text. An unknown entity stays as written, as the parser would leave it.
+std::string Unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t amp = text.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, amp - i));
+        const size_t semi = text.find(';', amp + 1);
+        if (semi == std::string_view::npos || semi - amp > 12) {
+            out.push_back('&');
+            i = amp + 1;
+            continue;
+        }
+        const std::string_view body = text.substr(amp + 1, semi - amp - 1);
+        static constexpr std::pair<std::string_view, char> kEntities[] = {
+            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"apos", '\''}, {"quot", '"'}};
+        bool done = false;
+        for (const auto& [name, c] : kEntities)
+            if (body == name) {
+                out.push_back(c);
+                done = true;
+            }
+        if (!done) {
+            if (const auto c = CharacterReference(body)) {
+                AppendCodePoint(out, *c);
+                done = true;
+            }
+        }
+        if (!done) {
+            out.push_back('&');
+            i = amp + 1;
+            continue;
+        }
+        i = semi + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length;
+        uint32_t value;
+        uint32_t minimum;
+        if ((c & 0xE0) == 0xC0) {
+            length = 2, value = c & 0x1F, minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            length = 3, value = c & 0x0F, minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            length = 4, value = c & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
+}
+
+struct XmlDocument::Impl {
+    pugi::xml_document document;
+};
+
+XmlDocument::XmlDocument(std::string_view bytes) : impl_(std::make_unique<Impl>()) {
+    // Escapes are ours: the parser would write character references as UTF-8 into GBK text.
+    const unsigned options = (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_escapes;
+    const bool wide = LooksWide(bytes);
+    const pugi::xml_parse_result result = impl_->document.load_buffer(
+        bytes.data(), bytes.size(), options, wide ? pugi::encoding_auto : pugi::encoding_utf8);
+    if (!result)
+        throw XmlError(std::string("XML parse error: ") + result.description() + " at offset " +
+                       std::to_string(result.offset));
+    if (wide || StartsWithUtf8Bom(bytes)) {
+        utf8_ = true;
+    } else {
+        switch (DeclaredEncoding(impl_->document)) {
+            case Declared::Utf8: utf8_ = true; break;
+            case Declared::Gbk: utf8_ = false; break;
+            case Declared::None: utf8_ = IsValidUtf8(bytes); break;
+        }
+    }
+}
+
+XmlDocument::~XmlDocument() = default;
+
+XmlElement XmlDocument::Root() const {
+    return XmlElement(impl_->document.document_element().internal_object(), this);
+}
+
+std::string XmlDocument::Text(const char* raw) const {
+    const std::string_view text(raw);
+    bool plain = true;
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '&') {
+            plain = false;
+            break;
+        }
+    if (plain) return std::string(text);
+    if (!utf8_) return Unescape(text);
+    return Unescape(Utf8ToGbk(text));
+}
+
+std::string XmlAttribute::Name() const { return document_->Text(Attr(attribute_).name()); }
+std::string XmlAttribute::Value() const { return document_->Text(Attr(attribute_).value()); }
+bool XmlAttribute::NameIs(std::string_view name) const {
+    const char* raw = Attr(attribute_).name();
+    // Names are ASCII in every document we read; only others need converting first.
+    if (!document_->ConvertsFromUtf8()) return SameTextGbk(raw, name);
+    return SameTextGbk(document_->Text(raw), name);
+}
+XmlAttribute XmlAttribute::Next() const {
+    return XmlAttribute(Attr(attribute_).next_attribute().internal_object(), document_);
+}
+
+std::string XmlElement::Name() const { return document_->Text(Node(node_).name()); }
+bool XmlElement::NameIs(std::string_view name) const {
+    const char* raw = Node(node_).name();
+    if (!document_->ConvertsFromUtf8()) return SameTextGbk(raw, name);
+    return SameTextGbk(document_->Text(raw), name);
+}
+bool XmlElement::HasChildNodes() const { return static_cast<bool>(Node(node_).first_child()); }
+
+XmlElement XmlElement::FirstChild() const {
+    for (pugi::xml_node child = Node(node_).first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element) return XmlElement(child.internal_object(), document_);
+    return {};
+}
+
+XmlElement XmlElement::NextSibling() const {
+    for (pugi::xml_node next = Node(node_).next_sibling(); next; next = next.next_sibling())
+        if (next.type() == pugi::node_element) return XmlElement(next.internal_object(), document_);
+    return {};
+}
+
+XmlAttribute XmlElement::FirstAttribute() const {
+    return XmlAttribute(Node(node_).first_attribute().internal_object(), document_);
+}
+
+std::optional<std::string> XmlElement::Attribute(std::string_view name) const {
+    for (XmlAttribute a = FirstAttribute(); a; a = a.Next())
+        if (a.NameIs(name)) return a.Value();
+    return std::nullopt;
+}
+
+}  // namespace morvek::platform

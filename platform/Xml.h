@@ -1,0 +1,89 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A read-only XML DOM over pugixml. Everything that comes out is GBK, as the rest of the program's
+// text: a UTF-8 document (BOM, declaration, or undeclared and valid UTF-8) and a UTF-16 one are
+// converted; a GB2312, GBK or GB18030 document is taken as it stands; a document that declares no
+// encoding and is not valid UTF-8 is GBK. Character references become GBK too. Names are compared
+// without regard to ASCII case, because the documents' authors never agreed on one.
+namespace morvek::platform {
+
+// A document that does not parse, or one in an encoding we do not read.
+class XmlError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class XmlDocument;
+
+// Handles borrow from their document and are valid while it lives; a null handle tests false.
+class XmlAttribute {
+public:
+    XmlAttribute() = default;
+    explicit operator bool() const { return attribute_ != nullptr; }
+    std::string Name() const;
+    std::string Value() const;
+    bool NameIs(std::string_view name) const;
+    // The next attribute in document order.
+    XmlAttribute Next() const;
+
+private:
+    friend class XmlElement;
+    XmlAttribute(void* attribute, const XmlDocument* document) : attribute_(attribute), document_(document) {}
+    void* attribute_ = nullptr;
+    const XmlDocument* document_ = nullptr;
+};
+
+class XmlElement {
+public:
+    XmlElement() = default;
+    explicit operator bool() const { return node_ != nullptr; }
+    std::string Name() const;
+    bool NameIs(std::string_view name) const;
+    // Any child node at all: elements, text, CDATA.
+    bool HasChildNodes() const;
+    // Element children only; text and comments are passed over.
+    XmlElement FirstChild() const;
+    XmlElement NextSibling() const;
+    XmlAttribute FirstAttribute() const;
+    // The first attribute of that name (any case); nothing when absent.
+    std::optional<std::string> Attribute(std::string_view name) const;
+
+private:
+    friend class XmlDocument;
+    XmlElement(void* node, const XmlDocument* document) : node_(node), document_(document) {}
+    void* node_ = nullptr;
+    const XmlDocument* document_ = nullptr;
+};
+
+class XmlDocument {
+public:
+    // Parses the bytes; raises XmlError with the parser's text and the byte offset, or naming an
+    // encoding we do not read. A document without an element is an error too.
+    explicit XmlDocument(std::string_view bytes);
+    ~XmlDocument();
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    XmlElement Root() const;
+    // True when the text was UTF-8 (or UTF-16) and is converted on the way out.
+    bool ConvertsFromUtf8() const { return utf8_; }
+
+    // Raw text of the parse as GBK, with the predefined entities and character references replaced.
+    std::string Text(const char* raw) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool utf8_ = false;
+};
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace morvek::platform
