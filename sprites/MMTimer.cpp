@@ -1,0 +1,115 @@
+#include "sprites/MMTimer.h"
+
+#include <exception>
+#include <thread>
+
+#include "platform/WindowMessages.h"
+
+namespace morvek {
+
+void TAbstractTimer::SetEnabled(bool value) {
+    if (value == Enabled) return;
+    Enabled = value;
+    Update();
+}
+
+void TAbstractTimer::SetInterval(uint32_t value) {
+    if (value == 0) value = 1;
+    if (value == Interval) return;
+    Interval = value;
+    Update();
+}
+
+void TAbstractTimer::SetOnTimer(TTimerEvent value) {
+    OnTimer = value;
+    Update();
+}
+
+void TAbstractTimer::SetResolution(uint32_t value) { Resolution = value == 0 ? 1 : value; }
+
+void TAbstractTimer::Update() {
+    Stop();
+    if (Interval != 0 && Enabled && OnTimer) Start();
+}
+
+void TAbstractTimer::DoTimer() {
+    if (!OnTimer) return;
+    try {
+        OnTimer(this);
+    } catch (...) {
+        platform::HandleException(std::current_exception());
+    }
+}
+
+TMMTimer::TMMTimer(platform::MultimediaTimer& service, platform::MessageLoop* loop)
+    : Service(service), Window([this](platform::Message& message) { WndProc(message); }, loop) {}
+
+TMMTimer::~TMMTimer() {
+    // Kill waits for a running callback, so nothing touches this object afterwards.
+    try {
+        Stop();
+    } catch (...) {
+    }
+}
+
+void TMMTimer::Stop() {
+    if (Id == 0) return;
+    const uint32_t id = Id;
+    Id = 0;
+    if (!Service.Kill(id)) throw ETimerKillTimerError();
+}
+
+void TMMTimer::Start() {
+    Stop();
+    Id = Service.Start(Interval, Resolution, [this] { DoTimer(); });
+    if (Id == 0) throw ETimerSetTimerError();
+    Ready = true;
+}
+
+void TMMTimer::DoTimer() {
+    bool expected = true;
+    if (!Ready.compare_exchange_strong(expected, false)) return;
+    // A full queue refuses the post: stay ready, or no tick would ever come again.
+    if (!Window.Post(platform::WM_TIMER, 0, 0)) Ready = true;
+}
+
+void TMMTimer::WndProc(platform::Message& message) {
+    if (message.Msg != platform::WM_TIMER) return;
+    // A frame waits while anything else does, so input and the network stay ahead of painting. The
+    // loop itself then hands out the waiting messages in order: pumping here would run whatever they
+    // open (a modal box, say) inside this tick and freeze the next ones behind it. A message still
+    // queued from before a Stop fires nothing.
+    if (Id != 0 && !Window.Loop().AnyMessageWaiting()) {
+        TAbstractTimer::DoTimer();
+        std::this_thread::yield();
+    }
+    Ready = true;
+}
+
+TWinTimer::TWinTimer(platform::MessageLoop* loop)
+    : Window([this](platform::Message& message) { WndProc(message); }, loop) {}
+
+TWinTimer::~TWinTimer() {
+    try {
+        Stop();
+    } catch (...) {
+    }
+}
+
+void TWinTimer::Stop() {
+    if (!Running) return;
+    Running = false;
+    if (!Window.KillTimer(kTimerId)) throw ETimerKillTimerError();
+}
+
+void TWinTimer::Start() {
+    Stop();
+    if (!Window.SetTimer(kTimerId, Interval)) throw ETimerSetTimerError();
+    Running = true;
+}
+
+void TWinTimer::WndProc(platform::Message& message) {
+    if (message.Msg == platform::WM_TIMER && message.WParam == kTimerId) DoTimer();
+}
+
+}  // namespace morvek
