@@ -1,0 +1,99 @@
+#include "sprites/SurfaceList.h"
+
+#include "platform/TextCase.h"
+
+namespace morvek {
+
+VObjList::~VObjList() { Clear(); }
+
+std::string VObjList::Key(std::string_view name) { return platform::LowerAsciiGbk(name); }
+
+AbstractPropertyObject* VObjList::GetItem(int32_t index) const {
+    if (index < 0 || index >= Count()) throw EListError(index);
+    return Items[static_cast<size_t>(index)].get();
+}
+
+void VObjList::Clear() { TruncateTo(0); }
+
+void VObjList::TruncateTo(int32_t count) {
+    if (count < 0) count = 0;
+    while (Count() > count) Items.pop_back();
+    std::erase_if(Names, [count](const auto& entry) { return entry.second >= count; });
+}
+
+int32_t VObjList::IndexOf(std::string_view name) const {
+    const auto found = Names.find(Key(name));
+    return found == Names.end() ? -1 : found->second;
+}
+
+AbstractPropertyObject* VObjList::Find(std::string_view name) const {
+    const int32_t index = IndexOf(name);
+    return index < 0 ? nullptr : Items[static_cast<size_t>(index)].get();
+}
+
+AbstractPropertyObject* VObjList::Append(std::unique_ptr<AbstractPropertyObject> object) {
+    const int32_t index = Count();
+    Names.try_emplace(Key(object->GetName()), index);
+    object->SetOnNameChange(TNameChangeEvent::Of<&VObjList::NameChanged>(this));
+    Items.push_back(std::move(object));
+    return Items.back().get();
+}
+
+void VObjList::NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName) {
+    const auto found = Names.find(Key(oldName));
+    if (found == Names.end()) throw EFindException("can not find obj named: " + oldName);
+    if (Items[static_cast<size_t>(found->second)].get() != object) {
+        // A later object of a name listed twice: the first keeps that name, and this one may take
+        // a free new one.
+        for (size_t i = 0; i < Items.size(); ++i)
+            if (Items[i].get() == object) Names.try_emplace(Key(newName), static_cast<int32_t>(i));
+        return;
+    }
+    const int32_t index = found->second;
+    Names.erase(found);
+    Names[Key(newName)] = index;
+}
+
+VSurfaceList::VSurfaceList(AbstractGraphicFactory& factory, bool lazyLoad) : Factory(factory), LazyLoad(lazyLoad) {}
+
+AbstractSurface* VSurfaceList::AddSurface(const std::string& name, const std::string& fileName, bool transparent,
+                                          bool scalable) {
+    std::unique_ptr<AbstractSurface> surface = Factory.CreateSurface();
+    surface->SetName(name);
+    surface->FileName = fileName;
+    surface->SetTransparent(transparent);
+    surface->Scalable = scalable;
+    if (!LazyLoad) surface->Reload(1, 1);
+    return static_cast<AbstractSurface*>(Append(std::move(surface)));
+}
+
+AbstractSurface* VSurfaceList::AddAliasSurface(const std::string& name, const std::string& fileName,
+                                               const std::string& aliasName, bool transparent, bool scalable) {
+    AbstractSurface* surface = AddSurface(name, fileName, transparent, scalable);
+    surface->SetAliasName(aliasName);
+    return surface;
+}
+
+AbstractSurface* VSurfaceList::GetSurface(std::string_view name, int32_t rows, int32_t cols, bool loadIfEmpty) {
+    auto* surface = static_cast<AbstractSurface*>(Find(name));
+    if (!surface) throw EListError(-1);
+    if (loadIfEmpty && surface->IsEmpty()) surface->Reload(rows, cols);
+    return surface;
+}
+
+VBitmapClipList::VBitmapClipList(AbstractGraphicFactory& factory) : Factory(factory) {}
+
+VBitmapClip* VBitmapClipList::AddClip(const std::string& name, int32_t rows, int32_t cols, AbstractSurface* surface) {
+    auto clip = std::make_unique<VBitmapClip>(Factory, surface);
+    clip->SetName(name);
+    clip->SetGrid(rows, cols);
+    return static_cast<VBitmapClip*>(Append(std::move(clip)));
+}
+
+VBitmapClip* VBitmapClipList::GetClip(std::string_view name) const {
+    auto* clip = static_cast<VBitmapClip*>(Find(name));
+    if (!clip) throw EListError(-1);
+    return clip;
+}
+
+}  // namespace morvek

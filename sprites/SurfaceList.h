@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Exception.h"
+#include "foundation/PropertyInterface.h"
+#include "graphics/GraphicInter.h"
+#include "graphics/graphicFactoryInter.h"
+#include "sprites/BitmapClip.h"
+
+namespace morvek {
+
+// A rename under a name its list does not hold: "can not find obj named: <old>".
+class EFindException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Owned named objects in insertion order, found by name without regard to ASCII case. A name added
+// twice stays with the first object; the later one is still owned and listed.
+class VObjList {
+public:
+    VObjList() = default;
+    virtual ~VObjList();
+    VObjList(const VObjList&) = delete;
+    VObjList& operator=(const VObjList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+    // EListError outside 0..Count-1.
+    virtual AbstractPropertyObject* GetItem(int32_t index) const;
+    // Frees every object, last first.
+    virtual void Clear();
+    // -1 when absent.
+    int32_t IndexOf(std::string_view name) const;
+    bool Exists(std::string_view name) const { return IndexOf(name) >= 0; }
+    // Null when absent.
+    AbstractPropertyObject* Find(std::string_view name) const;
+    // Frees the objects from that position on, last first, with their names: a failed load leaves
+    // the list as it found it.
+    void TruncateTo(int32_t count);
+
+protected:
+    // Appends under the object's own name and follows its renames.
+    AbstractPropertyObject* Append(std::unique_ptr<AbstractPropertyObject> object);
+
+private:
+    static std::string Key(std::string_view name);
+    void NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName);
+
+    std::vector<std::unique_ptr<AbstractPropertyObject>> Items;
+    std::unordered_map<std::string, int32_t> Names;
+};
+
+class VSurfaceList : public VObjList {
+public:
+    // A lazy list loads a picture only when it is first asked for or measured.
+    explicit VSurfaceList(AbstractGraphicFactory& factory = GetGraphicFactory(), bool lazyLoad = false);
+
+    bool IsLazy() const { return LazyLoad; }
+    AbstractGraphicFactory& GetFactory() const { return Factory; }
+
+    // Loaded at once (one frame) unless the list is lazy; a picture that does not load raises and
+    // adds nothing.
+    AbstractSurface* AddSurface(const std::string& name, const std::string& fileName, bool transparent, bool scalable);
+    AbstractSurface* AddAliasSurface(const std::string& name, const std::string& fileName,
+                                     const std::string& aliasName, bool transparent, bool scalable);
+    // With loadIfEmpty an empty surface is loaded now, cut into whole rows x cols frames. An unknown
+    // name raises EListError (-1).
+    AbstractSurface* GetSurface(std::string_view name, int32_t rows = 1, int32_t cols = 1, bool loadIfEmpty = true);
+    AbstractSurface* Surface(int32_t index) const { return static_cast<AbstractSurface*>(GetItem(index)); }
+
+private:
+    AbstractGraphicFactory& Factory;
+    bool LazyLoad;
+};
+
+class VBitmapClipList : public VObjList {
+public:
+    explicit VBitmapClipList(AbstractGraphicFactory& factory = GetGraphicFactory());
+
+    // A clip referring to the surface (not a copy); a bad grid raises naming the clip, adding nothing.
+    VBitmapClip* AddClip(const std::string& name, int32_t rows, int32_t cols, AbstractSurface* surface);
+    // An unknown name raises EListError (-1).
+    VBitmapClip* GetClip(std::string_view name) const;
+    VBitmapClip* Clip(int32_t index) const { return static_cast<VBitmapClip*>(GetItem(index)); }
+
+private:
+    AbstractGraphicFactory& Factory;
+};
+
+}  // namespace morvek
