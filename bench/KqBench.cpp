@@ -99,7 +99,8 @@ const PackedBody& Body() {
 void BM_LzmaBlock(benchmark::State& state) {
     const PackedBody& body = Body();
     for (auto _ : state) {
-        const TLzmaBlock block = LzmaDecompressBlock(body.packed.data(), int64_t(body.packed.size()), int64_t(body.unpacked));
+        const TLzmaBlock block =
+            LzmaDecompressBlock(body.packed.data(), int64_t(body.packed.size()), int64_t(body.unpacked));
         benchmark::DoNotOptimize(block.get());
     }
     state.SetBytesProcessed(state.iterations() * int64_t(body.unpacked));
@@ -111,7 +112,8 @@ void BM_LiblzmaRaw(benchmark::State& state) {
     std::vector<uint8_t> out(body.unpacked);
     for (auto _ : state) {
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-        if (lzma_properties_decode(&filters[0], nullptr, body.packed.data(), 5) != LZMA_OK) state.SkipWithError("props");
+        if (lzma_properties_decode(&filters[0], nullptr, body.packed.data(), 5) != LZMA_OK)
+            state.SkipWithError("props");
         lzma_stream stream = LZMA_STREAM_INIT;
         if (lzma_raw_decoder(&stream, filters) != LZMA_OK) state.SkipWithError("decoder");
         stream.next_in = body.packed.data() + 5;

@@ -124,8 +124,8 @@ std::string GetOSVersionName(const platform::OsVersionInfo& os) {
     } else if (os.PlatformId == platform::kPlatformLinux) {
         name = "linux(" + os.Release + ")";
     } else {
-        name = "windows(" + std::to_string(os.PlatformId) + ":" + std::to_string(major) + "." +
-               std::to_string(minor) + ")";
+        name = "windows(" + std::to_string(os.PlatformId) + ":" + std::to_string(major) + "." + std::to_string(minor) +
+               ")";
     }
     if (os.Architecture == platform::kArchitectureAmd64) name += "x64";
     return name;

@@ -60,8 +60,7 @@ std::string Format(std::string_view pattern, std::initializer_list<TFormatArg> a
                 result += buffer;
                 break;
             }
-            default:
-                Invalid(pattern);
+            default: Invalid(pattern);
         }
     }
     return result;

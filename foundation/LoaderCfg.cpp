@@ -56,7 +56,7 @@ void InitLoaderCfg() {
     state.initialised = true;
     const std::string folder = platform::Paths::ProgramFolder();
     SetLoaderCfgFile(platform::Paths::FileExists(folder + "Q_LoaderCfg.vol") ? folder + "Q_LoaderCfg.vol"
-                                                                              : folder + "LoaderCfg.vol");
+                                                                             : folder + "LoaderCfg.vol");
     try {
         SaveProgramVersion(ClientVersion);
     } catch (const std::exception& e) {
@@ -81,6 +81,8 @@ void SetDownLoading(const std::string& file, const std::string& text) {
     WriteIniValue(file, LoaderCfgSection, "IsDownLoading", text);
 }
 
-bool IsDownLoading(const std::string& file) { return ReadIniValue(file, LoaderCfgSection, "IsDownLoading", "0") == "1"; }
+bool IsDownLoading(const std::string& file) {
+    return ReadIniValue(file, LoaderCfgSection, "IsDownLoading", "0") == "1";
+}
 
 }  // namespace morvek

@@ -21,9 +21,7 @@ namespace {
 
 enum OutCode : unsigned { kLeft = 1, kRight = 2, kAbove = 4, kBelow = 8, kHorizontal = kLeft | kRight };
 
-unsigned HorizontalCode(int32_t x, int32_t left, int32_t lastX) {
-    return x < left ? kLeft : (x > lastX ? kRight : 0u);
-}
+unsigned HorizontalCode(int32_t x, int32_t left, int32_t lastX) { return x < left ? kLeft : (x > lastX ? kRight : 0u); }
 
 unsigned VerticalCode(int32_t y, int32_t top, int32_t lastY) { return y < top ? kAbove : (y > lastY ? kBelow : 0u); }
 

@@ -98,9 +98,7 @@ bool TBinaryDataReader::SkipString() {
     return zero != data_.end();
 }
 
-int64_t TBinaryDataReader::SetPosition(int64_t position) {
-    return std::exchange(position_, position);
-}
+int64_t TBinaryDataReader::SetPosition(int64_t position) { return std::exchange(position_, position); }
 
 void TBinaryDataReader::Skip(int64_t count) { position_ += count; }
 
@@ -109,7 +107,8 @@ TPkgReader::TPkgReader(const std::vector<std::string>& fileNames) {
 }
 
 int TPkgReader::LoadPackage(const std::string& fileName) {
-    std::shared_ptr<const platform::ReadOnlyFile> file = platform::ReadOnlyFile::Open(platform::Paths::Resolve(fileName));
+    std::shared_ptr<const platform::ReadOnlyFile> file =
+        platform::ReadOnlyFile::Open(platform::Paths::Resolve(fileName));
     if (!file) return -1;
 
     // Everything is parsed into locals and checked against the file's real size; the reader
@@ -155,8 +154,7 @@ int TPkgReader::LoadPackage(const std::string& fileName) {
     for (Entry& entry : entries) {
         entry.Info.Size = dir.ReadInt32();
         entry.Info.Handle = file;
-        if (entry.Info.Offset < 0 || entry.Info.Size < 0 ||
-            int64_t{entry.Info.Offset} + entry.Info.Size > fileSize)
+        if (entry.Info.Offset < 0 || entry.Info.Size < 0 || int64_t{entry.Info.Offset} + entry.Info.Size > fileSize)
             return invalid();
     }
 

@@ -22,12 +22,9 @@ TFastIniFile::TFastIniFile(const std::string& fileName) : TCustomIniFile(fileNam
     if (fileName.empty()) return;
     std::string bytes;
     switch (platform::ReadFileContents(platform::Paths::Resolve(fileName), bytes)) {
-        case platform::FileRead::Missing:
-            return;
-        case platform::FileRead::Failed:
-            throw EIniFileException("Unable to read " + fileName);
-        case platform::FileRead::Ok:
-            break;
+        case platform::FileRead::Missing: return;
+        case platform::FileRead::Failed: throw EIniFileException("Unable to read " + fileName);
+        case platform::FileRead::Ok: break;
     }
     std::vector<std::string> lines;
     for (const platform::TextLine& line : platform::SplitTextLines(bytes)) lines.emplace_back(line.Text);
@@ -63,7 +60,8 @@ std::string TFastIniFile::ReadString(const std::string& section, const std::stri
 void TFastIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     modified_ = true;
     TSectionInfo& info = SectionFor(section, NewLineNumber).Info;
-    TSectionInfo::Key& entry = info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, NewLineNumber}).first->second;
+    TSectionInfo::Key& entry =
+        info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, NewLineNumber}).first->second;
     entry.Value = value;
 }
 
@@ -151,7 +149,8 @@ void TFastIniFile::SetStrings(const std::vector<std::string>& lines) {
             const std::string_view value =
                 equals == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(equals + 1));
             TSectionInfo::Key& entry =
-                current->Info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, NewLineNumber}).first->second;
+                current->Info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, NewLineNumber})
+                    .first->second;
             entry.Value = std::string(value);
             entry.Line = number;
         }

@@ -23,7 +23,7 @@ inline constexpr size_t kReadFlagOffset = 128;    // int32: 0 when written, the 
 inline constexpr size_t kBlockNameOffset = 132;   // the reader's proof that it opened the right block
 inline constexpr size_t kServerNameOffset = 196;  // the server to enter after login
 inline constexpr size_t kServerHostOffset = 260;
-inline constexpr size_t kServerPortOffset = 324;  // int32
+inline constexpr size_t kServerPortOffset = 324;   // int32
 inline constexpr size_t kServerGroupOffset = 328;  // int32
 inline constexpr size_t kServerIndexOffset = 332;  // int32; 336-847 reserved, zero
 

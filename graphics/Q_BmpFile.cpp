@@ -25,26 +25,13 @@ uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 // The pixel format and depth of a BMP bit count (16 bits: 5-5-5 unless the masks say 5-6-5).
 bool FormatOf(uint16_t bitCount, bool rgb565, uint8_t& format, int32_t& depth) {
     switch (bitCount) {
-        case 1:
-            format = 7, depth = 1;
-            return true;
-        case 4:
-            format = 6, depth = 4;
-            return true;
-        case 8:
-            format = 5, depth = 8;
-            return true;
-        case 16:
-            format = rgb565 ? 3 : 4, depth = rgb565 ? 16 : 15;
-            return true;
-        case 24:
-            format = 2, depth = 24;
-            return true;
-        case 32:
-            format = 1, depth = 32;
-            return true;
-        default:
-            return false;
+        case 1: format = 7, depth = 1; return true;
+        case 4: format = 6, depth = 4; return true;
+        case 8: format = 5, depth = 8; return true;
+        case 16: format = rgb565 ? 3 : 4, depth = rgb565 ? 16 : 15; return true;
+        case 24: format = 2, depth = 24; return true;
+        case 32: format = 1, depth = 32; return true;
+        default: return false;
     }
 }
 

@@ -26,8 +26,8 @@ void FreeLzmaBlock::operator()(uint8_t* block) const { std::free(block); }
 
 TLzmaBlock LzmaDecompressBlock(const uint8_t* packed, int64_t packedSize, int64_t unpackedSize) {
     if (packedSize < kPropsBytes) throw ELzmaError(SZ_ERROR_INPUT_EOF);
-    const uint32_t dictionary = packed[1] | uint32_t{packed[2]} << 8 | uint32_t{packed[3]} << 16 |
-                                uint32_t{packed[4]} << 24;
+    const uint32_t dictionary =
+        packed[1] | uint32_t{packed[2]} << 8 | uint32_t{packed[3]} << 16 | uint32_t{packed[4]} << 24;
     if (packed[0] > kMaxPropsByte || dictionary > kMaxDictionary) throw ELzmaError(SZ_ERROR_UNSUPPORTED);
     TLzmaBlock block(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(unpackedSize > 0 ? unpackedSize : 1))));
     if (!block) throw ELzmaError(SZ_ERROR_MEM);

@@ -103,7 +103,8 @@ TARGBColor32BufRef TPixelsSurface::GetBufRef() {
 void TPixelsSurface::SetSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (int64_t(width) * height != int64_t(width_) * height_) std::vector<TARGBColor32>(size_t(width) * height).swap(pixels_);
+    if (int64_t(width) * height != int64_t(width_) * height_)
+        std::vector<TARGBColor32>(size_t(width) * height).swap(pixels_);
     width_ = width;
     height_ = height;
 }
@@ -116,7 +117,8 @@ void TPixelsSurface::Resize(int32_t width, int32_t height) {
     resized.SetSize(width, height);
     const TARGBColor32BufRef from = GetBufRef();
     const TARGBColor32BufRef to = resized.GetBufRef();
-    for (int32_t y = 0; y < std::min(height, height_); ++y) CopyRow32(Row(to, y), Row(from, y), std::min(width, width_));
+    for (int32_t y = 0; y < std::min(height, height_); ++y)
+        CopyRow32(Row(to, y), Row(from, y), std::min(width, width_));
     SwapPixels(resized);
 }
 

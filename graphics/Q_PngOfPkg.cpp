@@ -161,7 +161,8 @@ void DecodePng(const uint8_t* data, size_t size, bool transparent, TBmpSurface& 
     TARGBColor32 key = 0;
     const Keying keying = Classify(reader.png, reader.info, key);
     if (!SetUpBgra(reader.png, reader.info)) Raise(context);
-    if (png_get_rowbytes(reader.png, reader.info) != size_t(width) * 4) throw EInvalidGraphic("png: unexpected row format");
+    if (png_get_rowbytes(reader.png, reader.info) != size_t(width) * 4)
+        throw EInvalidGraphic("png: unexpected row format");
 
     picture.SetSize(int32_t(width), int32_t(height));
     const TARGBColor32BufRef view = picture.GetBufRef();

@@ -66,8 +66,8 @@ bool Unpack(const uint8_t* payload, size_t size, uint8_t* dst, size_t capacity, 
     if (size < 4) return false;
     const uint32_t stated = Dword(payload);
     if (stated > capacity || stated > INT_MAX || size - 4 > INT_MAX) return false;
-    const int got = LZ4_decompress_safe(reinterpret_cast<const char*>(payload + 4),
-                                        reinterpret_cast<char*>(dst), int(size - 4), int(stated));
+    const int got = LZ4_decompress_safe(reinterpret_cast<const char*>(payload + 4), reinterpret_cast<char*>(dst),
+                                        int(size - 4), int(stated));
     if (got < 0 || uint32_t(got) != stated) return false;
     unpacked = stated;
     return true;
@@ -115,9 +115,7 @@ struct Image {
     const uint8_t* alpha;
     ptrdiff_t alphaPitch;
 
-    uint32_t* Row(int y) const {
-        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch);
-    }
+    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + y * pitch); }
     const uint8_t* AlphaRow(int y) const { return alpha + y * alphaPitch; }
 };
 
@@ -144,8 +142,7 @@ void PutBlock(const Image& image, const Block& b, ColourAt colourAt) {
     for (int r = 0; r < b.h; ++r) {
         uint32_t* out = image.Row(b.y + r) + b.x;
         const uint8_t* alpha = image.AlphaRow(b.y + r) + b.x;
-        for (int c = 0; c < b.w; ++c, ++i)
-            out[c] = colourAt(i) | (BlockAlpha ? blockAlpha : uint32_t(alpha[c]) << 24);
+        for (int c = 0; c < b.w; ++c, ++i) out[c] = colourAt(i) | (BlockAlpha ? blockAlpha : uint32_t(alpha[c]) << 24);
     }
 }
 
@@ -162,8 +159,7 @@ void PutIndexed(const Image& image, const Block& b, const uint8_t* index, const 
             uint32_t* out = image.Row(b.y + r) + b.x;
             const uint8_t* alpha = image.AlphaRow(b.y + r) + b.x;
             for (int c = 0; c < 8; ++c)
-                out[c] = palette[(bits >> (K * c)) & kMask] |
-                         (BlockAlpha ? blockAlpha : uint32_t(alpha[c]) << 24);
+                out[c] = palette[(bits >> (K * c)) & kMask] | (BlockAlpha ? blockAlpha : uint32_t(alpha[c]) << 24);
         }
         return;
     }
@@ -363,8 +359,8 @@ bool DecodeBlocks(const Image& image, const uint8_t* stream, size_t size, uint8_
     const uint8_t* p = stream;
     const uint8_t* end = stream + size;
     uint32_t modeCount = 0, colourCount = 0, indexSize = 0, copyCount = 0;
-    if (!ReadVarint<0>(p, end, modeCount) || !ReadVarint<0>(p, end, colourCount) ||
-        !ReadVarint<0>(p, end, indexSize) || !ReadVarint<0>(p, end, copyCount))
+    if (!ReadVarint<0>(p, end, modeCount) || !ReadVarint<0>(p, end, colourCount) || !ReadVarint<0>(p, end, indexSize) ||
+        !ReadVarint<0>(p, end, copyCount))
         return false;
     if (uint64_t(modeCount) + 3 * uint64_t(colourCount) + indexSize + 4 * uint64_t(copyCount) != uint64_t(end - p))
         return false;

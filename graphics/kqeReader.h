@@ -34,7 +34,7 @@ bool CheckKqeSizes(const TKqeInfo& info) noexcept;
 // Decodes the whole picture into target, using [scratchFirst, scratchLast) as working memory (at
 // least ScratchSize bytes). False for any malformed, truncated or oversized picture; the target may
 // then be partly written. Never throws and allocates nothing.
-bool DecodeKqeImage(const uint8_t* first, const uint8_t* last, const TKqeTarget& target,
-                    uint8_t* scratchFirst, uint8_t* scratchLast) noexcept;
+bool DecodeKqeImage(const uint8_t* first, const uint8_t* last, const TKqeTarget& target, uint8_t* scratchFirst,
+                    uint8_t* scratchLast) noexcept;
 
 }  // namespace morvek

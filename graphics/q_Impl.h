@@ -49,7 +49,8 @@ private:
     TARGBColor32 Scaled(TARGBColor32 color) const;
     // Sets the font colour for the text operations.
     TAbstractPixelsSurface& TextSurface(TARGBColor32 color);
-    void Rotate(AbstractSurface& target, bool quarter, void (*turn)(const TARGBColor32BufRef&, const TARGBColor32BufRef&));
+    void Rotate(AbstractSurface& target, bool quarter,
+                void (*turn)(const TARGBColor32BufRef&, const TARGBColor32BufRef&));
 
     VQSurface& surface_;
 };

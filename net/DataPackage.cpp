@@ -20,9 +20,12 @@ size_t ParseFrameLength(const std::string& digits) {
     size_t n = 0;
     for (char c : digits) {
         int value = -1;
-        if (c >= '0' && c <= '9') value = c - '0';
-        else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
         if (value < 0) throw invalid();
         n = n * 16 + static_cast<size_t>(value);
     }
@@ -55,6 +58,8 @@ std::string TDataPackCheck::Unframe(IDataReader& reader) {
 
 std::string TDataPackDirect::Frame(const std::string& text) { return FrameLengthText(text.size()) + text; }
 
-std::string TDataPackDirect::Unframe(IDataReader& reader) { return reader.ReadString(ParseFrameLength(reader.ReadString(4))); }
+std::string TDataPackDirect::Unframe(IDataReader& reader) {
+    return reader.ReadString(ParseFrameLength(reader.ReadString(4)));
+}
 
 }  // namespace morvek

@@ -140,7 +140,8 @@ void LogSend(const std::string& text) {
 
 void LogReceived(const std::string& text) {
     if (Recording()) recorder->RecordMessage(text, true);
-    if (IsDebugLogOn()) WriteDebugLog(NowText() + " Received:" + ReplaceAll(MaskedReceived(text), FieldSeparator, "{/#13/}"));
+    if (IsDebugLogOn())
+        WriteDebugLog(NowText() + " Received:" + ReplaceAll(MaskedReceived(text), FieldSeparator, "{/#13/}"));
 }
 
 void InstallDebugWriteLog() { SetCommLogTaps(&taps); }

@@ -105,7 +105,8 @@ void SetApplicationTitle(const std::string& title) { TheState().applicationTitle
 
 void SetCrashDialogs(CrashDialogs dialogs) {
     const CrashDialogs defaults = DefaultDialogs();
-    TheState().dialogs = {dialogs.Ask ? dialogs.Ask : defaults.Ask, dialogs.ShowError ? dialogs.ShowError : defaults.ShowError};
+    TheState().dialogs = {dialogs.Ask ? dialogs.Ask : defaults.Ask,
+                          dialogs.ShowError ? dialogs.ShowError : defaults.ShowError};
 }
 
 void InstallExceptionReport() {
@@ -153,9 +154,7 @@ std::string BuildExceptionReport(std::exception_ptr error) {
     return line;
 }
 
-void SendExceptionReport(const std::string& line) {
-    PostReport(TheState().endpoint, TheState().password, line);
-}
+void SendExceptionReport(const std::string& line) { PostReport(TheState().endpoint, TheState().password, line); }
 
 void ReportException(std::exception_ptr error) {
     State& state = TheState();

@@ -18,9 +18,8 @@ void SplitFirstField(std::string& text, std::string& field) {
 void ParseGameMessageText(const std::string& text, std::string& name, std::vector<std::string>& params) {
     const size_t open = text.find('[');
     const size_t close = text.find(']');
-    name = open != std::string::npos && close != std::string::npos && open < close
-               ? text.substr(open, close - open + 1)
-               : std::string();
+    name = open != std::string::npos && close != std::string::npos && open < close ? text.substr(open, close - open + 1)
+                                                                                   : std::string();
     std::string rest = close == std::string::npos ? text : text.substr(close + 1);
     params.clear();
     while (!rest.empty()) {

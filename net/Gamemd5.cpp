@@ -4,7 +4,8 @@
 
 namespace morvek {
 
-std::array<uint8_t, kPacketCheckSize> GamePacketCheck(const void* buffer, size_t length, const std::array<uint32_t, 4>& words) {
+std::array<uint8_t, kPacketCheckSize> GamePacketCheck(const void* buffer, size_t length,
+                                                      const std::array<uint32_t, 4>& words) {
     Md5 md5(words);
     md5.Update(buffer, length);
     const Md5Digest d = md5.Final();

@@ -57,8 +57,7 @@ uint8_t ParseByteValue(const std::string& piece) {
     int32_t value = 0;
     const char* last = piece.data() + piece.size();
     const auto [end, error] = std::from_chars(piece.data(), last, value);
-    if (error != std::errc() || end != last)
-        throw Exception("'" + piece + "' is not a valid integer value");
+    if (error != std::errc() || end != last) throw Exception("'" + piece + "' is not a valid integer value");
     return static_cast<uint8_t>(value);
 }
 
@@ -76,7 +75,9 @@ std::array<uint8_t, 16> TMyDesKey::Bytes() const {
     return bytes;
 }
 
-void MyDesMixWord(uint32_t& word, uint32_t value, unsigned rotate) { word = value + std::rotl(value ^ word, static_cast<int>(rotate)); }
+void MyDesMixWord(uint32_t& word, uint32_t value, unsigned rotate) {
+    word = value + std::rotl(value ^ word, static_cast<int>(rotate));
+}
 
 void MyDesStep(uint32_t a, TMyDesKey& s) {
     uint32_t t = a;

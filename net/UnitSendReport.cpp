@@ -4,8 +4,8 @@
 
 namespace morvek {
 
-std::string PostReport(const std::string& url, const std::string& password, const std::string& text,
-                       long connectMs, long totalMs) {
+std::string PostReport(const std::string& url, const std::string& password, const std::string& text, long connectMs,
+                       long totalMs) {
     namespace http = platform::HttpClient;
     http::Request request;
     request.method = http::Method::Post;

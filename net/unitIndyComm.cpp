@@ -41,7 +41,8 @@ void VIndyComm::Connect() {
     StopAttempt();
     attempt_ = std::make_shared<TCommAttempt>(window_.Loop(), window_.Handle(), kCommHandOffMessage, nextAttemptId_++);
     State = 1;
-    VConnectAndReadThread::Start(attempt_, {LinkInfo.Host, LinkInfo.Port, ToSocksOptions(LinkInfo.Socks), ConnectTimeoutMs});
+    VConnectAndReadThread::Start(attempt_,
+                                 {LinkInfo.Host, LinkInfo.Port, ToSocksOptions(LinkInfo.Socks), ConnectTimeoutMs});
     VWriteThread::Start(attempt_);
 }
 
@@ -82,8 +83,10 @@ void VIndyComm::HandleThreadError(const std::string& text) {
 }
 
 void VIndyComm::SetCipher(const TMyDesKey* key) {
-    if (key != nullptr) cipher_ = *key;
-    else cipher_.reset();
+    if (key != nullptr)
+        cipher_ = *key;
+    else
+        cipher_.reset();
 }
 
 void VIndyComm::WndProc(platform::Message& message) {
@@ -105,8 +108,10 @@ void VIndyComm::WndProc(platform::Message& message) {
     // the connection with it.
     std::optional<std::string> failure;
     try {
-        if (handOff.Kind == TCommHandOff::TKind::Connected) NotifyConnected();
-        else HandleFrame(std::move(handOff.Text));
+        if (handOff.Kind == TCommHandOff::TKind::Connected)
+            NotifyConnected();
+        else
+            HandleFrame(std::move(handOff.Text));
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {

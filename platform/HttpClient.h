@@ -17,8 +17,8 @@ constexpr long DefaultTotalMs = 20000;
 struct Request {
     Method method = Method::Get;
     std::string url;
-    std::vector<std::string> headers;  // "Name: value", sent as given
-    std::string body;                  // POST only, byte for byte
+    std::vector<std::string> headers;   // "Name: value", sent as given
+    std::string body;                   // POST only, byte for byte
     long connectMs = DefaultConnectMs;  // 0 or less also means the default: never "wait for ever"
     long totalMs = DefaultTotalMs;
 };

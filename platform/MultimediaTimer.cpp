@@ -20,8 +20,8 @@ uint32_t ThreadMultimediaTimer::Start(uint32_t intervalMs, uint32_t /*resolution
     const uint32_t id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
     const std::chrono::nanoseconds interval = std::chrono::milliseconds(intervalMs);
-    timers_[id] = Entry{interval, std::chrono::steady_clock::now() + interval,
-                        std::make_shared<Callback>(std::move(callback))};
+    timers_[id] =
+        Entry{interval, std::chrono::steady_clock::now() + interval, std::make_shared<Callback>(std::move(callback))};
     if (!thread_.joinable()) thread_ = std::thread([this] { ThreadMain(); });
     changed_.notify_all();
     return id;
@@ -32,8 +32,7 @@ bool ThreadMultimediaTimer::Kill(uint32_t id) {
     if (timers_.erase(id) == 0) return false;
     changed_.notify_all();
     // Inside its own callback the kill cannot wait for that callback.
-    if (std::this_thread::get_id() != thread_.get_id())
-        changed_.wait(lock, [this, id] { return running_ != id; });
+    if (std::this_thread::get_id() != thread_.get_id()) changed_.wait(lock, [this, id] { return running_ != id; });
     return true;
 }
 

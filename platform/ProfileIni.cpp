@@ -32,9 +32,9 @@ Parsed ParseLine(std::string_view text) {
 }
 
 struct Location {
-    std::optional<size_t> header;    // the first matching section
-    std::optional<size_t> key;       // its first matching key
-    size_t lastNonBlank = 0;         // in that section, the header included
+    std::optional<size_t> header;  // the first matching section
+    std::optional<size_t> key;     // its first matching key
+    size_t lastNonBlank = 0;       // in that section, the header included
 };
 
 Location Find(const std::vector<TextLine>& lines, std::string_view section, std::string_view key) {

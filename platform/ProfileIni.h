@@ -16,7 +16,6 @@ std::string ReadString(const std::string& file, const std::string& section, cons
 
 // Writes "key=value": in place of the key's line, after its section's last non-blank line, or in a
 // new section at the end. Every other byte stays. False, and the file unchanged, on any failure.
-bool WriteString(const std::string& file, const std::string& section, const std::string& key,
-                 const std::string& value);
+bool WriteString(const std::string& file, const std::string& section, const std::string& key, const std::string& value);
 
 }  // namespace morvek::platform::ProfileIni

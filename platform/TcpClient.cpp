@@ -43,7 +43,9 @@ void CheckPort(int port) {
     if (port < 1 || port > 65535) throw TcpError("Invalid port " + std::to_string(port));
 }
 
-bool ParseDottedIPv4(const std::string& host, in_addr& address) { return inet_pton(AF_INET, host.c_str(), &address) == 1; }
+bool ParseDottedIPv4(const std::string& host, in_addr& address) {
+    return inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
 
 // A name lookup runs on a thread of its own, since getaddrinfo cannot be bounded or stopped; the
 // caller waits on the event fd with its deadline and stop signal, and whoever ends last frees this.
@@ -57,7 +59,9 @@ struct Lookup {
 
 std::string PortBytes(int port) { return {static_cast<char>(port >> 8), static_cast<char>(port & 0xFF)}; }
 
-std::string AddressBytes(const in_addr& address) { return std::string(reinterpret_cast<const char*>(&address.s_addr), 4); }
+std::string AddressBytes(const in_addr& address) {
+    return std::string(reinterpret_cast<const char*>(&address.s_addr), 4);
+}
 
 }  // namespace
 
@@ -162,8 +166,10 @@ void TcpClient::Connect(const std::string& host, int port, const SocksOptions& s
     }
     CheckPort(socks.Port);
     ConnectSocket(Resolve(socks.Host, deadline), socks.Port, deadline);
-    if (socks.Version == 4) Socks4(host, port, socks, deadline);
-    else Socks5(host, port, socks, deadline);
+    if (socks.Version == 4)
+        Socks4(host, port, socks, deadline);
+    else
+        Socks5(host, port, socks, deadline);
 }
 
 // 04 01 port IPv4 userid 00, the target resolved here; the reply's second byte must be 0x5A.
@@ -198,16 +204,17 @@ void TcpClient::Socks5(const std::string& host, int port, const SocksOptions& so
         throw TcpError("SOCKS5 proxy accepts none of the offered methods");
     }
     in_addr address{};
-    const std::string target = ParseDottedIPv4(host, address) ? '\x01' + AddressBytes(address) : '\x03' + shortText(host, "host name");
+    const std::string target =
+        ParseDottedIPv4(host, address) ? '\x01' + AddressBytes(address) : '\x03' + shortText(host, "host name");
     WriteAll(std::string{5, 1, 0} + target + PortBytes(port), deadline);
     reply = ReadExact(4, deadline);
     expectVersion(reply, 5);
     if (reply[1] != 0) throw TcpError("SOCKS5 request failed (" + std::to_string(static_cast<uint8_t>(reply[1])) + ")");
     switch (reply[3]) {
-    case 1: ReadExact(4 + 2, deadline); break;
-    case 3: ReadExact(static_cast<uint8_t>(ReadExact(1, deadline)[0]) + 2u, deadline); break;
-    case 4: ReadExact(16 + 2, deadline); break;
-    default: throw TcpError("Malformed SOCKS5 reply");
+        case 1: ReadExact(4 + 2, deadline); break;
+        case 3: ReadExact(static_cast<uint8_t>(ReadExact(1, deadline)[0]) + 2u, deadline); break;
+        case 4: ReadExact(16 + 2, deadline); break;
+        default: throw TcpError("Malformed SOCKS5 reply");
     }
 }
 
@@ -221,8 +228,10 @@ std::string TcpClient::ReadSome(size_t max, Deadline deadline) {
             return data;
         }
         if (n == 0) throw TcpClosed();
-        if (errno == EAGAIN || errno == EWOULDBLOCK) WaitFor(fd, POLLIN, deadline);
-        else if (errno != EINTR) ThrowErrno();
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            WaitFor(fd, POLLIN, deadline);
+        else if (errno != EINTR)
+            ThrowErrno();
     }
 }
 
@@ -238,9 +247,12 @@ void TcpClient::WriteAll(const std::string& data, Deadline deadline) {
     while (sent < data.size()) {
         const int fd = Socket();
         const ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n >= 0) sent += static_cast<size_t>(n);
-        else if (errno == EAGAIN || errno == EWOULDBLOCK) WaitFor(fd, POLLOUT, deadline);
-        else if (errno != EINTR) ThrowErrno();
+        if (n >= 0)
+            sent += static_cast<size_t>(n);
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            WaitFor(fd, POLLOUT, deadline);
+        else if (errno != EINTR)
+            ThrowErrno();
     }
 }
 

@@ -258,12 +258,26 @@ std::string MakeShareText(const TReplayRecord& record, std::string_view log) {
     r.DataDigest = Md5::Digest(encoded);
     r.RecordDigest = RecordDigestOf(r);
     const auto flag = [](bool value) { return std::string(value ? "1" : "0"); };
-    const std::vector<std::string> fields = {
-        r.GameCode, r.FormatVersion, r.IdPart1, r.IdPart2, r.IdPart3, TableValueText(r.TableValue), r.IdPart5,
-        std::to_string(r.IdPart6), r.RecorderName, std::to_string(r.Seat), std::to_string(r.DataLength),
-        std::to_string(r.Result), flag(r.Marked), flag(r.Flag107), std::to_string(r.Word104),
-        std::to_string(r.Bytes109[0]), std::to_string(r.Bytes109[1]), std::to_string(r.Bytes109[2]),
-        std::to_string(r.Word112), std::to_string(r.SeatCount)};
+    const std::vector<std::string> fields = {r.GameCode,
+                                             r.FormatVersion,
+                                             r.IdPart1,
+                                             r.IdPart2,
+                                             r.IdPart3,
+                                             TableValueText(r.TableValue),
+                                             r.IdPart5,
+                                             std::to_string(r.IdPart6),
+                                             r.RecorderName,
+                                             std::to_string(r.Seat),
+                                             std::to_string(r.DataLength),
+                                             std::to_string(r.Result),
+                                             flag(r.Marked),
+                                             flag(r.Flag107),
+                                             std::to_string(r.Word104),
+                                             std::to_string(r.Bytes109[0]),
+                                             std::to_string(r.Bytes109[1]),
+                                             std::to_string(r.Bytes109[2]),
+                                             std::to_string(r.Word112),
+                                             std::to_string(r.SeatCount)};
     std::string text;
     for (const std::string& field : fields) text += field + "|";
     text += "\r\n" + DigestHex(r.DataDigest) + "|" + DigestHex(r.RecordDigest) + "||\r\n";
@@ -319,10 +333,7 @@ private:
 
 TReplayFile::TReplayFile(std::string gameCode, std::string fileName, int maxUnmarked, int maxMarked,
                          SleepFunction sleep)
-    : maxUnmarked_(maxUnmarked),
-      maxMarked_(maxMarked),
-      fileName_(std::move(fileName)),
-      gameCode_(std::move(gameCode)),
+    : maxUnmarked_(maxUnmarked), maxMarked_(maxMarked), fileName_(std::move(fileName)), gameCode_(std::move(gameCode)),
       sleep_(sleep ? std::move(sleep) : SleepFunction([](uint32_t ms) { usleep(ms * 1000); })) {}
 
 TReplayFile::~TReplayFile() = default;

@@ -13,11 +13,11 @@ extern "C" {
    the source's) and ReadInto copies up to *length bytes into buffer; both set *length to what
    they delivered. */
 typedef struct BrinkelSource {
-  void* Context;
-  int64_t (*GetSize)(void* context);
-  const void* (*ReadPtr)(void* context, int64_t offset, int32_t* length);
-  void (*ReadInto)(void* context, void* buffer, int64_t offset, int32_t* length);
-  void (*Close)(void* context);
+    void* Context;
+    int64_t (*GetSize)(void* context);
+    const void* (*ReadPtr)(void* context, int64_t offset, int32_t* length);
+    void (*ReadInto)(void* context, void* buffer, int64_t offset, int32_t* length);
+    void (*Close)(void* context);
 } BrinkelSource;
 
 /* Sound types. Any other value starts nothing. */

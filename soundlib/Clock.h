@@ -8,27 +8,27 @@ namespace brinkel {
 
 class Clock {
 public:
-  virtual ~Clock() = default;
-  // Monotonic milliseconds.
-  virtual int64_t NowMs() = 0;
+    virtual ~Clock() = default;
+    // Monotonic milliseconds.
+    virtual int64_t NowMs() = 0;
 };
 
 class SteadyClock : public Clock {
 public:
-  int64_t NowMs() override;
-  // The library-wide instance.
-  static SteadyClock& Instance();
+    int64_t NowMs() override;
+    // The library-wide instance.
+    static SteadyClock& Instance();
 };
 
 // A clock that moves only when told to (tests).
 class ManualClock : public Clock {
 public:
-  int64_t NowMs() override { return now_.load(); }
-  void Advance(int64_t ms) { now_ += ms; }
-  void Set(int64_t ms) { now_ = ms; }
+    int64_t NowMs() override { return now_.load(); }
+    void Advance(int64_t ms) { now_ += ms; }
+    void Set(int64_t ms) { now_ = ms; }
 
 private:
-  std::atomic<int64_t> now_{0};
+    std::atomic<int64_t> now_{0};
 };
 
 }  // namespace brinkel

@@ -9,10 +9,10 @@
 namespace brinkel {
 
 struct FileSourceContext {
-  int64_t Size = 0;
-  int Descriptor = -1;
-  std::unique_ptr<uint8_t[]> Buffer;  // ReadPtr's; replaced by one of exactly the size needed
-  int32_t Capacity = 0;
+    int64_t Size = 0;
+    int Descriptor = -1;
+    std::unique_ptr<uint8_t[]> Buffer;  // ReadPtr's; replaced by one of exactly the size needed
+    int32_t Capacity = 0;
 };
 
 // Opens `path` read-only ("\" read as "/"). Anything but a readable regular file gives a source

@@ -8,14 +8,14 @@ namespace brinkel {
 
 class NullAudioDevice : public AudioDevice {
 public:
-  explicit NullAudioDevice(Clock& clock) : clock_(clock) {}
-  int32_t MidiSampleRate() const override { return 0; }
+    explicit NullAudioDevice(Clock& clock) : clock_(clock) {}
+    int32_t MidiSampleRate() const override { return 0; }
 
 protected:
-  void CatchUp(StreamBuffer& buffer) override;
+    void CatchUp(StreamBuffer& buffer) override;
 
 private:
-  Clock& clock_;
+    Clock& clock_;
 };
 
 }  // namespace brinkel

@@ -10,19 +10,19 @@ namespace brinkel {
 
 class SdlAudioDevice : public AudioDevice {
 public:
-  // Null when SDL has no usable audio device.
-  static std::unique_ptr<SdlAudioDevice> Open();
-  ~SdlAudioDevice() override;
-  int32_t MidiSampleRate() const override { return rate_; }
+    // Null when SDL has no usable audio device.
+    static std::unique_ptr<SdlAudioDevice> Open();
+    ~SdlAudioDevice() override;
+    int32_t MidiSampleRate() const override { return rate_; }
 
 private:
-  SdlAudioDevice(uint32_t id, int32_t rate, int32_t period);
-  static void Callback(void* self, uint8_t* stream, int length);
-  void Mix(float* out, int32_t frames);
+    SdlAudioDevice(uint32_t id, int32_t rate, int32_t period);
+    static void Callback(void* self, uint8_t* stream, int length);
+    void Mix(float* out, int32_t frames);
 
-  uint32_t id_;
-  int32_t rate_;
-  std::vector<float> scratch_;  // one period of a MIDI song, allocated once
+    uint32_t id_;
+    int32_t rate_;
+    std::vector<float> scratch_;  // one period of a MIDI song, allocated once
 };
 
 // Adds `frames` stereo float frames of a playing buffer at `outRate` to `out`, consuming whole

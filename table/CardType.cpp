@@ -24,9 +24,7 @@ int32_t CardRank(uint8_t cardNo) {
 
 int32_t CardImageIndex(uint8_t cardNo) { return cardNo == 0 ? 54 : cardNo - 1; }
 
-TCardNoArray BytesToCardNoArray(std::span<const uint8_t> bytes) {
-    return TCardNoArray(bytes.begin(), bytes.end());
-}
+TCardNoArray BytesToCardNoArray(std::span<const uint8_t> bytes) { return TCardNoArray(bytes.begin(), bytes.end()); }
 
 int32_t HandCardSortKey(uint8_t cardNo) {
     int32_t key = cardNo + 56 * CardSuit(cardNo);

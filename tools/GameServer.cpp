@@ -52,7 +52,8 @@ bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 // One connection's play of its block.
 class Player {
 public:
-    Player(platform::TcpClient& connection, platform::Deadline deadline) : connection_(connection), deadline_(deadline) {}
+    Player(platform::TcpClient& connection, platform::Deadline deadline)
+        : connection_(connection), deadline_(deadline) {}
 
     void Play(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
@@ -134,7 +135,8 @@ private:
         if (length < 13) throw Flag("length " + std::to_string(length) + " below 13");
         const std::string body = connection_.ReadExact(length, deadline_);
         const std::string checked = body.substr(0, length - kPacketCheckSize);
-        if (body.compare(checked.size(), kPacketCheckSize, GamePacketCheckStr(checked)) != 0) throw Flag("bad packet check");
+        if (body.compare(checked.size(), kPacketCheckSize, GamePacketCheckStr(checked)) != 0)
+            throw Flag("bad packet check");
         const int sequence = static_cast<uint8_t>(checked[0]);
         if (sequence != sequence_)
             throw Flag("sequence " + std::to_string(sequence) + " where " + std::to_string(sequence_) + " was due");
@@ -218,8 +220,7 @@ void GameServer::Run() {
         } catch (const std::exception& error) {
             // The client closed early or the bound passed; a stop is no fault of the client.
             std::lock_guard lock(mutex_);
-            if (!stopped_)
-                flags_.push_back("line " + std::to_string(player.Line()) + ": " + error.what());
+            if (!stopped_) flags_.push_back("line " + std::to_string(player.Line()) + ": " + error.what());
         }
         std::lock_guard lock(mutex_);
         connection_.reset();

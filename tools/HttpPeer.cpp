@@ -31,7 +31,8 @@ bool ReadRequest(int fd, platform::Deadline deadline, HttpPeer::Request& request
         if (got <= 0) return false;
         data.append(buffer, static_cast<size_t>(got));
         if (headerEnd != std::string::npos || (headerEnd = data.find("\r\n\r\n")) == std::string::npos) continue;
-        const std::vector<platform::TextLine> lines = platform::SplitTextLines(std::string_view(data).substr(0, headerEnd));
+        const std::vector<platform::TextLine> lines =
+            platform::SplitTextLines(std::string_view(data).substr(0, headerEnd));
         if (lines.empty()) return false;
         const std::string_view start = lines[0].Text;
         const size_t space = start.find(' ');
@@ -102,9 +103,9 @@ void HttpPeer::Serve(std::vector<Reply> script, platform::Deadline deadline) {
             requests_.push_back(std::move(request));
         }
         if (whole && reply.kind == Reply::Kind::Respond) {
-            WriteAll(fd, "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +
-                             std::to_string(reply.body.size()) + "\r\nConnection: close\r\n" + reply.headers + "\r\n" +
-                             reply.body);
+            WriteAll(fd, "HTTP/1.1 " + std::to_string(reply.status) +
+                             " Scripted\r\nContent-Length: " + std::to_string(reply.body.size()) +
+                             "\r\nConnection: close\r\n" + reply.headers + "\r\n" + reply.body);
         }
         if (reply.kind == Reply::Kind::Silence)
             silent.push_back(fd);

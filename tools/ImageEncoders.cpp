@@ -58,7 +58,8 @@ std::string EncodePng(const PngSpec& spec) {
     png_write_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.Height; ++y) rows.push_back(const_cast<png_bytep>(spec.Rows.data()) + size_t(y) * rowBytes);
+    for (int y = 0; y < spec.Height; ++y)
+        rows.push_back(const_cast<png_bytep>(spec.Rows.data()) + size_t(y) * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

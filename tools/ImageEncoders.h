@@ -14,7 +14,7 @@ struct PngSpec {
     int Height = 0;
     int ColorType = 6;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
     int BitDepth = 8;
-    std::vector<uint8_t> Rows;  // the rows as stored: samples packed, 16-bit big-endian
+    std::vector<uint8_t> Rows;                    // the rows as stored: samples packed, 16-bit big-endian
     std::vector<std::array<uint8_t, 3>> Palette;  // red, green, blue
     std::vector<uint8_t> PaletteAlpha;            // tRNS of a palette
     bool HasKey = false;                          // tRNS of grey (Key[0]) or RGB

@@ -81,7 +81,8 @@ Coded CodeBlocks(const uint32_t* pixels, int width, int height) {
                 coded.Palette.insert(coded.Palette.end(), distinct.begin(), distinct.end());
                 for (int r = 0; r < 8; ++r)
                     for (int c = 0; c < 8; ++c) {
-                        const auto index = std::find(distinct.begin(), distinct.end(), block[r * 8 + c]) - distinct.begin();
+                        const auto index =
+                            std::find(distinct.begin(), distinct.end(), block[r * 8 + c]) - distinct.begin();
                         node.Data[r] |= static_cast<uint32_t>(index) << (4 * c);
                     }
             } else {
@@ -125,7 +126,8 @@ void PutPackedNodes(std::vector<uint8_t>& out, const Coded& coded) {
 
 }  // namespace
 
-std::vector<uint8_t> LzmaPack(const std::vector<uint8_t>& bytes, int lc, int lp, int pb, uint32_t dictSize, bool endMark) {
+std::vector<uint8_t> LzmaPack(const std::vector<uint8_t>& bytes, int lc, int lp, int pb, uint32_t dictSize,
+                              bool endMark) {
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
     props.lc = lc;

@@ -15,9 +15,9 @@ void PutDword(std::vector<uint8_t>& out, uint32_t value) {
 std::vector<uint8_t> Packed(const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> body(4 + size_t(LZ4_compressBound(int(payload.size()))));
     for (int i = 0; i < 4; ++i) body[size_t(i)] = uint8_t(payload.size() >> (8 * i));
-    const int size = LZ4_compress_default(reinterpret_cast<const char*>(payload.data()),
-                                          reinterpret_cast<char*>(body.data() + 4), int(payload.size()),
-                                          int(body.size() - 4));
+    const int size =
+        LZ4_compress_default(reinterpret_cast<const char*>(payload.data()), reinterpret_cast<char*>(body.data() + 4),
+                             int(payload.size()), int(body.size() - 4));
     if (size <= 0) throw std::runtime_error("LZ4 compression failed");
     body.resize(4 + size_t(size));
     return body;
@@ -111,7 +111,9 @@ private:
         const size_t lowest = list.size() > 64 + entries ? list.size() - 64 - entries : 0;
         for (size_t start = lowest; start + entries <= list.size(); ++start) {
             const auto window = list.begin() + ptrdiff_t(start);
-            const auto inWindow = [&](uint32_t c) { return std::find(window, window + ptrdiff_t(entries), c) != window + ptrdiff_t(entries); };
+            const auto inWindow = [&](uint32_t c) {
+                return std::find(window, window + ptrdiff_t(entries), c) != window + ptrdiff_t(entries);
+            };
             if (!std::all_of(distinct.begin(), distinct.end(), inWindow)) continue;
             blocks_.Modes.push_back(uint8_t((blockAlpha ? 0x40 : 0x50) | (k - 1)));
             PutKqeVarint(blocks_.Index, uint32_t(list.size() - start));
@@ -248,14 +250,18 @@ std::vector<uint8_t> EncodeKqe(const uint32_t* pixels, int width, int height, co
             file.Flags |= 0x01;
             file.ConstColor = count ? uint32_t(plane[0]) << 24 : 0;
             break;
-        case KqeAlphaKind::Raw: file.Flags |= 0x10; file.Alpha = plane; break;
+        case KqeAlphaKind::Raw:
+            file.Flags |= 0x10;
+            file.Alpha = plane;
+            break;
         default: file.Alpha = EncodeAlphaRuns(plane).Payload(); break;
     }
     if (options.PackAlpha && kind != KqeAlphaKind::Constant) file.Flags |= 0x04;
     if (options.PackColour) file.Flags |= 0x08;
 
     // The encoder sees the alpha plane exactly as the reader will: one row for a constant alpha.
-    const std::vector<uint8_t> readerPlane = kind == KqeAlphaKind::Constant ? std::vector<uint8_t>(size_t(width), file.ConstColor >> 24) : plane;
+    const std::vector<uint8_t> readerPlane =
+        kind == KqeAlphaKind::Constant ? std::vector<uint8_t>(size_t(width), file.ConstColor >> 24) : plane;
     BlockEncoder encoder(pixels, width, readerPlane, kind == KqeAlphaKind::Constant ? 0 : size_t(width));
     for (int y = 0; y < height; y += 8)
         for (int x = 0; x < width; x += 8) encoder.Encode(x, y, std::min(8, width - x), std::min(8, height - y));

@@ -35,7 +35,8 @@ int LoopbackListener::Accept(platform::Deadline deadline) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return -1;
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), INT_MAX))) <= 0 || fds[1].revents != 0) continue;
+        if (poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), INT_MAX))) <= 0 || fds[1].revents != 0)
+            continue;
         const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client >= 0) return client;
     }

@@ -6,7 +6,7 @@
 namespace morvek {
 
 struct PackageEntry {
-    std::string Name;   // stored exactly as given
+    std::string Name;  // stored exactly as given
     std::string Bytes;
 };
 

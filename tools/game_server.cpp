@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     std::ostringstream script;
     script << file.rdbuf();
     try {
-        morvek::tools::GameServer server(script.str(), std::chrono::milliseconds(argc == 3 ? std::stoi(argv[2]) : 60000));
+        morvek::tools::GameServer server(script.str(),
+                                         std::chrono::milliseconds(argc == 3 ? std::stoi(argv[2]) : 60000));
         std::cout << "port " << server.Port() << std::endl;
         server.Wait();
         for (const std::string& flag : server.Flags()) std::cerr << flag << "\n";

@@ -25,8 +25,8 @@ std::string CardLine() {
 std::string LegalityLine() {
     const bool bomb = CardsMatchSets({53, 53, 53, 54}, {{0, 0}});
     const bool mixedPair = CardsMatchSets({53, 54}, {{2, 0}});
-    return std::string("legality test: 53 53 53 54 against the joker-bomb play is ") +
-           (bomb ? "playable" : "refused") + ", 53 54 against a pair is " + (mixedPair ? "playable" : "refused");
+    return std::string("legality test: 53 53 53 54 against the joker-bomb play is ") + (bomb ? "playable" : "refused") +
+           ", 53 54 against a pair is " + (mixedPair ? "playable" : "refused");
 }
 
 }  // namespace

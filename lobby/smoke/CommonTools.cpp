@@ -9,8 +9,9 @@ namespace {
 
 std::string CommonToolsLine() {
     const std::string cipher = EncryptString("PassWord", "1A2B3C4D");
-    return "common tools: this system is " + GetOSVersionName() + "; \"PassWord\" enciphered with the key \"1A2B3C4D\" is " +
-           StrToHex(cipher) + " and deciphers to \"" + DecryptString(cipher, "1A2B3C4D") + "\"";
+    return "common tools: this system is " + GetOSVersionName() +
+           "; \"PassWord\" enciphered with the key \"1A2B3C4D\" is " + StrToHex(cipher) + " and deciphers to \"" +
+           DecryptString(cipher, "1A2B3C4D") + "\"";
 }
 
 }  // namespace

@@ -29,9 +29,9 @@ TEST(CommonTool, ParseDateTimeText) {
          {"2013-5-7 8:09:10", "", "2013-05-07 08:09:1x", "2013-05-07 08:09:100", "+013-05-07 08:09:10"}) {
         EXPECT_EQ(ParseDateTimeText(other), TDateTime{}) << other;
     }
-    for (const char* invalid : {"2013-02-29 00:00:00", "2013-13-01 00:00:00", "2013-04-31 00:00:00",
-                                "2013-01-00 00:00:00", "2013-01-01 25:00:00", "2013-01-01 00:60:00",
-                                "2013-01-01 00:00:60", "0000-01-01 00:00:00"}) {
+    for (const char* invalid :
+         {"2013-02-29 00:00:00", "2013-13-01 00:00:00", "2013-04-31 00:00:00", "2013-01-00 00:00:00",
+          "2013-01-01 25:00:00", "2013-01-01 00:60:00", "2013-01-01 00:00:60", "0000-01-01 00:00:00"}) {
         EXPECT_THROW(ParseDateTimeText(invalid), EConvertError) << invalid;
     }
     EXPECT_EQ(may.UnixSeconds(), 1367914150);
@@ -55,7 +55,10 @@ TEST(CommonTool, RandomInt) {
 
 TEST(CommonTool, MakePasswordDigest) {
     EXPECT_EQ(MakePasswordDigest(true, "Abc"), "900150983CD24FB0D6963F7D28E17F72");
-    EXPECT_EQ(MakePasswordDigest(true, "\xC1\x41" "B"), "33E09F2A8BC2A07A226F7A0CB7050B9C");  // trail 'A' kept
+    EXPECT_EQ(MakePasswordDigest(true,
+                                 "\xC1\x41"
+                                 "B"),
+              "33E09F2A8BC2A07A226F7A0CB7050B9C");  // trail 'A' kept
     const std::string machineKey = TPasswordServer::GetMachineKey();
     EXPECT_EQ(MakePasswordDigest(false, StrToHex(EncryptString("PassWord", machineKey))),
               "5F4DCC3B5AA765D61D8327DEB882CF99");

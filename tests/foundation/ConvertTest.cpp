@@ -13,12 +13,28 @@ TEST(Convert, StrToIntAcceptsDecimalAndHexOnly) {
         std::optional<int32_t> value;
     };
     const Case cases[] = {
-        {"0", 0},           {"-7", -7},          {"+12", 12},           {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN}, {"$FF", 255},  {"0x10", 16},          {"0XfFfFfFfF", -1},
-        {"$7FFFFFFF", INT32_MAX},   {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
-        {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-        {"abc", std::nullopt}, {"$", std::nullopt}, {"0x", std::nullopt}, {"$123456789", std::nullopt},
-        {"1.5", std::nullopt}, {"99999999999999999999", std::nullopt}, {"-$1", std::nullopt},
+        {"0", 0},
+        {"-7", -7},
+        {"+12", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"$FF", 255},
+        {"0x10", 16},
+        {"0XfFfFfFfF", -1},
+        {"$7FFFFFFF", INT32_MAX},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"abc", std::nullopt},
+        {"$", std::nullopt},
+        {"0x", std::nullopt},
+        {"$123456789", std::nullopt},
+        {"1.5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"-$1", std::nullopt},
     };
     for (const Case& c : cases) {
         if (c.value) {

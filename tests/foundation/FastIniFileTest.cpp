@@ -31,14 +31,14 @@ TEST(TFastIniFile, RewritesTheWholeFileByteExact) {
         ini.UpdateFile();
         EXPECT_FALSE(ini.Modified());
     }
-    EXPECT_EQ(folder.Read("a.vol"),
-              Crlf({"; head", "[Main]", "  ; k", "  Alpha = 1", "  B     = two", "  New   = v", "", "[Other]", "  x = 1", ""}));
+    EXPECT_EQ(folder.Read("a.vol"), Crlf({"; head", "[Main]", "  ; k", "  Alpha = 1", "  B     = two", "  New   = v",
+                                          "", "[Other]", "  x = 1", ""}));
 }
 
 TEST(TFastIniFile, ReadsAsLoaded) {
     TFastIniFile ini("");
-    ini.SetStrings({"junk before", "k=v", "[Main]", "Flag", "Key=1", "KEY=2", "  [ main ]  ", "z = 3", "[Other]",
-                    "x=1", "[main]", "later=4"});
+    ini.SetStrings({"junk before", "k=v", "[Main]", "Flag", "Key=1", "KEY=2", "  [ main ]  ", "z = 3", "[Other]", "x=1",
+                    "[main]", "later=4"});
     EXPECT_EQ(ini.ReadString("MAIN", "key", "d"), "2");
     EXPECT_EQ(ini.ReadString("main", "Flag", "d"), "");
     EXPECT_EQ(ini.ReadString("main", "k", "d"), "d");
@@ -72,8 +72,8 @@ TEST(TFastIniFile, DeleteAndErase) {
     EXPECT_EQ(ini.ReadSectionValues("Main"), Lines{"B = two"});
     // A deleted key written again takes its old place and its comment.
     ini.WriteString("Main", "ALPHA", "3");
-    EXPECT_EQ(ini.GetStrings(true), (Lines{"; head", "[Main]", "  ; k", "  Alpha = 3", "  B     = two", "", "[Other]",
-                                           "  x = 1", ""}));
+    EXPECT_EQ(ini.GetStrings(true),
+              (Lines{"; head", "[Main]", "  ; k", "  Alpha = 3", "  B     = two", "", "[Other]", "  x = 1", ""}));
     ini.EraseSection("MAIN");
     EXPECT_EQ(ini.GetStrings(true), (Lines{"[Other]", "  x = 1", ""}));
     EXPECT_EQ(ini.ReadSections(), Lines{"Other"});

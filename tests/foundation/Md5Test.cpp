@@ -15,11 +15,11 @@ TEST(Md5, Rfc1321Vectors) {
         std::string text;
         const char* digest;
     };
-    for (const auto& c : {Case{"", "D41D8CD98F00B204E9800998ECF8427E"}, Case{"a", "0CC175B9C0F1B6A831C399E269772661"},
-                          Case{"abc", "900150983CD24FB0D6963F7D28E17F72"},
-                          Case{"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
-                          Case{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-                               "57EDF4A22BE3C955AC49DA2E2107B67A"}}) {
+    for (const auto& c :
+         {Case{"", "D41D8CD98F00B204E9800998ECF8427E"}, Case{"a", "0CC175B9C0F1B6A831C399E269772661"},
+          Case{"abc", "900150983CD24FB0D6963F7D28E17F72"}, Case{"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
+          Case{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+               "57EDF4A22BE3C955AC49DA2E2107B67A"}}) {
         EXPECT_EQ(Hex(Md5::Digest(c.text)), c.digest) << c.text;
     }
 }

@@ -11,7 +11,10 @@ namespace morvek {
 namespace {
 
 TEST(MyCrypt, HexCodec) {
-    EXPECT_EQ(StrToHex(std::string("\x4A\x00\xFF" "a", 4)), "4A00FF61");
+    EXPECT_EQ(StrToHex(std::string("\x4A\x00\xFF"
+                                   "a",
+                                   4)),
+              "4A00FF61");
     EXPECT_EQ(StrToHex(""), "");
     EXPECT_EQ(HexToStr("4a"), "\x4A");
     EXPECT_EQ(HexToStr("4A"), "\x4A");

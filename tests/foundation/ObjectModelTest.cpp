@@ -22,15 +22,10 @@ public:
 protected:
     void WndProc(platform::Message& message) override {
         switch (message.Msg) {
-            case 0xA001:
-                throw std::runtime_error("boom");
-            case 0xA002:
-                throw 7;
-            case 0xA003:
-                throw Exception("mine");
-            default:
-                handled.push_back(message.Msg);
-                VMsgObject::WndProc(message);
+            case 0xA001: throw std::runtime_error("boom");
+            case 0xA002: throw 7;
+            case 0xA003: throw Exception("mine");
+            default: handled.push_back(message.Msg); VMsgObject::WndProc(message);
         }
     }
 };
@@ -44,7 +39,8 @@ protected:
 TEST_F(ObjectModelTest, DispatchErrorsAreLoggedAndTheNextMessageArrives) {
     Thrower object;
     bool reachedApplication = false;
-    const auto previous = platform::SetApplicationExceptionHandler([&](std::exception_ptr) { reachedApplication = true; });
+    const auto previous =
+        platform::SetApplicationExceptionHandler([&](std::exception_ptr) { reachedApplication = true; });
     platform::ScopedDebugOutputCapture capture;
     EXPECT_TRUE(object.PostMessage(0xA001, 0, 0));
     EXPECT_TRUE(object.PostMessage(0xA003, 0, 0));
@@ -79,10 +75,10 @@ TEST(NameTests, ValidAndInvalidNames) {
         bool valid;
     };
     const Case cases[] = {
-        {"Button1", true}, {"Item[3]", true},  {"Cell[row:col]", true}, {"a[b:c]", true},  {"a[12]", true},
-        {"_x9", true},     {"3Item", false},   {"Item[]", false},       {"Item[3", false}, {"", false},
-        {"a[1:2]", false}, {"a[bc]", false},   {"x-y", false},          {"a[b:c:d]", false},
-        {"\xC3\xFB", false}, {"a\xB0\xA1", false},
+        {"Button1", true}, {"Item[3]", true},   {"Cell[row:col]", true}, {"a[b:c]", true},
+        {"a[12]", true},   {"_x9", true},       {"3Item", false},        {"Item[]", false},
+        {"Item[3", false}, {"", false},         {"a[1:2]", false},       {"a[bc]", false},
+        {"x-y", false},    {"a[b:c:d]", false}, {"\xC3\xFB", false},     {"a\xB0\xA1", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsIndexedIdentifier(c.text), c.valid) << c.text;
     EXPECT_TRUE(IsDigits("0123"));

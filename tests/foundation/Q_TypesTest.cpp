@@ -111,12 +111,12 @@ struct LineCase {
 };
 
 TEST(Q_Types, ClipLine) {
-    for (const auto& c : {LineCase{-10, -10, 20, 20, true, 0, 0, 9, 9}, LineCase{2, 3, 7, 8, true, 2, 3, 7, 8},
-                          LineCase{-5, 2, -1, 8, false, -5, 2, -1, 8}, LineCase{3, 12, 8, 15, false, 3, 12, 8, 15},
-                          LineCase{-4, 5, 14, 5, true, 0, 5, 9, 5}, LineCase{5, -4, 5, 14, true, 5, 0, 5, 9},
-                          LineCase{20, 20, -10, -10, true, 9, 9, 0, 0},
-                          LineCase{INT32_MIN, 5, INT32_MAX, 5, true, 0, 5, 9, 5},
-                          LineCase{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, true, 0, 0, 9, 9}}) {
+    for (const auto& c :
+         {LineCase{-10, -10, 20, 20, true, 0, 0, 9, 9}, LineCase{2, 3, 7, 8, true, 2, 3, 7, 8},
+          LineCase{-5, 2, -1, 8, false, -5, 2, -1, 8}, LineCase{3, 12, 8, 15, false, 3, 12, 8, 15},
+          LineCase{-4, 5, 14, 5, true, 0, 5, 9, 5}, LineCase{5, -4, 5, 14, true, 5, 0, 5, 9},
+          LineCase{20, 20, -10, -10, true, 9, 9, 0, 0}, LineCase{INT32_MIN, 5, INT32_MAX, 5, true, 0, 5, 9, 5},
+          LineCase{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, true, 0, 0, 9, 9}}) {
         int32_t x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
         EXPECT_EQ(ClipLine(x1, y1, x2, y2, 0, 0, 10, 10), c.ok) << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2;
         EXPECT_EQ((std::vector<int32_t>{x1, y1, x2, y2}), (std::vector<int32_t>{c.rx1, c.ry1, c.rx2, c.ry2}));

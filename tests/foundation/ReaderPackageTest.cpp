@@ -83,7 +83,11 @@ TEST(PackageNameTest, NormalizesAsStored) {
         {"/opt/Game/", "a.JPG", "a.jpg"},
         {"/opt/Game/", "pic\\\\\\\\b.xml", "pic\\\\b.xml"},
         // Byte-wise: a GBK trail byte in the letter range is folded like any other byte.
-        {"/opt/Game/", "\x81" "A.xml", "\x81" "a.xml"},
+        {"/opt/Game/",
+         "\x81"
+         "A.xml",
+         "\x81"
+         "a.xml"},
     };
     for (const Case& c : cases) {
         platform::Paths::ScopedProgramFolder folder(c.folder);

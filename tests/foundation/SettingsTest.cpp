@@ -64,8 +64,9 @@ TEST_F(SettingsTest, FrameRateLimits) {
 
 TEST_F(SettingsTest, ANonIntegerKeyEndsTheReading) {
     platform::ScopedDebugOutputCapture capture;
-    WriteLocal("UserName=u\r\nHostAddress=h\r\nCNHostAddress=c\r\nCNCHostAddress=cc\r\nHostPort=abc\r\n"
-               "BankURL=b\r\nScreenWidth=1024\r\nIsFirstRun=1\r\nfps=50\r\nBet1=5\r\n");
+    WriteLocal(
+        "UserName=u\r\nHostAddress=h\r\nCNHostAddress=c\r\nCNCHostAddress=cc\r\nHostPort=abc\r\n"
+        "BankURL=b\r\nScreenWidth=1024\r\nIsFirstRun=1\r\nfps=50\r\nBet1=5\r\n");
     Init();
     const TLocalCfg& v = LocalCfg();
     EXPECT_EQ(v.UserName + v.HostAddress + v.CNHostAddress + v.CNCHostAddress, "uhccc");
@@ -76,8 +77,8 @@ TEST_F(SettingsTest, ANonIntegerKeyEndsTheReading) {
     EXPECT_EQ(GamePublic().FrameRate, 35);
     EXPECT_EQ(GamePublic().ScreenWidth, 0);
     EXPECT_EQ(GamePublic().ScreenHeight, 0);
-    EXPECT_EQ(capture.Lines(), std::vector<std::string>{
-                                   "LocalCfg: reading ended at \"HostPort\": 'abc' is not a valid integer value"});
+    EXPECT_EQ(capture.Lines(),
+              std::vector<std::string>{"LocalCfg: reading ended at \"HostPort\": 'abc' is not a valid integer value"});
 }
 
 TEST_F(SettingsTest, TheAbortKeepsWhatWasReadBefore) {
@@ -98,8 +99,9 @@ TEST_F(SettingsTest, TheAbortKeepsWhatWasReadBefore) {
 }
 
 TEST_F(SettingsTest, DefaultsFromOtherKeysAndLenientKeys) {
-    WriteLocal("HomePageURL=http://h/\r\nForumURL=f\r\nRNHostPort=x\r\nLastLoginServerDelayTime=y\r\n"
-               "LastLeaveServerDateTime=  \r\nPropCityHint=01\r\nBet8=-2\r\n");
+    WriteLocal(
+        "HomePageURL=http://h/\r\nForumURL=f\r\nRNHostPort=x\r\nLastLoginServerDelayTime=y\r\n"
+        "LastLeaveServerDateTime=  \r\nPropCityHint=01\r\nBet8=-2\r\n");
     folder.Write("Q_PropaqatorCfg.vol", "[general]\r\nPropaqator_Id=P7\r\n");
     Init();
     const TLocalCfg& v = LocalCfg();
@@ -144,13 +146,15 @@ TEST_F(SettingsTest, QFilesArePreferred) {
     SaveUserName("new");
     EXPECT_EQ(folder.Read("LocalCfg.vol"), "[general]\r\nUserName=plain\r\n");
     EXPECT_EQ(folder.Read("Q_LocalCfg.vol"), "[general]\r\nUserName=new\r\n");
-    EXPECT_EQ(folder.Read("Q_LoaderCfg.vol"), "; keep\n[General]\nProgramName=\xC3\xFB\nProgramVersion=1.12\nIsAutoUpdate=1\n");
+    EXPECT_EQ(folder.Read("Q_LoaderCfg.vol"),
+              "; keep\n[General]\nProgramName=\xC3\xFB\nProgramVersion=1.12\nIsAutoUpdate=1\n");
     EXPECT_EQ(folder.Read("LoaderCfg.vol"), "[General]\r\nProgramName=plain\r\n");
 }
 
 TEST_F(SettingsTest, WritersWriteOnlyChanges) {
-    const std::string original = "[general]\nUserName=alice\nLastLoginServerName=S1\nLastLoginServerUserName=alice\n"
-                                 "LastLeaveServerDateTime=2013-05-07 08:09:10\n";
+    const std::string original =
+        "[general]\nUserName=alice\nLastLoginServerName=S1\nLastLoginServerUserName=alice\n"
+        "LastLeaveServerDateTime=2013-05-07 08:09:10\n";
     folder.Write("LocalCfg.vol", original);
     Init();
     const std::string before = folder.Read("LocalCfg.vol");
@@ -171,8 +175,10 @@ TEST_F(SettingsTest, WritersWriteOnlyChanges) {
         ScopedLocalNow later(MakeLocalTime(2013, 5, 7, 9, 0, 0));
         SaveLastLeaveServerTime();
     }
-    EXPECT_TRUE(folder.Read("LocalCfg.vol")
-                    .ends_with("LastLeaveServerDateTime=2013-05-07 09:00:00\nIsFullScreen=1\r\nLastLoginServerDelayTime=300\r\n"));
+    EXPECT_TRUE(
+        folder.Read("LocalCfg.vol")
+            .ends_with(
+                "LastLeaveServerDateTime=2013-05-07 09:00:00\nIsFullScreen=1\r\nLastLoginServerDelayTime=300\r\n"));
 
     SetVoiceClosed(true);
     EXPECT_TRUE(IsVoiceClosed());

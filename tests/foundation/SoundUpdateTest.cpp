@@ -29,7 +29,9 @@ protected:
         fs::create_directories(folder.Path() + "game");
         fs::copy_file(MORVEK_FAKE_LOADER, folder.Path() + "Q_Loader.exe");
     }
-    void Announce(const std::string& version) { folder.Write("Q_Models.vol", "[MORVEK]\r\nSoundVersion=" + version + "\r\n"); }
+    void Announce(const std::string& version) {
+        folder.Write("Q_Models.vol", "[MORVEK]\r\nSoundVersion=" + version + "\r\n");
+    }
     void Install(const std::string& body) { folder.Write("game/SoundLoaderCfg.vol", "[General]\r\n" + body); }
 
     // Runs the check; when a start is expected, waits for the loader and returns its record.

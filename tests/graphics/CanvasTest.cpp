@@ -6,8 +6,8 @@
 #include "foundation/Exception.h"
 #include "graphics/Q_Draw.h"
 #include "graphics/Q_DrawText.h"
-#include "graphics/Q_Graphic.h"
 #include "graphics/Q_DrawTextCache.h"
+#include "graphics/Q_Graphic.h"
 #include "graphics/graphicFactoryInter.h"
 #include "platform/FakeClock.h"
 #include "platform/FakeGlyphRasterizer.h"
@@ -76,6 +76,8 @@ TEST_F(RecordingView, EveryOperationReportsItsRectangleAndPaintsNothing) {
         std::function<void()> draw;
         std::vector<TRect> expected;
     };
+    // One row a case: the formatter would break every lambda that holds a braced rectangle.
+    // clang-format off
     const Case cases[] = {
         {"Line", [&] { canvas.Line(5, 5, 2, 9, 0xFF000000); }, {{2, 5, 6, 10}}},
         {"TextOut", [&] { canvas.TextOut(1, 2, "abc", 0x01FFFFFF); }, {{1, 2, 22, 2 + rasterizer_.Height()}}},
@@ -103,6 +105,7 @@ TEST_F(RecordingView, EveryOperationReportsItsRectangleAndPaintsNothing) {
          {{2, 2, 5, 5}}},
         {"BlendRect", [&] { canvas.BlendRect({0, 1, 2, 3}, 0xFFFFFFFF); }, {{0, 1, 2, 3}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         recorder_.rects.clear();
         c.draw();
@@ -185,15 +188,27 @@ TEST(VQCanvas, GroupAlphaScalesEveryAlpha) {
          [&](const TARGBColor32BufRef& v) { BlitBlendAlpha(v, 1, 1, spriteView, 128); }},
         {"transparent at 253", 0.5f, [&](AbstractCanvas& c) { c.Draw(*sprite, 1, 1, 253); },
          [&](const TARGBColor32BufRef& v) { BlitBlendAlpha(v, 1, 1, spriteView, 126); }},
-        {"scaled at 0.5", 0.5f, [&](AbstractCanvas& c) { c.DrawRect(*sprite, {0, 0, 2, 2}, {0, 0, 4, 3}, 255); },
+        {"scaled at 0.5", 0.5f,
+         [&](AbstractCanvas& c) {
+             c.DrawRect(*sprite, {0, 0, 2, 2}, {0, 0, 4, 3}, 255);
+         },
          [&](const TARGBColor32BufRef& v) { StretchBlendAlpha(v, 0, 0, 4, 3, 0, 0, 2, 2, spriteView, 128); }},
         {"add", 0.25f, [&](AbstractCanvas& c) { c.DrawAdd(*sprite, 0, 0, 200); },
          [&](const TARGBColor32BufRef& v) { BlitAddAlphaSrcAlpha(v, 0, 0, spriteView, 50); }},
-        {"fill", 0.5f, [&](AbstractCanvas& c) { c.FillRect({0, 0, 2, 2}, 0x80FF0000, false); },
+        {"fill", 0.5f,
+         [&](AbstractCanvas& c) {
+             c.FillRect({0, 0, 2, 2}, 0x80FF0000, false);
+         },
          [&](const TARGBColor32BufRef& v) { FillRect32(v, 0, 0, 2, 2, 0x40FF0000); }},
-        {"blended fill", 0.5f, [&](AbstractCanvas& c) { c.FillRect({0, 0, 3, 2}, 0xFF00FF00, true); },
+        {"blended fill", 0.5f,
+         [&](AbstractCanvas& c) {
+             c.FillRect({0, 0, 3, 2}, 0xFF00FF00, true);
+         },
          [&](const TARGBColor32BufRef& v) { FillRectBlend32(v, 0, 0, 3, 2, 0x8000FF00); }},
-        {"blend rect", 0.5f, [&](AbstractCanvas& c) { c.BlendRect({1, 0, 3, 2}, 0xFF00FF00); },
+        {"blend rect", 0.5f,
+         [&](AbstractCanvas& c) {
+             c.BlendRect({1, 0, 3, 2}, 0xFF00FF00);
+         },
          [&](const TARGBColor32BufRef& v) { FillRectBlend32(v, 1, 0, 3, 2, 0x8000FF00); }},
         {"modulated", 0.5f, [&](AbstractCanvas& c) { c.DrawModulated(*sprite, 2, 2, 0xFF808080, true); },
          [&](const TARGBColor32BufRef& v) { BlitTint(v, 2, 2, spriteView, 0x80808080, true); }},
@@ -211,14 +226,17 @@ TEST(VQCanvas, GroupAlphaScalesEveryAlpha) {
     sprite->SetTransparent(false);
     auto surface = Surface(4, 4, back);
     surface->GetCanvas().Draw(*sprite, 2, 1, 255);
-    EXPECT_EQ(PixelsOf(*surface), Expected(back, 4, 4, [&](const TARGBColor32BufRef& v) { BlitCopy(v, 2, 1, 0, 0, 2, 2, spriteView); }));
+    EXPECT_EQ(PixelsOf(*surface),
+              Expected(back, 4, 4, [&](const TARGBColor32BufRef& v) { BlitCopy(v, 2, 1, 0, 0, 2, 2, spriteView); }));
     EXPECT_EQ(surface->Pixels->GetPixel(3, 2), front[3]);
     surface = Surface(4, 4, back);
     surface->GetCanvas().Draw(*sprite, 0, 0, 128);
-    EXPECT_EQ(PixelsOf(*surface), Expected(back, 4, 4, [&](const TARGBColor32BufRef& v) { BlitWeight(v, 0, 0, spriteView, 128); }));
+    EXPECT_EQ(PixelsOf(*surface),
+              Expected(back, 4, 4, [&](const TARGBColor32BufRef& v) { BlitWeight(v, 0, 0, spriteView, 128); }));
     surface = Surface(4, 4, back);
     surface->GetCanvas().DrawAdd(*sprite, 0, 0, 77);
-    EXPECT_EQ(PixelsOf(*surface), Expected(back, 4, 4, [&](const TARGBColor32BufRef& v) { BlitAddAlpha(v, 0, 0, spriteView, 77); }));
+    EXPECT_EQ(PixelsOf(*surface),
+              Expected(back, 4, 4, [&](const TARGBColor32BufRef& v) { BlitAddAlpha(v, 0, 0, spriteView, 77); }));
 }
 
 TEST(VQCanvas, BevelLineAndRotations) {
@@ -227,9 +245,9 @@ TEST(VQCanvas, BevelLineAndRotations) {
         auto surface = Surface(4, 4, Pixels(16, 0xFF808080));
         surface->Alpha = 0.5f;
         surface->GetCanvas().Bevel({0, 0, 4, 4}, depth);
-        EXPECT_EQ(PixelsOf(*surface), Expected(Pixels(16, 0xFF808080), 4, 4, [&](const TARGBColor32BufRef& v) {
-                      Frame3D(v, 0, 0, 3, 3, depth);
-                  })) << depth;
+        EXPECT_EQ(PixelsOf(*surface), Expected(Pixels(16, 0xFF808080), 4, 4,
+                                               [&](const TARGBColor32BufRef& v) { Frame3D(v, 0, 0, 3, 3, depth); }))
+            << depth;
     }
     auto surface = Surface(4, 4, Pixels(16, 0xFF808080));
     surface->GetCanvas().Bevel({0, 0, 4, 4}, 200);

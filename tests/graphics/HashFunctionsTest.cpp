@@ -39,8 +39,8 @@ TEST(HashFunctions, TrailBytesOfDoubleByteCharactersAreNotFolded) {
 }
 
 TEST(HashFunctions, CaseInsensitiveHashIsTheHashOfTheFoldedText) {
-    for (const std::string s : {"", "a", "Arial", "zZ@`[{", "宋体", "\x81\x61x", "a\x81", "\x81", "\xFE\xFEq\x80r",
-                                "\xFF\x61"}) {
+    for (const std::string s :
+         {"", "a", "Arial", "zZ@`[{", "宋体", "\x81\x61x", "a\x81", "\x81", "\xFE\xFEq\x80r", "\xFF\x61"}) {
         EXPECT_EQ(HashStringCI(s), HashString(platform::UpperAsciiGbk(s))) << s;
     }
 }

@@ -118,17 +118,28 @@ TEST(KqLoad, NodeAddressing) {
 
     // Single colour: palette[B] with direct colours, else palette[B + low nibble of byte 8].
     for (auto [flag, expected] : {std::pair<int, uint32_t>{nfSingleColor | nfDirectColors, 11}, {nfSingleColor, 13}}) {
-        pixels = Draw(Load(KqBytes().Text("KQ060a").Counts(8, 8, 4, 1, 1).Palette({10, 11, 12, 13})
-                               .Node(static_cast<uint8_t>(flag), 1, {0xF2}).bytes));
+        pixels = Draw(Load(KqBytes()
+                               .Text("KQ060a")
+                               .Counts(8, 8, 4, 1, 1)
+                               .Palette({10, 11, 12, 13})
+                               .Node(static_cast<uint8_t>(flag), 1, {0xF2})
+                               .bytes));
         EXPECT_EQ(pixels, std::vector<uint32_t>(64, expected)) << int(flag);
     }
 }
 
 TEST(KqLoad, PackedNodeTypes) {
     // Code 0x0D: three single-colour nodes, each reading its own palette index.
-    TRLEPixelsBuf picture = Load(KqBytes().Text("KQ060d").Counts(24, 8, 3, 3, 3)
-                                     .Palette({0x00112233, 0xFF445566, 0x80778899}).U32(1).U8(0x0D)
-                                     .U32(2).U32(0).U32(1).bytes);
+    TRLEPixelsBuf picture = Load(KqBytes()
+                                     .Text("KQ060d")
+                                     .Counts(24, 8, 3, 3, 3)
+                                     .Palette({0x00112233, 0xFF445566, 0x80778899})
+                                     .U32(1)
+                                     .U8(0x0D)
+                                     .U32(2)
+                                     .U32(0)
+                                     .U32(1)
+                                     .bytes);
     ASSERT_EQ(picture.Nodes.size(), 3u);
     EXPECT_EQ(picture.Nodes[0].Base, 2u);
     EXPECT_EQ(picture.Nodes[0].Flag, nfSingleColor);
@@ -139,14 +150,29 @@ TEST(KqLoad, PackedNodeTypes) {
     EXPECT_EQ(Draw(picture)[8], 0x00112233u);
 
     // rtSameX copies the node before, rtSameY the node a block row up.
-    picture = Load(KqBytes().Text("KQ060d").Counts(16, 16, 2, 2, 4).Palette({5, 6}).U32(3)
-                       .U8(0x04 | rtDefult).U8(0x04 | rtSingleColor).U8(0x08 | rtSameY)
-                       .Node(0, 0, {0x10}).U32(1).bytes);
+    picture = Load(KqBytes()
+                       .Text("KQ060d")
+                       .Counts(16, 16, 2, 2, 4)
+                       .Palette({5, 6})
+                       .U32(3)
+                       .U8(0x04 | rtDefult)
+                       .U8(0x04 | rtSingleColor)
+                       .U8(0x08 | rtSameY)
+                       .Node(0, 0, {0x10})
+                       .U32(1)
+                       .bytes);
     ASSERT_EQ(picture.Nodes.size(), 4u);
     EXPECT_EQ(picture.Nodes[2], picture.Nodes[0]);
     EXPECT_EQ(picture.Nodes[3], picture.Nodes[1]);
-    picture = Load(KqBytes().Text("KQ060d").Counts(16, 8, 2, 2, 2).Palette({5, 6}).U32(2)
-                       .U8(0x04 | rtDefult).U8(0x04 | rtSameX).Node(0, 0, {0x10}).bytes);
+    picture = Load(KqBytes()
+                       .Text("KQ060d")
+                       .Counts(16, 8, 2, 2, 2)
+                       .Palette({5, 6})
+                       .U32(2)
+                       .U8(0x04 | rtDefult)
+                       .U8(0x04 | rtSameX)
+                       .Node(0, 0, {0x10})
+                       .bytes);
     EXPECT_EQ(picture.Nodes[1], picture.Nodes[0]);
 
     const auto packed = [](int32_t nodes, std::initializer_list<uint8_t> codes, uint32_t index = 0) {
@@ -164,8 +190,9 @@ TEST(KqLoad, PackedNodeTypes) {
     ExpectLoadError(packed(4, {0x06, 0x0D}), "rtSameX first");
     ExpectLoadError(packed(4, {0x05, 0x07, 0x09}), "rtSameY in row 0");
     ExpectLoadError(packed(4, {0x11}, 2), "palette index one past the end");
-    ExpectLoadError(KqBytes().Text("KQ060d").Counts(16, 8, 2, 0, 2).Palette({5, 6}).U32(2).U8(0x05).U8(0x07).U32(0).bytes,
-                    "rtSameY without blocks per row");
+    ExpectLoadError(
+        KqBytes().Text("KQ060d").Counts(16, 8, 2, 0, 2).Palette({5, 6}).U32(2).U8(0x05).U8(0x07).U32(0).bytes,
+        "rtSameY without blocks per row");
 }
 
 TEST(KqLoad, BadFilesRaiseAndChangeNothing) {
@@ -183,13 +210,15 @@ TEST(KqLoad, BadFilesRaiseAndChangeNothing) {
         {"negative blocks per row", KqBytes().Text("KQ060a").Counts(8, 8, 1, -1, 1).Palette({7}).Node(0x08, 0).bytes},
         {"4-bit past the palette",
          KqBytes().Text("KQ060a").Counts(8, 8, 2, 1, 1).Palette({7, 8}).Node(0, 0, {0, 0, 0, 0x200}).bytes},
-        {"direct past the palette", [] {
+        {"direct past the palette",
+         [] {
              KqBytes file;
              file.Text("KQ060a").Counts(8, 8, 55, 1, 1);
              for (int i = 0; i < 55; ++i) file.U32(0);
              return file.Node(nfDirectColors, 0).bytes;
          }()},
-        {"single past the palette", KqBytes().Text("KQ060a").Counts(8, 8, 1, 1, 1).Palette({7}).Node(0x08, 0, {1}).bytes},
+        {"single past the palette",
+         KqBytes().Text("KQ060a").Counts(8, 8, 1, 1, 1).Palette({7}).Node(0x08, 0, {1}).bytes},
         {"base near 2^32", KqBytes().Text("KQ060a").Counts(8, 8, 1, 1, 1).Palette({7}).Node(0x28, 0xFFFFFFFF).bytes},
         {"codes past the data", KqBytes().Text("KQ060d").Counts(8, 8, 1, 1, 1).Palette({7}).U32(0x7FFFFFFF).bytes},
         {"negative code count", KqBytes().Text("KQ060d").Counts(8, 8, 1, 1, 1).Palette({7}).U32(0xFFFFFFFF).bytes},
@@ -225,7 +254,8 @@ std::vector<uint8_t> PlainBody() {
     return body.bytes;
 }
 
-std::vector<uint8_t> ZipFile(const std::vector<uint8_t>& body, const std::vector<uint8_t>& packed, int64_t unpacked = -1) {
+std::vector<uint8_t> ZipFile(const std::vector<uint8_t>& body, const std::vector<uint8_t>& packed,
+                             int64_t unpacked = -1) {
     KqBytes file;
     file.Text("KQ060c").U32(static_cast<uint32_t>(unpacked < 0 ? body.size() : unpacked));
     file.U32(static_cast<uint32_t>(packed.size()));
@@ -288,8 +318,8 @@ TEST(KqLoad, LzmaBlockDecodesToTheStatedSize) {
 
 TEST(KqLoad, RleFileNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"x.png", "x_png.kq"}, {"pic.BMP", "pic_bmp.kq"}, {"x", "x.kq"},
-        {"a.b.png", "a.b_png.kq"}, {"x.KQ", "x.KQ"}, {"a.b\\c", "a.b\\c.kq"}, {"a.b/c", "a.b/c.kq"},
+        {"x.png", "x_png.kq"}, {"pic.BMP", "pic_bmp.kq"}, {"x", "x.kq"},         {"a.b.png", "a.b_png.kq"},
+        {"x.KQ", "x.KQ"},      {"a.b\\c", "a.b\\c.kq"},   {"a.b/c", "a.b/c.kq"},
     };
     for (auto [name, kq] : cases) EXPECT_EQ(RleFileName(name), kq) << name;
 }
@@ -355,8 +385,8 @@ TEST(KqDraw, ClippedDrawingMatchesEveryPixel) {
                 for (int y = -1; y <= kHeight; ++y)
                     for (int x = -1; x <= kWidth; ++x) {
                         const int sx = x - dx, sy = y - dy;
-                        const bool inside = x >= 0 && y >= 0 && x < kWidth && y < kHeight && sx >= 0 && sy >= 0 &&
-                                            sx < w && sy < h;
+                        const bool inside =
+                            x >= 0 && y >= 0 && x < kWidth && y < kHeight && sx >= 0 && sy >= 0 && sx < w && sy < h;
                         const uint32_t expected = inside ? source[sy * w + sx] : kSentinel;
                         ASSERT_EQ(buffer[(y + 1) * (kWidth + 2) + x + 1], expected)
                             << w << "x" << h << " at " << dx << "," << dy << " pixel " << x << "," << y;
@@ -382,8 +412,9 @@ TEST(KqDraw, BlendTablesFollowTheirColumns) {
         uint8_t flag;
         uint32_t base;
     };
-    const Case cases[] = {{nfTransparent, 1}, {nfOpaque | nfSingleColor, 1}, {nfSingleColor, 2},
-                          {nfDirectColors, 0}, {nfBinaryAlpha, 0},           {0, 0}};
+    const Case cases[] = {{nfTransparent, 1}, {nfOpaque | nfSingleColor, 1},
+                          {nfSingleColor, 2}, {nfDirectColors, 0},
+                          {nfBinaryAlpha, 0}, {0, 0}};
     const uint32_t under = 0xC0406080;
     for (const TCpuFlags& flags : {TCpuFlags{}, MmxFlags()}) {
         const TRleTables tables = BuildRleTables(BuildRoutineTable(flags, TSimdLevel::None));

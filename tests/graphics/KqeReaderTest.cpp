@@ -29,8 +29,8 @@ Decoded Decode(const Bytes& file, int width, int height, size_t extraScratch = 0
     if (!ReadKqeHeader(file.data(), file.data() + file.size(), info)) return out;
     std::vector<uint8_t> scratch(info.ScratchSize + extraScratch);
     const TKqeTarget target{out.pixels.data(), width, height, ptrdiff_t(width) * 4, 1};
-    out.ok = DecodeKqeImage(file.data(), file.data() + file.size(), target, scratch.data(),
-                            scratch.data() + scratch.size());
+    out.ok =
+        DecodeKqeImage(file.data(), file.data() + file.size(), target, scratch.data(), scratch.data() + scratch.size());
     return out;
 }
 
@@ -49,10 +49,9 @@ uint32_t GetDword(const Bytes& file, size_t offset) {
 }
 
 // The 51-byte picture: 8 x 8, run-length alpha of 64 x 255, one solid block of 0x332211.
-const Bytes kSolid = {0x46, 0x52, 0x47, 0x0E, 0, 0, 0, 0, 0x14, 0, 0, 0, 8, 0, 0, 0, 8, 0, 0, 0,
-                      0x47, 0, 0, 0, 0x01, 0x20, 0, 0, 0, 0, 0, 0,
-                      3, 0, 0, 0, 0x02, 0x60, 0x3F,
-                      8, 0, 0, 0, 0x01, 0x01, 0x00, 0x00, 0x20, 0x11, 0x22, 0x33};
+const Bytes kSolid = {0x46, 0x52, 0x47, 0x0E, 0,    0, 0, 0,    0x14, 0,    0,    0,    8,    0,    0,    0,    8,
+                      0,    0,    0,    0x47, 0,    0, 0, 0x01, 0x20, 0,    0,    0,    0,    0,    0,    3,    0,
+                      0,    0,    0x02, 0x60, 0x3F, 8, 0, 0,    0,    0x01, 0x01, 0x00, 0x00, 0x20, 0x11, 0x22, 0x33};
 
 TEST(KqeReader, SolidPictureWithRunAlphaConstantAlphaAndConstantColour) {
     ASSERT_EQ(kSolid.size(), 51u);
@@ -251,13 +250,20 @@ TEST(KqeReader, NarrowBlocksOfASevenByNinePicture) {
         bool ok;
     };
     const Case cases[] = {
-        {0x01, 2, {0x00}, false, false},       {0x11, 2, {0x00}, false, true},
-        {0x21, 0, {}, false, false},           {0x31, 0, {}, false, true},
-        {0x41, 0, {0x04, 0x00, 0x00}, false, false}, {0x51, 0, {0x04, 0x00, 0x00}, false, true},
-        {0x71, 7, {}, false, false},           {0x70, 7, {}, false, true},
-        {0x60, 0, {}, true, false},            {0x61, 0, {}, true, true},
-        {0x62, 0, {}, true, false},            {0x63, 0, {}, true, true},
-        {0x64, 0, {}, true, false},            {0x65, 0, {}, true, true},
+        {0x01, 2, {0x00}, false, false},
+        {0x11, 2, {0x00}, false, true},
+        {0x21, 0, {}, false, false},
+        {0x31, 0, {}, false, true},
+        {0x41, 0, {0x04, 0x00, 0x00}, false, false},
+        {0x51, 0, {0x04, 0x00, 0x00}, false, true},
+        {0x71, 7, {}, false, false},
+        {0x70, 7, {}, false, true},
+        {0x60, 0, {}, true, false},
+        {0x61, 0, {}, true, true},
+        {0x62, 0, {}, true, false},
+        {0x63, 0, {}, true, true},
+        {0x64, 0, {}, true, false},
+        {0x65, 0, {}, true, true},
     };
     for (const Case& c : cases) {
         KqeBlocks b;
@@ -287,8 +293,28 @@ TEST(KqeReader, BlockStreamFaults) {
         {"indices past the index part", 8, {{0x01}, {1, 2}, Bytes(7, 0), {}}},
         {"solid reference before the first colour", 8, {{0x21}, {}, {}, {}}},
         {"new solid past the colours", 8, {{0x20}, {}, {}, {}}},
-        {"old palette before colour 0", 16, {{0x01, 0x40}, {1, 2}, [] { Bytes b(8, 0); b.push_back(3); b.insert(b.end(), 8, 0); return b; }(), {}}},
-        {"old palette past the list", 16, {{0x01, 0x41}, {1, 2}, [] { Bytes b(8, 0); b.push_back(2); b.insert(b.end(), 16, 0); return b; }(), {}}},
+        {"old palette before colour 0",
+         16,
+         {{0x01, 0x40},
+          {1, 2},
+          [] {
+              Bytes b(8, 0);
+              b.push_back(3);
+              b.insert(b.end(), 8, 0);
+              return b;
+          }(),
+          {}}},
+        {"old palette past the list",
+         16,
+         {{0x01, 0x41},
+          {1, 2},
+          [] {
+              Bytes b(8, 0);
+              b.push_back(2);
+              b.insert(b.end(), 16, 0);
+              return b;
+          }(),
+          {}}},
         {"raw past the colours", 8, {{0x71}, Gradient(63, 0), {}, {}}},
         {"copy without an entry", 8, {{0x66}, {}, {}, {}}},
         {"copy source outside", 16, {{0x20, 0x60}, {1}, {}, {{9, 0}}}},
@@ -312,7 +338,7 @@ TEST(KqeReader, BlockStreamFaults) {
     EXPECT_EQ(d.pixels[0], 0xFF000004u);
     KqeBlocks atEnd{{0x20, 0x02}, {1, 2, 3, 4}, Bytes(16, 0xFF), {}};
     EXPECT_FALSE(Decode(BlockFile(16, 8, atEnd)).ok);  // index 3 of colours 2..4: past the list
-    atEnd.Index.assign(16, 0xAA);                       // index 2 everywhere: the last colour
+    atEnd.Index.assign(16, 0xAA);                      // index 2 everywhere: the last colour
     d = Decode(BlockFile(16, 8, atEnd));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.pixels[8], 0xFF000004u);
@@ -459,8 +485,10 @@ TEST(KqeReader, EncoderRoundTrips) {
                 for (int pack = 0; pack < 4; ++pack) {
                     const Bytes file = EncodeKqe(pixels.data(), w, h, {alpha, (pack & 1) != 0, (pack & 2) != 0});
                     const Decoded d = Decode(file, w, h);
-                    ASSERT_TRUE(d.ok) << w << "x" << h << " kind " << kind << " alpha " << int(alpha) << " pack " << pack;
-                    EXPECT_EQ(d.pixels, pixels) << w << "x" << h << " kind " << kind << " alpha " << int(alpha) << " pack " << pack;
+                    ASSERT_TRUE(d.ok) << w << "x" << h << " kind " << kind << " alpha " << int(alpha) << " pack "
+                                      << pack;
+                    EXPECT_EQ(d.pixels, pixels)
+                        << w << "x" << h << " kind " << kind << " alpha " << int(alpha) << " pack " << pack;
                 }
             }
         }
@@ -473,9 +501,8 @@ TEST(KqeReader, EncoderRoundTrips) {
     ASSERT_TRUE(ReadKqeHeader(file.data(), file.data() + file.size(), info));
     std::vector<uint8_t> scratch(info.ScratchSize);
     std::vector<uint32_t> target(37 * 29);
-    ASSERT_TRUE(DecodeKqeImage(file.data(), file.data() + file.size(),
-                               {target.data() + 28 * 37, 37, 29, -37 * 4, 1}, scratch.data(),
-                               scratch.data() + scratch.size()));
+    ASSERT_TRUE(DecodeKqeImage(file.data(), file.data() + file.size(), {target.data() + 28 * 37, 37, 29, -37 * 4, 1},
+                               scratch.data(), scratch.data() + scratch.size()));
     for (int y = 0; y < 29; ++y)
         EXPECT_TRUE(std::equal(pixels.begin() + y * 37, pixels.begin() + (y + 1) * 37, target.begin() + (28 - y) * 37));
 }
@@ -487,7 +514,8 @@ TEST(KqeReader, DamagedFilesAreRefusedOrDecodedInsideTheirBuffers) {
     for (int picture = 0; picture < 8; ++picture) {
         const int w = 1 + int(random() % 40), h = 1 + int(random() % 40);
         std::vector<uint32_t> pixels(size_t(w) * size_t(h));
-        for (uint32_t& p : pixels) p = random() % 3 == 0 ? uint32_t(random()) : 0xFF000000u | (random() % 4) * 0x111111u;
+        for (uint32_t& p : pixels)
+            p = random() % 3 == 0 ? uint32_t(random()) : 0xFF000000u | (random() % 4) * 0x111111u;
         for (int options = 0; options < 8; ++options) {
             const KqeOptions kind{options & 1 ? KqeAlphaKind::Raw : KqeAlphaKind::Runs, (options & 2) != 0,
                                   (options & 4) != 0};

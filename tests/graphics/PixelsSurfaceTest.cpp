@@ -11,9 +11,9 @@
 #include "graphics/Q_BmpFile.h"
 #include "graphics/Q_PngOfPkg.h"
 #include "graphics/Q_RLE.h"
+#include "graphics/ScreenScale.h"
 #include "graphics/q_Impl.h"
 #include "platform/Paths.h"
-#include "graphics/ScreenScale.h"
 #include "tools/ImageEncoders.h"
 #include "tools/KqEncoder.h"
 #include "tools/KqeEncoder.h"
@@ -135,7 +135,8 @@ GifSpec Gif(int width, int height, int left, int top, int frameWidth, int frameH
 
 std::string Png(const Pixels& pixels, int width, int height) {
     PngSpec spec = Spec(width, height, 6, 8, {});
-    for (uint32_t p : pixels) spec.Rows.insert(spec.Rows.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+    for (uint32_t p : pixels)
+        spec.Rows.insert(spec.Rows.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
     return EncodePng(spec);
 }
 
@@ -361,7 +362,7 @@ TEST_F(PictureFiles, GifFirstImageOnItsScreen) {
     surface.LoadFromFile(name, false);
     // Transparent-index and uncovered pixels are black; the frame's third column is off screen.
     EXPECT_EQ(PixelsOf(surface), (Pixels{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,  //
-                                         0xFF000000, 0xFF000000, 0xFFFF0000, 0xFF00FF00,   //
+                                         0xFF000000, 0xFF000000, 0xFFFF0000, 0xFF00FF00,  //
                                          0xFF000000, 0xFF000000, 0xFF090909, 0xFF000000}));
     surface.LoadFromFile(name, true);  // the top-left key: black goes
     EXPECT_EQ(surface.GetPixel(0, 0), 0x00000000u);

@@ -40,7 +40,7 @@ TEST_F(ClientCommandTest, BuildsFlagNameAndFields) {
     commands.SendCommand("0000", {"[c_X]", -7, 0, "a", uint8_t{200}});
     commands.BadMansDelete("");
     EXPECT_EQ(sink.sent, (std::vector<std::string>{"0000[ch_Friends_Add]bob", "0000[c_Delay]", "0000[c_X]-7\r0\ra\r200",
-                                                    "0000[ch_BadMans_Delete]"}));
+                                                   "0000[ch_BadMans_Delete]"}));
 }
 
 TEST_F(ClientCommandTest, ACrInsideAFieldSendsNothingAndLogsOneLine) {
@@ -66,7 +66,9 @@ TEST(ChatCleaning, EveryRunOfBlanksBecomesOneSpace) {
         {"\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7"},
         {"a\rb", "a b"},
         {"\x81", " "},
-        {"a\xA1\xA1\xA1\xA1" "b", "a b"},  // two ideographic spaces
+        {"a\xA1\xA1\xA1\xA1"
+         "b",
+         "a b"},  // two ideographic spaces
         {std::string("a\x01\x1F", 3), std::string("a\x01 ", 3)},
         {"", ""},
     };
@@ -91,8 +93,8 @@ TEST_F(ClientCommandTest, LogonNamesTheDebugLogAndSendsTheSerialFifth) {
     std::snprintf(serial, sizeof serial, "%08X", GetSystemVolumeSerial(machine));
     commands.SendLogon("a:b", "QUILBORNTEVASKY", "1.12", "MORVEK", 14, machine);
     EXPECT_EQ(GetDebugLogPrefix(), "a_b__");
-    EXPECT_EQ(sink.sent,
-              std::vector<std::string>{"0000[ch_Logon]a:b\rQUILBORNTEVASKY\r1.12\rMORVEK\r" + std::string(serial) + "\r14"});
+    EXPECT_EQ(sink.sent, std::vector<std::string>{"0000[ch_Logon]a:b\rQUILBORNTEVASKY\r1.12\rMORVEK\r" +
+                                                  std::string(serial) + "\r14"});
 }
 
 }  // namespace

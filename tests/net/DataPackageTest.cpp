@@ -38,13 +38,20 @@ std::string CheckOf(const std::string& text, const Md5Words& words) {
 
 TEST(GamePacketCheck, KeepsEightDigestBytes) {
     EXPECT_EQ(CheckOf("abc", kMd5StandardWords), Bytes({0x90, 0x98, 0x3c, 0xb0, 0x96, 0x28, 0xe1, 0x7f}));
-    EXPECT_EQ(CheckOf("\x01" "0000[c_Delay]", kMd5StandardWords), Bytes({0x3d, 0x7c, 0x6d, 0x93, 0xee, 0x11, 0x98, 0xd6}));
+    EXPECT_EQ(CheckOf("\x01"
+                      "0000[c_Delay]",
+                      kMd5StandardWords),
+              Bytes({0x3d, 0x7c, 0x6d, 0x93, 0xee, 0x11, 0x98, 0xd6}));
     // The servers' words, frozen from tools/reference/vectors.py.
-    EXPECT_EQ(GamePacketCheckStr("\x01" "0000[c_Delay]"), Bytes({0xe1, 0xff, 0x9a, 0x01, 0x3b, 0x6e, 0x08, 0xa0}));
+    EXPECT_EQ(GamePacketCheckStr("\x01"
+                                 "0000[c_Delay]"),
+              Bytes({0xe1, 0xff, 0x9a, 0x01, 0x3b, 0x6e, 0x08, 0xa0}));
 }
 
 TEST(GamePacketCheck, ChangesWithEveryByte) {
-    const std::string body = "\x01" "0000[c_Delay]";
+    const std::string body =
+        "\x01"
+        "0000[c_Delay]";
     for (size_t i = 0; i < body.size(); ++i) {
         std::string changed = body;
         changed[i] ^= 0x20;
@@ -54,7 +61,11 @@ TEST(GamePacketCheck, ChangesWithEveryByte) {
 
 TEST(DataPackCheck, PacksTheDelayFrame) {
     TDataPackCheck packer;
-    EXPECT_EQ(packer.Pack("0000[c_Delay]"), "0016\x01" "0000[c_Delay]" + GamePacketCheckStr("\x01" "0000[c_Delay]"));
+    EXPECT_EQ(packer.Pack("0000[c_Delay]"),
+              "0016\x01"
+              "0000[c_Delay]" +
+                  GamePacketCheckStr("\x01"
+                                     "0000[c_Delay]"));
 }
 
 TEST(DataPackCheck, SequenceRunsOneTo255ThenOne) {
@@ -78,7 +89,9 @@ TEST(DataPackCheck, TooLongThrowsBeforeTakingANumber) {
 
 TEST(DataPackCheck, UnframeChecks) {
     TDataPackCheck packer;
-    const std::string text = "\x07" "0000[c_Chat]a\rb";
+    const std::string text =
+        "\x07"
+        "0000[c_Chat]a\rb";
     StringReader good(packer.Frame(text));
     EXPECT_EQ(packer.Unframe(good), text);
 
@@ -106,7 +119,8 @@ TEST(FrameLength, HexDigits) {
     EXPECT_EQ(FrameLengthText(0xABCD), "ABCD");
     EXPECT_THROW(FrameLengthText(0x10000), Exception);
     EXPECT_EQ(ParseFrameLength("00aF"), 0xAFu);
-    for (const char* bad : {"00G1", "12 4", "-001", "123", "12345", "0x12"}) EXPECT_THROW(ParseFrameLength(bad), Exception) << bad;
+    for (const char* bad : {"00G1", "12 4", "-001", "123", "12345", "0x12"})
+        EXPECT_THROW(ParseFrameLength(bad), Exception) << bad;
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ TEST_F(DebugWriteLogTest, DatedLogNamesAndLines) {
     LogSend("0000[ch_X]a\rb");
     EXPECT_TRUE(folder.Exists(GetDebugLogPrefix() + "c2013_05_07.log"));
     LogReceived("000D0000[sg_X]a\rb");
-    EXPECT_EQ(DatedLog(), "2013-05-07 08:09:10 Send    : 0000[ch_X]a\rb\r\n"
-                          "2013-05-07 08:09:10 Received:000D0000[sg_X]a{/#13/}b\r\n");
+    EXPECT_EQ(DatedLog(),
+              "2013-05-07 08:09:10 Send    : 0000[ch_X]a\rb\r\n"
+              "2013-05-07 08:09:10 Received:000D0000[sg_X]a{/#13/}b\r\n");
     SetDebugLogPrefix("a:b*c");
     EXPECT_EQ(GetDebugLogPrefix(), "a_b_c__");
     WriteDebugLog("line");
@@ -73,7 +74,11 @@ TEST_F(DebugWriteLogTest, DatedLogNamesAndLines) {
     SetDebugLogPrefix("\xB0\x7C/\x81\x5C");
     EXPECT_EQ(GetDebugLogPrefix(), "\xB0\x7C_\x81\x5C__");
     WriteDatedLog("x", "k");
-    EXPECT_TRUE(folder.Exists("\xE7\x9A\x98" "_" "\xE4\xB9\x97" "__k2013_05_07.log"));
+    EXPECT_TRUE(
+        folder.Exists("\xE7\x9A\x98"
+                      "_"
+                      "\xE4\xB9\x97"
+                      "__k2013_05_07.log"));
 }
 
 TEST_F(DebugWriteLogTest, SecretsNeverReachTheLog) {
@@ -86,8 +91,9 @@ TEST_F(DebugWriteLogTest, SecretsNeverReachTheLog) {
     LogReceived(challenge);
     const std::string ciphered = std::string("1111[ch_Logon]") + "\x01\x02\r\x03";
     LogSend(ciphered);
-    EXPECT_EQ(DatedLog(), "2013-05-07 08:09:10 Received:00300000[sh_Logon_Validate]*{/#13/}*\r\n"
-                          "2013-05-07 08:09:10 Send    : 1111<14 enciphered bytes>\r\n");
+    EXPECT_EQ(DatedLog(),
+              "2013-05-07 08:09:10 Received:00300000[sh_Logon_Validate]*{/#13/}*\r\n"
+              "2013-05-07 08:09:10 Send    : 1111<14 enciphered bytes>\r\n");
     EXPECT_EQ(recorded, (std::vector<std::string>{"recv " + challenge, "send " + ciphered}));
 }
 

@@ -87,8 +87,9 @@ TEST_F(ExceptionReportTest, CodeAddresses) {
     std::string module = info.dli_fname;
     module = module.substr(module.rfind('/') + 1);
     char offset[9];
-    std::snprintf(offset, sizeof offset, "%08X",
-                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(here) - reinterpret_cast<uintptr_t>(info.dli_fbase)));
+    std::snprintf(
+        offset, sizeof offset, "%08X",
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(here) - reinterpret_cast<uintptr_t>(info.dli_fbase)));
     EXPECT_EQ(FormatCodeAddress(here), module + "$" + offset);
     EXPECT_TRUE(FormatCodeAddress(reinterpret_cast<const void*>(0x10)).ends_with("$FFFFF010"));
     EXPECT_EQ(FormatCodeAddress(reinterpret_cast<const void*>(0x10)), module + "$FFFFF010");
@@ -107,7 +108,8 @@ TEST_F(ExceptionReportTest, EachExceptionIsLoggedUploadedAndAskedTheEighthEndsTh
     std::vector<Reply> replies(7, Reply::Respond(200, ""));
     HttpPeer peer(replies);
     InstallWithHost("127.0.0.1:" + std::to_string(peer.Port()));
-    for (int i = 1; i <= 7; ++i) platform::HandleException(std::make_exception_ptr(std::runtime_error("e" + std::to_string(i))));
+    for (int i = 1; i <= 7; ++i)
+        platform::HandleException(std::make_exception_ptr(std::runtime_error("e" + std::to_string(i))));
     EXPECT_EQ(ErrorLogLines(), 7u);
     EXPECT_EQ(asked.size(), 7u);
     EXPECT_EQ(shown.size(), 7u);

@@ -17,7 +17,9 @@ std::vector<std::string> FlagsFor(const std::string& bytes) {
     return server.Flags();
 }
 
-std::string Frame(int sequence, const std::string& text) { return TDataPackCheck().Frame(static_cast<char>(sequence) + text); }
+std::string Frame(int sequence, const std::string& text) {
+    return TDataPackCheck().Frame(static_cast<char>(sequence) + text);
+}
 
 TEST(GameServer, FlagsHandMadeBadFrames) {
     std::string badCheck = Frame(1, "0000[c_X]");

@@ -65,7 +65,8 @@ TEST(MyDes, SeparateBuffersMatchInPlace) {
     const std::string plain = "abcdefg";
     TMyDesKey a = Alice(), b = Alice();
     std::string out(plain.size(), '\0');
-    MyDesEncrypt(reinterpret_cast<const uint8_t*>(plain.data()), reinterpret_cast<uint8_t*>(out.data()), plain.size(), a);
+    MyDesEncrypt(reinterpret_cast<const uint8_t*>(plain.data()), reinterpret_cast<uint8_t*>(out.data()), plain.size(),
+                 a);
     EXPECT_EQ(out, Encrypt(plain, b));
 }
 

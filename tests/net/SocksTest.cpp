@@ -41,7 +41,8 @@ TEST_F(SocksTest, Version4) {
     GameServer server(script);
     SocksPeer peer(SocksPeer::TMode::Grant);
     RoundTrip("127.0.0.1", Socks(peer, 4, true), server.Port());
-    EXPECT_EQ(peer.Handshakes()[0], (std::string{4, 1} + PortBytes(server.Port()) + std::string{127, 0, 0, 1} + "bob" + '\0'));
+    EXPECT_EQ(peer.Handshakes()[0],
+              (std::string{4, 1} + PortBytes(server.Port()) + std::string{127, 0, 0, 1} + "bob" + '\0'));
 }
 
 TEST_F(SocksTest, Version5WithoutAndWithAuthentication) {
@@ -50,14 +51,19 @@ TEST_F(SocksTest, Version5WithoutAndWithAuthentication) {
         SocksPeer peer(SocksPeer::TMode::Grant);
         listener.Events.clear();
         RoundTrip("127.0.0.1", Socks(peer, version), server.Port());
-        EXPECT_EQ(peer.Handshakes()[0], (std::string{5, 1, 0} + std::string{5, 1, 0, 1, 127, 0, 0, 1} + PortBytes(server.Port())));
+        EXPECT_EQ(peer.Handshakes()[0],
+                  (std::string{5, 1, 0} + std::string{5, 1, 0, 1, 127, 0, 0, 1} + PortBytes(server.Port())));
         manager.reset();
     }
     GameServer server(script);
     SocksPeer peer(SocksPeer::TMode::Grant);
     listener.Events.clear();
     RoundTrip("localhost", Socks(peer, 5, true), server.Port());
-    EXPECT_EQ(peer.Handshakes()[0], (std::string{5, 2, 0, 2} + "\x01\x03" "bob" "\x06" "secret" +
+    EXPECT_EQ(peer.Handshakes()[0], (std::string{5, 2, 0, 2} +
+                                     "\x01\x03"
+                                     "bob"
+                                     "\x06"
+                                     "secret" +
                                      std::string{5, 1, 0, 3, 9} + "localhost" + PortBytes(server.Port())));
 }
 

@@ -51,8 +51,7 @@ TEST(TcpClient, WritingToAClosedPeerThrowsWithoutASignal) {
     Pair pair;
     pair.server.reset();
     const std::string block(65536, 'x');
-    EXPECT_THROW(
-        for (int i = 0; i < 1000; ++i) pair.client.WriteAll(block, Soon()), TcpError);
+    EXPECT_THROW(for (int i = 0; i < 1000; ++i) pair.client.WriteAll(block, Soon()), TcpError);
 }
 
 TEST(TcpClient, PortsOutsideTheRange) {

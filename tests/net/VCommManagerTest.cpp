@@ -72,14 +72,14 @@ TEST_F(VCommManagerTest, CoalescedAndSplitFrames) {
     MakeManager(server.Port());
     manager->Connect();
     ASSERT_TRUE(PumpUntilEvents(4));
-    EXPECT_THAT(listener.Events, ElementsAre("Connected", "Data:000A0000[s_A]1", "Data:000A0000[s_B]2",
-                                             "Data:00100000[s_C]one\rtwo"));
+    EXPECT_THAT(listener.Events,
+                ElementsAre("Connected", "Data:000A0000[s_A]1", "Data:000A0000[s_B]2", "Data:00100000[s_C]one\rtwo"));
 }
 
 TEST_F(VCommManagerTest, CipheredFramesBothWays) {
-    GameServer server(
-        "cipher " + std::string(kKeyList) +
-        "\nsend 1111[sh_X]abc{/#13/}def\nsend 1111[sh_Y]\xb0\xa1\nexpect 1111[ch_Logon]alice{/#13/}\xb0\xa1\nsend 0000[s_Ok]\nhold\n");
+    GameServer server("cipher " + std::string(kKeyList) +
+                      "\nsend 1111[sh_X]abc{/#13/}def\nsend 1111[sh_Y]\xb0\xa1\nexpect "
+                      "1111[ch_Logon]alice{/#13/}\xb0\xa1\nsend 0000[s_Ok]\nhold\n");
     MakeManager(server.Port());
     TMyDesKey key = Key();
     manager->SetCipher(key);  // a copy: the caller's key never advances
@@ -98,7 +98,8 @@ TEST_F(VCommManagerTest, CipheredFramesBothWays) {
     };
     manager->Connect();
     ASSERT_TRUE(PumpUntilEvents(4));
-    EXPECT_THAT(listener.Events, ElementsAre("Connected", "Data:00111111[sh_X]abc\rdef", "Data:000C1111[sh_Y]\xb0\xa1", "Data:000A0000[s_Ok]"));
+    EXPECT_THAT(listener.Events, ElementsAre("Connected", "Data:00111111[sh_X]abc\rdef", "Data:000C1111[sh_Y]\xb0\xa1",
+                                             "Data:000A0000[s_Ok]"));
     EXPECT_EQ(taps.Lines[0], "Received:00111111[sh_X]abc\rdef");
     manager->Disconnect();
     server.Wait();

@@ -38,10 +38,14 @@ TEST(CodePage, BadGbkDecodesToReplacementAndResumesOneByteOn) {
 TEST(CodePage, BadUnicodeInput) {
     // Cut and malformed UTF-8: each bad byte is one U+FFFD, which GBK cannot hold.
     EXPECT_EQ(Utf8ToGbk("a\xE5\x90"), "a??");
-    EXPECT_EQ(Utf8ToGbk("\xC0\xAF" "b"), "??b");          // overlong
-    EXPECT_EQ(Utf8ToGbk("\xED\xA0\x80"), "???");           // encoded surrogate
-    EXPECT_EQ(Utf8ToGbk("\xF4\x90\x80\x80"), "????");      // above U+10FFFF
-    EXPECT_EQ(Utf8ToGbk("\x80" "宋"), "???");  // a stray continuation, then GBK bytes (not UTF-8)
+    EXPECT_EQ(Utf8ToGbk("\xC0\xAF"
+                        "b"),
+              "??b");                                  // overlong
+    EXPECT_EQ(Utf8ToGbk("\xED\xA0\x80"), "???");       // encoded surrogate
+    EXPECT_EQ(Utf8ToGbk("\xF4\x90\x80\x80"), "????");  // above U+10FFFF
+    EXPECT_EQ(Utf8ToGbk("\x80"
+                        "宋"),
+              "???");  // a stray continuation, then GBK bytes (not UTF-8)
     EXPECT_EQ(Utf8ToGbk(Utf8(u8"\u00E9\U0001F600\u0E01")), "\xA8\xA6??");  // é is in GBK, the rest not
     EXPECT_EQ(Utf16ToGbk(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)}), "a?b?");
     EXPECT_EQ(Utf32ToGbk(std::u32string{U'x', char32_t(0x110000), char32_t(0xD800)}), "x??");

@@ -16,11 +16,21 @@ namespace fs = std::filesystem;
 TEST(TextCase, FoldsAsciiOnlyAndSkipsTrailBytes) {
     EXPECT_EQ(UpperAsciiGbk("abcXYZ09_z"), "ABCXYZ09_Z");
     // 0x81 0x61: the 'a' is a trail byte and stays; a lone lead byte at the end is harmless.
-    EXPECT_EQ(UpperAsciiGbk("\x81" "ab\xC0"), "\x81" "aB\xC0");
+    EXPECT_EQ(UpperAsciiGbk("\x81"
+                            "ab\xC0"),
+              "\x81"
+              "aB\xC0");
     EXPECT_EQ(UpperAsciiGbk("\xE0\xE1"), "\xE0\xE1");
-    EXPECT_EQ(LowerAsciiGbk("AbC\x81" "A\xC3\xFBZ"), "abc\x81" "A\xC3\xFBz");
+    EXPECT_EQ(LowerAsciiGbk("AbC\x81"
+                            "A\xC3\xFBZ"),
+              "abc\x81"
+              "A\xC3\xFBz");
     EXPECT_TRUE(SameTextGbk("Main", "mAIN"));
-    EXPECT_FALSE(SameTextGbk("\x81" "a", "\x81" "A"));
+    EXPECT_FALSE(
+        SameTextGbk("\x81"
+                    "a",
+                    "\x81"
+                    "A"));
     EXPECT_FALSE(SameTextGbk("ab", "abc"));
 }
 

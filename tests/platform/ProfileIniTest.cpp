@@ -14,9 +14,10 @@ using morvek::testing::TempFolder;
 
 TEST(ProfileIni, ReadsValuesAsTheSystemDoes) {
     TempFolder folder;
-    const std::string file = folder.Write(
-        "a.vol", "k=before\r\n[ Main ]\r\n; x=comment\r\n  Key  =  \"quoted value\"  \r\nEmpty=\r\nsingle='x'\r\n"
-                 "odd=\"x'\r\nKey=second\r\n[main]\r\nother=1\r\n");
+    const std::string file =
+        folder.Write("a.vol",
+                     "k=before\r\n[ Main ]\r\n; x=comment\r\n  Key  =  \"quoted value\"  \r\nEmpty=\r\nsingle='x'\r\n"
+                     "odd=\"x'\r\nKey=second\r\n[main]\r\nother=1\r\n");
     EXPECT_EQ(ProfileIni::ReadString(file, "MAIN", "key", "d"), "quoted value");
     EXPECT_EQ(ProfileIni::ReadString(file, "main", "Empty", "d"), "");
     EXPECT_EQ(ProfileIni::ReadString(file, "main", "single", "d"), "x");

@@ -111,7 +111,11 @@ TEST_F(ReplayFileTest, FirstEntryGetsAFreshHeader) {
     ASSERT_TRUE(file.AddEntry(log, Sample(1)));
     const std::string bytes = Contents();
     ASSERT_EQ(bytes.size(), 38 + 152 + log.size());
-    const std::string head = std::string("\x09QMRReplay\x00\x04" "1.03", 16) + std::string(6, '\0');
+    const std::string head = std::string(
+                                 "\x09QMRReplay\x00\x04"
+                                 "1.03",
+                                 16) +
+                             std::string(6, '\0');
     EXPECT_EQ(bytes.substr(0, 22), head);
     EXPECT_EQ(bytes.substr(22, 16), Md5Of(head));
     const std::string record = bytes.substr(38, 152);
@@ -207,7 +211,7 @@ TEST_F(ReplayFileTest, DamageCutsAtTheRecord) {
     check(negative, 1, starts[1]);
 
     check(good.substr(0, starts[1] + 100), 1, starts[1]);  // a partial record
-    check(good.substr(0, 37), 0, 37);                     // too short for a header: left alone
+    check(good.substr(0, 37), 0, 37);                      // too short for a header: left alone
     check(good, 3, good.size());
 }
 

@@ -2,5 +2,5 @@
 #include "soundlib/Brinkel.h"
 
 int32_t BrinkelHeaderIsC(void* player, const BrinkelSource* source) {
-  return Brinkel_play(player, source, BRINKEL_WAV);
+    return Brinkel_play(player, source, BRINKEL_WAV);
 }

@@ -14,199 +14,206 @@ using namespace soundassets;
 namespace {
 
 std::optional<int64_t> LengthOf(const Bytes& smf) {
-  const auto file = SmfFile::Parse(smf.data(), smf.size());
-  return file ? std::optional<int64_t>(file->LengthMs()) : std::nullopt;
+    const auto file = SmfFile::Parse(smf.data(), smf.size());
+    return file ? std::optional<int64_t>(file->LengthMs()) : std::nullopt;
 }
 
 Bytes OneNote(uint32_t offTick) {
-  return MakeSmf(0, 480, {MakeTrack({{0, Tempo(500000)}, {0, NoteOn(0, 60, 100)}, {offTick, NoteOff(0, 60)}})});
+    return MakeSmf(0, 480, {MakeTrack({{0, Tempo(500000)}, {0, NoteOn(0, 60, 100)}, {offTick, NoteOff(0, 60)}})});
 }
 
 // A track body without MakeTrack's end, for the structural faults.
 Bytes RawTrack(const Bytes& body) {
-  Bytes t{'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(body.size())};
-  t.insert(t.end(), body.begin(), body.end());
-  return t;
+    Bytes t{'M', 'T', 'r', 'k', 0, 0, 0, static_cast<uint8_t>(body.size())};
+    t.insert(t.end(), body.begin(), body.end());
+    return t;
 }
 
 Bytes WithHeader(const Bytes& track) {
-  Bytes f{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
-  f.insert(f.end(), track.begin(), track.end());
-  return f;
+    Bytes f{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
+    f.insert(f.end(), track.begin(), track.end());
+    return f;
 }
 
 double Energy(const std::vector<float>& pcm, size_t from, size_t to) {
-  double e = 0;
-  for (size_t i = from; i < to && i < pcm.size(); ++i) e += std::fabs(pcm[i]);
-  return e;
+    double e = 0;
+    for (size_t i = from; i < to && i < pcm.size(); ++i) e += std::fabs(pcm[i]);
+    return e;
 }
 
 }  // namespace
 
 TEST(SmfFile, MeasuresLengthThroughTheTempoMap) {
-  EXPECT_EQ(LengthOf(OneNote(960)), 1000);
-  // 480 ticks at 500000 µs, then 480 at 250000.
-  EXPECT_EQ(LengthOf(MakeSmf(0, 480, {MakeTrack({{0, NoteOn(0, 60, 90)}, {480, Tempo(250000)}, {480, NoteOff(0, 60)}})})),
-            750);
-  // SMPTE 25 frames × 40 ticks: 1000 ticks a second, whatever the tempo says.
-  EXPECT_EQ(LengthOf(MakeSmf(0, 0xE728, {MakeTrack({{0, Tempo(100000)}, {0, NoteOn(0, 60, 90)}, {1500, NoteOff(0, 60)}})})),
-            1500);
-  // At 29.97 frames a second the ticks are scaled by 100000 first: a file of many long deltas
-  // must clamp, not overflow.
-  const std::vector<SmfEvent> longDeltas(400000, SmfEvent{0x0FFFFFFF, {0xFF, 0x01, 0x00}});
-  EXPECT_EQ(LengthOf(MakeSmf(0, 0xE364, {MakeTrack(longDeltas)})), INT32_MAX);
-  // Format 1: the tempo track sets the pace, the longest track the end.
-  const Bytes tempoTrack = MakeTrack({{0, Tempo(250000)}});
-  const Bytes shortTrack = MakeTrack({{0, NoteOn(1, 64, 90)}, {960, NoteOff(1, 64)}});
-  const Bytes longTrack = MakeTrack({{0, NoteOn(0, 60, 90)}, {1920, NoteOff(0, 60)}});
-  const auto file = SmfFile::Parse(MakeSmf(1, 480, {tempoTrack, shortTrack, longTrack}).data(),
-                                   MakeSmf(1, 480, {tempoTrack, shortTrack, longTrack}).size());
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->LengthMs(), 1000);
-  EXPECT_EQ(file->Tracks(), 3);
-  // Running status carries the note-off.
-  EXPECT_EQ(LengthOf(WithHeader(RawTrack({0, 0x90, 60, 100, 0x87, 0x40, 60, 0, 0, 0xFF, 0x2F, 0}))), 1000);
+    EXPECT_EQ(LengthOf(OneNote(960)), 1000);
+    // 480 ticks at 500000 µs, then 480 at 250000.
+    EXPECT_EQ(
+        LengthOf(MakeSmf(0, 480, {MakeTrack({{0, NoteOn(0, 60, 90)}, {480, Tempo(250000)}, {480, NoteOff(0, 60)}})})),
+        750);
+    // SMPTE 25 frames × 40 ticks: 1000 ticks a second, whatever the tempo says.
+    EXPECT_EQ(
+        LengthOf(MakeSmf(0, 0xE728, {MakeTrack({{0, Tempo(100000)}, {0, NoteOn(0, 60, 90)}, {1500, NoteOff(0, 60)}})})),
+        1500);
+    // At 29.97 frames a second the ticks are scaled by 100000 first: a file of many long deltas
+    // must clamp, not overflow.
+    const std::vector<SmfEvent> longDeltas(400000, SmfEvent{0x0FFFFFFF, {0xFF, 0x01, 0x00}});
+    EXPECT_EQ(LengthOf(MakeSmf(0, 0xE364, {MakeTrack(longDeltas)})), INT32_MAX);
+    // Format 1: the tempo track sets the pace, the longest track the end.
+    const Bytes tempoTrack = MakeTrack({{0, Tempo(250000)}});
+    const Bytes shortTrack = MakeTrack({{0, NoteOn(1, 64, 90)}, {960, NoteOff(1, 64)}});
+    const Bytes longTrack = MakeTrack({{0, NoteOn(0, 60, 90)}, {1920, NoteOff(0, 60)}});
+    const auto file = SmfFile::Parse(MakeSmf(1, 480, {tempoTrack, shortTrack, longTrack}).data(),
+                                     MakeSmf(1, 480, {tempoTrack, shortTrack, longTrack}).size());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->LengthMs(), 1000);
+    EXPECT_EQ(file->Tracks(), 3);
+    // Running status carries the note-off.
+    EXPECT_EQ(LengthOf(WithHeader(RawTrack({0, 0x90, 60, 100, 0x87, 0x40, 60, 0, 0, 0xFF, 0x2F, 0}))), 1000);
 }
 
 TEST(SmfFile, RefusesStructuralFaults) {
-  Bytes good = OneNote(960);
-  auto patched = [&](size_t at, uint8_t v) {
-    Bytes b = good;
-    b[at] = v;
-    return b;
-  };
-  const struct {
-    const char* name;
-    Bytes file;
-  } cases[] = {
-      {"RIFF", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0}},
-      {"short header", patched(7, 5)},
-      {"format 3", patched(9, 3)},
-      {"division 0", [&] { Bytes b = good; b[12] = b[13] = 0; return b; }()},
-      {"no track", Bytes(good.begin(), good.begin() + 14)},
-      {"track past the end", patched(21, 0x7F)},
-      {"cut track", Bytes(good.begin(), good.end() - 2)},
-      {"five-byte delta", WithHeader(RawTrack({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1, 0, 0xFF, 0x2F, 0}))},
-      {"running status without status", WithHeader(RawTrack({0, 60, 100, 0, 0xFF, 0x2F, 0}))},
-      {"meta past the track", WithHeader(RawTrack({0, 0xFF, 0x01, 0x20, 'a', 0, 0xFF, 0x2F, 0}))},
-      {"sysex past the track", WithHeader(RawTrack({0, 0xF0, 0x30, 1, 2}))},
-      {"no end of track", WithHeader(RawTrack({0, 0x90, 60, 100}))},
-  };
-  for (const auto& c : cases) EXPECT_FALSE(SmfFile::Parse(c.file.data(), c.file.size())) << c.name;
+    Bytes good = OneNote(960);
+    auto patched = [&](size_t at, uint8_t v) {
+        Bytes b = good;
+        b[at] = v;
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"RIFF", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0}},
+        {"short header", patched(7, 5)},
+        {"format 3", patched(9, 3)},
+        {"division 0",
+         [&] {
+             Bytes b = good;
+             b[12] = b[13] = 0;
+             return b;
+         }()},
+        {"no track", Bytes(good.begin(), good.begin() + 14)},
+        {"track past the end", patched(21, 0x7F)},
+        {"cut track", Bytes(good.begin(), good.end() - 2)},
+        {"five-byte delta", WithHeader(RawTrack({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1, 0, 0xFF, 0x2F, 0}))},
+        {"running status without status", WithHeader(RawTrack({0, 60, 100, 0, 0xFF, 0x2F, 0}))},
+        {"meta past the track", WithHeader(RawTrack({0, 0xFF, 0x01, 0x20, 'a', 0, 0xFF, 0x2F, 0}))},
+        {"sysex past the track", WithHeader(RawTrack({0, 0xF0, 0x30, 1, 2}))},
+        {"no end of track", WithHeader(RawTrack({0, 0x90, 60, 100}))},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(SmfFile::Parse(c.file.data(), c.file.size())) << c.name;
 }
 
 namespace {
 
 class MidiOutTest : public ::testing::Test {
 protected:
-  CMidiBuf* Sound(const Bytes& smf, const std::string& soundFont = DefaultSoundFont()) {
-    outs_.push_back(std::make_unique<CMIDIOut>(device_, clock_, soundFont));
-    sources_.push_back(std::make_unique<MemorySource>(smf));
-    CMidiBuf* m = outs_.back()->CreateBuffer();
-    sounds_.emplace_back(m);
-    m->SetSource(sources_.back()->Source());
-    return m;
-  }
-  // Advances in 20 ms pumps until the sound is finished; answers when (ms), or -1.
-  int64_t FinishTime(CMidiBuf* m, int64_t limit) {
-    for (int64_t t = 0; t <= limit; t += 20) {
-      if (m->IsFinished()) return clock_.NowMs();
-      device_->Advance(20);
+    CMidiBuf* Sound(const Bytes& smf, const std::string& soundFont = DefaultSoundFont()) {
+        outs_.push_back(std::make_unique<CMIDIOut>(device_, clock_, soundFont));
+        sources_.push_back(std::make_unique<MemorySource>(smf));
+        CMidiBuf* m = outs_.back()->CreateBuffer();
+        sounds_.emplace_back(m);
+        m->SetSource(sources_.back()->Source());
+        return m;
     }
-    return -1;
-  }
+    // Advances in 20 ms pumps until the sound is finished; answers when (ms), or -1.
+    int64_t FinishTime(CMidiBuf* m, int64_t limit) {
+        for (int64_t t = 0; t <= limit; t += 20) {
+            if (m->IsFinished()) return clock_.NowMs();
+            device_->Advance(20);
+        }
+        return -1;
+    }
 
-  ManualClock clock_;
-  std::shared_ptr<CaptureAudioDevice> device_ = std::make_shared<CaptureAudioDevice>(clock_);
-  std::vector<std::unique_ptr<CMIDIOut>> outs_;
-  std::vector<std::unique_ptr<MemorySource>> sources_;
-  std::vector<std::unique_ptr<CMidiBuf>> sounds_;
+    ManualClock clock_;
+    std::shared_ptr<CaptureAudioDevice> device_ = std::make_shared<CaptureAudioDevice>(clock_);
+    std::vector<std::unique_ptr<CMIDIOut>> outs_;
+    std::vector<std::unique_ptr<MemorySource>> sources_;
+    std::vector<std::unique_ptr<CMidiBuf>> sounds_;
 };
 
 }  // namespace
 
 TEST_F(MidiOutTest, OnceEndsSoonAfterItsLastNote) {
-  ASSERT_FALSE(DefaultSoundFont().empty());
-  CMidiBuf* m = Sound(MakeTune(2));  // two quarter notes at 120 bpm: 1000 ms
-  m->Play(false, -1);
-  EXPECT_EQ(m->GetState(), CMidiBuf::Started);
-  EXPECT_EQ(m->LengthMs(), 1000);
-  EXPECT_FALSE(m->IsFinished());
-  EXPECT_EQ(m->GetState(), CMidiBuf::SeenPlaying);
-  const int64_t end = FinishTime(m, 3000);
-  EXPECT_GE(end, 1000);
-  EXPECT_LE(end, 1200);
-  const auto pcm = device_->MidiCaptured();
-  EXPECT_GT(Energy(pcm, 0, 88200), 1.0);  // the first 1000 ms sound
+    ASSERT_FALSE(DefaultSoundFont().empty());
+    CMidiBuf* m = Sound(MakeTune(2));  // two quarter notes at 120 bpm: 1000 ms
+    m->Play(false, -1);
+    EXPECT_EQ(m->GetState(), CMidiBuf::Started);
+    EXPECT_EQ(m->LengthMs(), 1000);
+    EXPECT_FALSE(m->IsFinished());
+    EXPECT_EQ(m->GetState(), CMidiBuf::SeenPlaying);
+    const int64_t end = FinishTime(m, 3000);
+    EXPECT_GE(end, 1000);
+    EXPECT_LE(end, 1200);
+    const auto pcm = device_->MidiCaptured();
+    EXPECT_GT(Energy(pcm, 0, 88200), 1.0);  // the first 1000 ms sound
 }
 
 TEST_F(MidiOutTest, LoopsEndOnlyByTheirLimit) {
-  CMidiBuf* forever = Sound(MakeTune(1));
-  forever->Play(true, -1);
-  EXPECT_EQ(FinishTime(forever, 3000), -1);
-  forever->Stop();
-  EXPECT_TRUE(forever->IsFinished());
+    CMidiBuf* forever = Sound(MakeTune(1));
+    forever->Play(true, -1);
+    EXPECT_EQ(FinishTime(forever, 3000), -1);
+    forever->Stop();
+    EXPECT_TRUE(forever->IsFinished());
 
-  CMidiBuf* limited = Sound(MakeTune(1));
-  const int64_t start = clock_.NowMs();
-  limited->Play(true, 2000);
-  EXPECT_EQ(FinishTime(limited, 3000) - start, 2000);
+    CMidiBuf* limited = Sound(MakeTune(1));
+    const int64_t start = clock_.NowMs();
+    limited->Play(true, 2000);
+    EXPECT_EQ(FinishTime(limited, 3000) - start, 2000);
 }
 
 TEST_F(MidiOutTest, NothingRendersAfterStop) {
-  CMidiBuf* m = Sound(MakeTune(8));
-  m->Play(false, -1);
-  device_->Advance(500);
-  m->Stop();
-  EXPECT_EQ(m->GetState(), CMidiBuf::Stopped);
-  EXPECT_TRUE(m->IsFinished());
-  const size_t rendered = device_->MidiCaptured().size();
-  device_->Advance(500);
-  EXPECT_EQ(device_->MidiCaptured().size(), rendered);
+    CMidiBuf* m = Sound(MakeTune(8));
+    m->Play(false, -1);
+    device_->Advance(500);
+    m->Stop();
+    EXPECT_EQ(m->GetState(), CMidiBuf::Stopped);
+    EXPECT_TRUE(m->IsFinished());
+    const size_t rendered = device_->MidiCaptured().size();
+    device_->Advance(500);
+    EXPECT_EQ(device_->MidiCaptured().size(), rendered);
 }
 
 TEST_F(MidiOutTest, WhatCannotPlayIsFinishedAtTheFirstCheck) {
-  MemorySource dummy(MakeTune(1));
-  const struct {
-    const char* name;
-    Bytes smf;
-    std::string soundFont;
-  } cases[] = {
-      {"no SoundFont", MakeTune(1), ""},
-      {"missing SoundFont", MakeTune(1), "/nonexistent/none.sf2"},
-      {"not a MIDI file", Bytes{'R', 'I', 'F', 'F', 1, 2, 3, 4}, DefaultSoundFont()},
-      {"empty", Bytes{}, DefaultSoundFont()},
-  };
-  for (const auto& c : cases) {
-    CMidiBuf* m = Sound(c.smf, c.soundFont);
-    m->Play(false, -1);
-    EXPECT_EQ(m->GetState(), CMidiBuf::Empty) << c.name;
-    EXPECT_TRUE(m->IsFinished()) << c.name;
-  }
-  // A source that claims more than it holds.
-  CMidiBuf* liar = Sound(MakeTune(1));
-  sources_.back()->ReportedSize = 100000;
-  liar->Play(false, -1);
-  EXPECT_TRUE(liar->IsFinished());
+    MemorySource dummy(MakeTune(1));
+    const struct {
+        const char* name;
+        Bytes smf;
+        std::string soundFont;
+    } cases[] = {
+        {"no SoundFont", MakeTune(1), ""},
+        {"missing SoundFont", MakeTune(1), "/nonexistent/none.sf2"},
+        {"not a MIDI file", Bytes{'R', 'I', 'F', 'F', 1, 2, 3, 4}, DefaultSoundFont()},
+        {"empty", Bytes{}, DefaultSoundFont()},
+    };
+    for (const auto& c : cases) {
+        CMidiBuf* m = Sound(c.smf, c.soundFont);
+        m->Play(false, -1);
+        EXPECT_EQ(m->GetState(), CMidiBuf::Empty) << c.name;
+        EXPECT_TRUE(m->IsFinished()) << c.name;
+    }
+    // A source that claims more than it holds.
+    CMidiBuf* liar = Sound(MakeTune(1));
+    sources_.back()->ReportedSize = 100000;
+    liar->Play(false, -1);
+    EXPECT_TRUE(liar->IsFinished());
 
-  // The null device plays no MIDI.
-  auto null = std::make_shared<NullAudioDevice>(clock_);
-  CMIDIOut out(null, clock_, DefaultSoundFont());
-  std::unique_ptr<CMidiBuf> m(out.CreateBuffer());
-  m->SetSource(dummy.Source());
-  m->Play(true, -1);
-  EXPECT_TRUE(m->IsFinished());
+    // The null device plays no MIDI.
+    auto null = std::make_shared<NullAudioDevice>(clock_);
+    CMIDIOut out(null, clock_, DefaultSoundFont());
+    std::unique_ptr<CMidiBuf> m(out.CreateBuffer());
+    m->SetSource(dummy.Source());
+    m->Play(true, -1);
+    EXPECT_TRUE(m->IsFinished());
 }
 
 TEST_F(MidiOutTest, SourceIsClosedOnceOnReplaceAndDelete) {
-  MemorySource a(MakeTune(1)), b(MakeTune(1));
-  CMIDIOut out(device_, clock_, DefaultSoundFont());
-  CMidiBuf* m = out.CreateBuffer();
-  m->SetSource(a.Source());
-  m->Play(false, -1);
-  m->SetSource(b.Source());
-  EXPECT_EQ(a.Closes(), 1);
-  out.DeleteBuffer(m);
-  EXPECT_EQ(a.Closes(), 1);
-  EXPECT_EQ(b.Closes(), 1);
+    MemorySource a(MakeTune(1)), b(MakeTune(1));
+    CMIDIOut out(device_, clock_, DefaultSoundFont());
+    CMidiBuf* m = out.CreateBuffer();
+    m->SetSource(a.Source());
+    m->Play(false, -1);
+    m->SetSource(b.Source());
+    EXPECT_EQ(a.Closes(), 1);
+    out.DeleteBuffer(m);
+    EXPECT_EQ(a.Closes(), 1);
+    EXPECT_EQ(b.Closes(), 1);
 }

@@ -13,15 +13,26 @@ struct CardCase {
 };
 
 TEST(CardType, SuitCodesFollowTheFixedRanges) {
-    for (auto [card, suit] : {CardCase{1, 2}, {13, 2}, {14, 1}, {26, 1}, {27, 3}, {39, 3}, {40, 4}, {52, 4},
-                              {53, 0}, {54, 0}, {0, 0}, {55, 0}, {255, 0}}) {
+    for (auto [card, suit] : {CardCase{1, 2},
+                              {13, 2},
+                              {14, 1},
+                              {26, 1},
+                              {27, 3},
+                              {39, 3},
+                              {40, 4},
+                              {52, 4},
+                              {53, 0},
+                              {54, 0},
+                              {0, 0},
+                              {55, 0},
+                              {255, 0}}) {
         EXPECT_EQ(CardSuit(card), suit) << "card " << card;
     }
 }
 
 TEST(CardType, RanksAndPictureIndices) {
-    for (auto [card, rank] : {CardCase{40, 1}, {52, 13}, {14, 1}, {26, 13}, {27, 1}, {54, 54}, {53, 53}, {0, 0},
-                              {200, 200}}) {
+    for (auto [card, rank] :
+         {CardCase{40, 1}, {52, 13}, {14, 1}, {26, 13}, {27, 1}, {54, 54}, {53, 53}, {0, 0}, {200, 200}}) {
         EXPECT_EQ(CardRank(card), rank) << "card " << card;
     }
     for (auto [card, index] : {CardCase{1, 0}, {54, 53}, {0, 54}, {200, 199}}) {
@@ -30,8 +41,17 @@ TEST(CardType, RanksAndPictureIndices) {
 }
 
 TEST(CardType, OrderKeys) {
-    for (auto [card, key] : {CardCase{2, 152}, {1, 142}, {40, 144}, {13, 132}, {3, 32}, {16, 31}, {53, 1053},
-                             {54, 1054}, {0, 0}, {55, -55}, {255, -255}}) {
+    for (auto [card, key] : {CardCase{2, 152},
+                             {1, 142},
+                             {40, 144},
+                             {13, 132},
+                             {3, 32},
+                             {16, 31},
+                             {53, 1053},
+                             {54, 1054},
+                             {0, 0},
+                             {55, -55},
+                             {255, -255}}) {
         EXPECT_EQ(CardOrderKey(card), key) << "card " << card;
     }
     for (auto [card, key] : {CardCase{1, -126}, {13, -125}, {53, -53}, {40, -277}, {0, 0}}) {
