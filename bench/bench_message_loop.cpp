@@ -18,8 +18,8 @@ using morvek::platform::HiddenWindow;
 using morvek::platform::Message;
 using morvek::platform::MessageLoop;
 
-constexpr int Posts = 100000;
-constexpr int RoundTrips = 2000;
+constexpr int kPosts = 100000;
+constexpr int kRoundTrips = 2000;
 
 // The baseline: one lock, one deque, one condition variable.
 template <typename T>
@@ -48,18 +48,18 @@ private:
 
 void BM_LoopPosts(benchmark::State& state) {
     for (auto _ : state) {
-        MessageLoop loop(morvek::platform::SystemClock(), Posts);
+        MessageLoop loop(morvek::platform::SystemClock(), kPosts);
         int received = 0;
         HiddenWindow window([&](Message&) {
-            if (++received == Posts) loop.Quit();
+            if (++received == kPosts) loop.Quit();
         });
         std::thread worker([&] {
-            for (int i = 0; i < Posts; ++i) window.Post(0xA001, i, 0);
+            for (int i = 0; i < kPosts; ++i) window.Post(0xA001, i, 0);
         });
         loop.Run();
         worker.join();
     }
-    state.SetItemsProcessed(state.iterations() * Posts);
+    state.SetItemsProcessed(state.iterations() * kPosts);
 }
 BENCHMARK(BM_LoopPosts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -67,14 +67,14 @@ void BM_BarePosts(benchmark::State& state) {
     for (auto _ : state) {
         BareQueue<Message> queue;
         std::thread worker([&] {
-            for (int i = 0; i < Posts; ++i) queue.Push(Message{0xA001, static_cast<uintptr_t>(i), 0, 0});
+            for (int i = 0; i < kPosts; ++i) queue.Push(Message{0xA001, static_cast<uintptr_t>(i), 0, 0});
         });
         int64_t sum = 0;
-        for (int i = 0; i < Posts; ++i) sum += static_cast<int64_t>(queue.Pop().WParam);
+        for (int i = 0; i < kPosts; ++i) sum += static_cast<int64_t>(queue.Pop().WParam);
         benchmark::DoNotOptimize(sum);
         worker.join();
     }
-    state.SetItemsProcessed(state.iterations() * Posts);
+    state.SetItemsProcessed(state.iterations() * kPosts);
 }
 BENCHMARK(BM_BarePosts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -83,14 +83,14 @@ void BM_LoopSynchronize(benchmark::State& state) {
         MessageLoop loop;
         int calls = 0;
         std::thread worker([&] {
-            for (int i = 0; i < RoundTrips; ++i) loop.Synchronize([&] { ++calls; });
+            for (int i = 0; i < kRoundTrips; ++i) loop.Synchronize([&] { ++calls; });
             loop.Quit();
         });
         loop.Run();
         worker.join();
         benchmark::DoNotOptimize(calls);
     }
-    state.SetItemsProcessed(state.iterations() * RoundTrips);
+    state.SetItemsProcessed(state.iterations() * kRoundTrips);
 }
 BENCHMARK(BM_LoopSynchronize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -103,7 +103,7 @@ void BM_BareSynchronize(benchmark::State& state) {
         BareQueue<Call> queue;
         int calls = 0;
         std::thread worker([&] {
-            for (int i = 0; i < RoundTrips; ++i) {
+            for (int i = 0; i < kRoundTrips; ++i) {
                 std::promise<void> done;
                 queue.Push(Call{[&] { ++calls; }, &done});
                 done.get_future().wait();
@@ -117,7 +117,7 @@ void BM_BareSynchronize(benchmark::State& state) {
         worker.join();
         benchmark::DoNotOptimize(calls);
     }
-    state.SetItemsProcessed(state.iterations() * RoundTrips);
+    state.SetItemsProcessed(state.iterations() * kRoundTrips);
 }
 BENCHMARK(BM_BareSynchronize)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -34,7 +34,7 @@ void InitGamePublic() {
     InitLoaderCfg();
     state.values.ScreenWidth = SizeOf(LocalCfg().ScreenWidth);
     state.values.ScreenHeight = SizeOf(LocalCfg().ScreenHeight);
-    if (LocalCfg().fps > 0) state.values.FrameRate = std::min(LocalCfg().fps, MaxFrameRate);
+    if (LocalCfg().fps > 0) state.values.FrameRate = std::min(LocalCfg().fps, kMaxFrameRate);
 }
 
 void FreeGamePublic() {

@@ -24,10 +24,10 @@ struct TGamePublic {
 };
 
 // Cursor files, relative to the program folder.
-constexpr char HandCursorFile[] = "pic\\hand.cur";
-constexpr char HuatongCursorFile[] = "pic\\Huatong.cur";
+constexpr char kHandCursorFile[] = "pic\\hand.cur";
+constexpr char kHuatongCursorFile[] = "pic\\Huatong.cur";
 // The highest frame rate asked of the frame loop.
-constexpr int32_t MaxFrameRate = 1000;
+constexpr int32_t kMaxFrameRate = 1000;
 
 TGamePublic& GamePublic();
 

@@ -4,9 +4,9 @@
 // not freeze the client.
 namespace morvek {
 
-constexpr long HttpRequestConnectMs = 10000;
-constexpr long HttpRequestTotalMs = 20000;
-constexpr long CrashUploadConnectMs = 5000;
-constexpr long CrashUploadTotalMs = 10000;
+constexpr long kHttpRequestConnectMs = 10000;
+constexpr long kHttpRequestTotalMs = 20000;
+constexpr long kCrashUploadConnectMs = 5000;
+constexpr long kCrashUploadTotalMs = 10000;
 
 }  // namespace morvek

@@ -29,12 +29,12 @@ const std::string& LoaderCfgFile() { return TheState().file; }
 void LoadLoaderCfg() {
     const TFastIniFile ini(LoaderCfgFile());
     TLoaderCfg& v = LoaderCfg();
-    v.ProgramName = ini.ReadString(LoaderCfgSection, "ProgramName", "");
-    v.NewProgramInfoURL = ini.ReadString(LoaderCfgSection, "NewProgramInfoURL", "");
-    v.ProgramVersion = ini.ReadString(LoaderCfgSection, "ProgramVersion", "");
-    v.ProgramCaption = ini.ReadString(LoaderCfgSection, "ProgramCaption", "");
-    v.ProgramLogo = ini.ReadString(LoaderCfgSection, "ProgramLogo", "");
-    v.IsAutoUpdate = StrToInt(ini.ReadString(LoaderCfgSection, "IsAutoUpdate", "0")) != 0;
+    v.ProgramName = ini.ReadString(kLoaderCfgSection, "ProgramName", "");
+    v.NewProgramInfoURL = ini.ReadString(kLoaderCfgSection, "NewProgramInfoURL", "");
+    v.ProgramVersion = ini.ReadString(kLoaderCfgSection, "ProgramVersion", "");
+    v.ProgramCaption = ini.ReadString(kLoaderCfgSection, "ProgramCaption", "");
+    v.ProgramLogo = ini.ReadString(kLoaderCfgSection, "ProgramLogo", "");
+    v.IsAutoUpdate = StrToInt(ini.ReadString(kLoaderCfgSection, "IsAutoUpdate", "0")) != 0;
 }
 
 void SetLoaderCfgFile(const std::string& file) {
@@ -43,11 +43,11 @@ void SetLoaderCfgFile(const std::string& file) {
 }
 
 void SaveProgramVersion(const std::string& version) {
-    WriteIniValue(LoaderCfgFile(), LoaderCfgSection, "ProgramVersion", version);
+    WriteIniValue(LoaderCfgFile(), kLoaderCfgSection, "ProgramVersion", version);
 }
 
 void SetProgramUpdateSign(const std::string& file, const std::string& text) {
-    WriteIniValue(file, LoaderCfgSection, "ProgramUpdateSign", text);
+    WriteIniValue(file, kLoaderCfgSection, "ProgramUpdateSign", text);
 }
 
 void InitLoaderCfg() {
@@ -58,7 +58,7 @@ void InitLoaderCfg() {
     SetLoaderCfgFile(platform::Paths::FileExists(folder + "Q_LoaderCfg.vol") ? folder + "Q_LoaderCfg.vol"
                                                                              : folder + "LoaderCfg.vol");
     try {
-        SaveProgramVersion(ClientVersion);
+        SaveProgramVersion(kClientVersion);
     } catch (const std::exception& e) {
         platform::DebugOutput(e.what());
     }
@@ -78,11 +78,11 @@ std::string ReadIniValue(const std::string& file, const std::string& section, co
 }
 
 void SetDownLoading(const std::string& file, const std::string& text) {
-    WriteIniValue(file, LoaderCfgSection, "IsDownLoading", text);
+    WriteIniValue(file, kLoaderCfgSection, "IsDownLoading", text);
 }
 
 bool IsDownLoading(const std::string& file) {
-    return ReadIniValue(file, LoaderCfgSection, "IsDownLoading", "0") == "1";
+    return ReadIniValue(file, kLoaderCfgSection, "IsDownLoading", "0") == "1";
 }
 
 }  // namespace morvek

@@ -16,14 +16,14 @@ struct TLoaderCfg {
     bool IsAutoUpdate = false;
 };
 
-constexpr char LoaderCfgSection[] = "General";
+constexpr char kLoaderCfgSection[] = "General";
 // The client's version, written into the loader file at every start.
-constexpr char ClientVersion[] = "1.12";
+constexpr char kClientVersion[] = "1.12";
 
 TLoaderCfg& LoaderCfg();
 const std::string& LoaderCfgFile();
 
-// Once until FreeLoaderCfg: chooses the file, reads it and writes ClientVersion as
+// Once until FreeLoaderCfg: chooses the file, reads it and writes kClientVersion as
 // "ProgramVersion" (a failed write goes to the debug output). A non-integer "IsAutoUpdate" raises.
 void InitLoaderCfg();
 void FreeLoaderCfg();

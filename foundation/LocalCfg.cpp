@@ -32,7 +32,7 @@ public:
     explicit Reader(const TCustomIniFile& file) : file_(file) {}
 
     std::string Text(const char* key, const std::string& defaultValue = "") const {
-        return file_.ReadString(LocalCfgSection, key, defaultValue);
+        return file_.ReadString(kLocalCfgSection, key, defaultValue);
     }
     int32_t Integer(const char* key, const char* defaultValue) const {
         const std::string text = Text(key, defaultValue);
@@ -53,7 +53,7 @@ void WriteKey(const char* key, const std::string& value) {
     TCustomIniFile* file = LocalCfgFile();
     if (!file) return;
     try {
-        file->WriteString(LocalCfgSection, key, value);
+        file->WriteString(kLocalCfgSection, key, value);
     } catch (const std::exception& e) {
         platform::DebugOutput(e.what());
     }
@@ -105,7 +105,7 @@ void LoadLocalCfg() {
     v.AmbrelLeagueURL = r.Text("AmbrelLeagueURL");
     v.LastLoginServerName = r.Text("LastLoginServerName");
     v.LastLoginServerUserName = r.Text("LastLoginServerUserName");
-    v.LastLoginServerDelayTime = state.file->ReadInteger(LocalCfgSection, "LastLoginServerDelayTime", 300);
+    v.LastLoginServerDelayTime = state.file->ReadInteger(kLocalCfgSection, "LastLoginServerDelayTime", 300);
     v.LastLeaveServerDateTime = r.Text("LastLeaveServerDateTime", NowText());
     v.LoginWebURL = r.Text("LoginWebURL");
     v.AutoLoginWebURL = r.Text("AutoLoginWebURL");
@@ -124,11 +124,11 @@ void LoadLocalCfg() {
     if (platform::TrimBlanks(v.LastLeaveServerDateTime).empty()) v.LastLeaveServerDateTime = NowText();
     const std::string propaqatorFile = platform::Paths::ProgramFolder() + "Q_PropaqatorCfg.vol";
     if (platform::Paths::FileExists(propaqatorFile))
-        v.Propaqator_Id = TIniFile(propaqatorFile).ReadString(LocalCfgSection, "Propaqator_Id", "");
+        v.Propaqator_Id = TIniFile(propaqatorFile).ReadString(kLocalCfgSection, "Propaqator_Id", "");
     v.IsOnlyOne = r.Flag("IsOnlyOne", "1");
     v.ScreenType = r.Text("ScreenType");
     v.RNHostAddress = r.Text("RNHostAddress");
-    v.RNHostPort = state.file->ReadInteger(LocalCfgSection, "RNHostPort", 3000);
+    v.RNHostPort = state.file->ReadInteger(kLocalCfgSection, "RNHostPort", 3000);
 }
 
 void LoadBetValues() {
@@ -193,7 +193,7 @@ void SaveIsFullScreen(bool fullScreen) {
 
 bool IsVoiceClosed() {
     const TCustomIniFile* file = LocalCfgFile();
-    return file && file->ReadInteger(LocalCfgSection, "VoiceIsClose", 0) != 0;
+    return file && file->ReadInteger(kLocalCfgSection, "VoiceIsClose", 0) != 0;
 }
 
 void SetVoiceClosed(bool closed) { WriteKey("VoiceIsClose", closed ? "1" : "0"); }

@@ -68,7 +68,7 @@ struct TLocalCfg {
     std::array<int32_t, 8> Bet{};  // Bet1 to Bet8
 };
 
-constexpr char LocalCfgSection[] = "general";
+constexpr char kLocalCfgSection[] = "general";
 
 // The process-wide values; empty, zero and false until InitLocalCfg.
 TLocalCfg& LocalCfg();

@@ -34,24 +34,24 @@ bool IsIndexedIdentifier(std::string_view text) {
 
 int AbstractPropertyObject::GetPropertyCount() const { return 1; }
 
-uint8_t AbstractPropertyObject::GetPropertyKind(const std::string&) const { return PropertyKindText; }
+uint8_t AbstractPropertyObject::GetPropertyKind(const std::string&) const { return kPropertyKindText; }
 
-std::string AbstractPropertyObject::GetPropertyName(int) const { return NamePropertyName; }
+std::string AbstractPropertyObject::GetPropertyName(int) const { return kNamePropertyName; }
 
 const std::type_info& AbstractPropertyObject::GetPropertyClass(const std::string&) const {
     return typeid(AbstractPropertyObject);
 }
 
 std::string AbstractPropertyObject::GetPropertyValue(const std::string& property) const {
-    return property == NamePropertyName ? Name : std::string();
+    return property == kNamePropertyName ? Name : std::string();
 }
 
 void AbstractPropertyObject::SetPropertyValue(const std::string& property, const std::string& value) {
-    if (property == NamePropertyName) SetName(value);
+    if (property == kNamePropertyName) SetName(value);
 }
 
 bool AbstractPropertyObject::CheckPropertyValue(const std::string& property, const std::string& value) const {
-    return property == NamePropertyName && IsIndexedIdentifier(value);
+    return property == kNamePropertyName && IsIndexedIdentifier(value);
 }
 
 int AbstractPropertyObject::GetPropertyChoices(int, std::string&) const { return 0; }

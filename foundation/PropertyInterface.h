@@ -16,13 +16,13 @@ class AbstractPropertyObject;
 using TNameChangeEvent = Method<void(AbstractPropertyObject*, const std::string&, const std::string&)>;
 
 // The one property every named object has.
-inline const std::string NamePropertyName = "名称";
+inline const std::string kNamePropertyName = "名称";
 
 // Property kinds used by the subclasses.
-constexpr uint8_t PropertyKindReadOnly = 0;
-constexpr uint8_t PropertyKindText = 2;
-constexpr uint8_t PropertyKindFileName = 3;
-constexpr uint8_t PropertyKindReference = 5;
+constexpr uint8_t kPropertyKindReadOnly = 0;
+constexpr uint8_t kPropertyKindText = 2;
+constexpr uint8_t kPropertyKindFileName = 3;
+constexpr uint8_t kPropertyKindReference = 5;
 
 // A named object whose properties are listed, read, checked and written as text by name.
 // Subclasses number their properties after the inherited ones and fall back to these operations

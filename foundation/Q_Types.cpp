@@ -5,7 +5,7 @@
 namespace morvek {
 
 // Built at compile time, so that it is ready before any other initialisation runs.
-constinit const std::array<uint8_t, kClampTableSize> ClampTable = [] {
+constinit const std::array<uint8_t, kClampTableSize> kClampTable = [] {
     std::array<uint8_t, kClampTableSize> table{};
     for (size_t i = kClampTableBias + 256; i < kClampTableSize; ++i) table[i] = 255;
     for (size_t i = 0; i < 256; ++i) table[kClampTableBias + i] = static_cast<uint8_t>(i);

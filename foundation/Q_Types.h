@@ -190,9 +190,9 @@ inline void SwapBuf32(TARGBColor32BufRef& a, TARGBColor32BufRef& b) { std::swap(
 // 0 below 0, the value for 0..255 and 255 above.
 inline constexpr int32_t kClampTableBias = 131072;
 inline constexpr size_t kClampTableSize = 2 * kClampTableBias + 1;
-extern const std::array<uint8_t, kClampTableSize> ClampTable;
+extern const std::array<uint8_t, kClampTableSize> kClampTable;
 
-inline uint8_t ClampByte(int32_t value) { return ClampTable[static_cast<size_t>(value + kClampTableBias)]; }
+inline uint8_t ClampByte(int32_t value) { return kClampTable[static_cast<size_t>(value + kClampTableBias)]; }
 
 // ---- Shared memory -------------------------------------------------------------------------
 

@@ -59,9 +59,9 @@ std::string TFastIniFile::ReadString(const std::string& section, const std::stri
 
 void TFastIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
     modified_ = true;
-    TSectionInfo& info = SectionFor(section, NewLineNumber).Info;
+    TSectionInfo& info = SectionFor(section, kNewLineNumber).Info;
     TSectionInfo::Key& entry =
-        info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, NewLineNumber}).first->second;
+        info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, kNewLineNumber}).first->second;
     entry.Value = value;
 }
 
@@ -72,7 +72,7 @@ void TFastIniFile::DeleteKey(const std::string& section, const std::string& key)
     auto& keys = found->second.Info.Keys;
     const auto entry = keys.find(UpperAsciiGbk(key));
     if (entry == keys.end()) return;
-    if (entry->second.Line == NewLineNumber)
+    if (entry->second.Line == kNewLineNumber)
         keys.erase(entry);
     else
         entry->second.Value.reset();
@@ -149,7 +149,7 @@ void TFastIniFile::SetStrings(const std::vector<std::string>& lines) {
             const std::string_view value =
                 equals == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(equals + 1));
             TSectionInfo::Key& entry =
-                current->Info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, NewLineNumber})
+                current->Info.Keys.try_emplace(UpperAsciiGbk(key), TSectionInfo::Key{key, std::nullopt, kNewLineNumber})
                     .first->second;
             entry.Value = std::string(value);
             entry.Line = number;
@@ -159,7 +159,7 @@ void TFastIniFile::SetStrings(const std::vector<std::string>& lines) {
 
 std::vector<std::string> TFastIniFile::CommentsAbove(int32_t line) const {
     std::vector<std::string> run;
-    if (line == NewLineNumber) return run;
+    if (line == kNewLineNumber) return run;
     for (auto i = static_cast<size_t>(line); i > 0 && i <= comments_.size(); --i) {
         const std::string& text = comments_[i - 1];
         if (text.empty() || text.front() != ';') break;

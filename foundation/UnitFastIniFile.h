@@ -12,7 +12,7 @@
 namespace morvek {
 
 // The line number of a section or key made in memory: it sorts after everything loaded.
-constexpr int32_t NewLineNumber = std::numeric_limits<int32_t>::max();
+constexpr int32_t kNewLineNumber = std::numeric_limits<int32_t>::max();
 
 // One section: its header line in the loaded file and its keys, by name without regard to case.
 class TSectionInfo {
@@ -20,7 +20,7 @@ public:
     struct Key {
         std::string Name;                  // the first spelling
         std::optional<std::string> Value;  // none once deleted
-        int32_t Line = NewLineNumber;      // stays recorded after a delete
+        int32_t Line = kNewLineNumber;     // stays recorded after a delete
     };
 
     explicit TSectionInfo(int32_t line) : Line(line) {}

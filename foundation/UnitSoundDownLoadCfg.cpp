@@ -27,7 +27,7 @@ std::string SoundLoaderCfgFile() { return platform::Paths::ProgramFolder() + "So
 
 double AnnouncedSoundVersion() { return ReadVersion(ModelsFile(), GameCode); }
 
-double InstalledSoundVersion() { return ReadVersion(SoundLoaderCfgFile(), LoaderCfgSection); }
+double InstalledSoundVersion() { return ReadVersion(SoundLoaderCfgFile(), kLoaderCfgSection); }
 
 void CheckSoundUpdate(platform::Process& process) {
     const std::string state = SoundLoaderCfgFile();

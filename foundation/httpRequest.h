@@ -14,8 +14,8 @@ class ThttpRequest {
 public:
     // Sent with every request after "Content-Encoding: utf-8", as given.
     std::vector<std::string> RequestHeaders;
-    long ConnectTimeoutMs = HttpRequestConnectMs;
-    long TotalTimeoutMs = HttpRequestTotalMs;
+    long ConnectTimeoutMs = kHttpRequestConnectMs;
+    long TotalTimeoutMs = kHttpRequestTotalMs;
 
     // URL = Format(urlPattern, args). The arguments go in unescaped: callers percent-encode them.
     // True with the answer's body; false with it empty on any error (format, connection, a status

@@ -45,8 +45,8 @@ std::string AbstractSurface::GetPropertyName(int index) const {
 }
 
 uint8_t AbstractSurface::GetPropertyKind(const std::string& property) const {
-    if (property == kFileNameProperty) return PropertyKindFileName;
-    if (property == kWidthProperty || property == kHeightProperty) return PropertyKindReadOnly;
+    if (property == kFileNameProperty) return kPropertyKindFileName;
+    if (property == kWidthProperty || property == kHeightProperty) return kPropertyKindReadOnly;
     return AbstractPropertyObject::GetPropertyKind(property);
 }
 

@@ -15,11 +15,11 @@ namespace morvek {
 void TClientCommandBase::SendCommand(const std::string& flag, std::initializer_list<TCommandValue> values) {
     if (values.size() == 0) return;
     const auto* name = values.begin();
-    const bool checked = flag != CipheredFlag;
+    const bool checked = flag != kCipheredFlag;
     std::string text = flag + name->Text();
     size_t index = 0;
     for (const auto* value = name + 1; value != values.end(); ++value, ++index) {
-        if (checked && value->Text().find(FieldSeparator) != std::string::npos) {
+        if (checked && value->Text().find(kFieldSeparator) != std::string::npos) {
             try {
                 WriteErrorLog(NowText() + " SendCommand Error CR in field " + std::to_string(index) + ":" +
                               name->Text());
@@ -29,7 +29,7 @@ void TClientCommandBase::SendCommand(const std::string& flag, std::initializer_l
             return;
         }
         text += value->Text();
-        if (value + 1 != values.end()) text += FieldSeparator;
+        if (value + 1 != values.end()) text += kFieldSeparator;
     }
     DoSend(text);
 }
@@ -44,19 +44,19 @@ void TClientCommandBase::SendLogon(const std::string& userName, const std::strin
     SetDebugLogPrefix(userName);
     char serial[9];
     std::snprintf(serial, sizeof serial, "%08X", GetSystemVolumeSerial(info));
-    SendCommand(PlainFlag, {"[ch_Logon]", userName, passwordPosition, clientVersion, gameCode, serial, value});
+    SendCommand(kPlainFlag, {"[ch_Logon]", userName, passwordPosition, clientVersion, gameCode, serial, value});
 }
 
-void TClientCommandBase::FriendsAdd(const std::string& name) { SendCommand(PlainFlag, {"[ch_Friends_Add]", name}); }
+void TClientCommandBase::FriendsAdd(const std::string& name) { SendCommand(kPlainFlag, {"[ch_Friends_Add]", name}); }
 
 void TClientCommandBase::FriendsDelete(const std::string& name) {
-    SendCommand(PlainFlag, {"[ch_Friends_Delete]", name});
+    SendCommand(kPlainFlag, {"[ch_Friends_Delete]", name});
 }
 
-void TClientCommandBase::BadMansAdd(const std::string& name) { SendCommand(PlainFlag, {"[ch_BadMans_Add]", name}); }
+void TClientCommandBase::BadMansAdd(const std::string& name) { SendCommand(kPlainFlag, {"[ch_BadMans_Add]", name}); }
 
 void TClientCommandBase::BadMansDelete(const std::string& name) {
-    SendCommand(PlainFlag, {"[ch_BadMans_Delete]", name});
+    SendCommand(kPlainFlag, {"[ch_BadMans_Delete]", name});
 }
 
 std::string TClientCommandBase::PrepareChatText(const std::string& text) {

@@ -19,8 +19,8 @@
 namespace morvek {
 namespace {
 
-constexpr char LineEnd[] = "\r\n";
-constexpr char LogonChallengeName[] = "[sh_Logon_Validate]";
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kLogonChallengeName[] = "[sh_Logon_Validate]";
 
 std::string& Prefix() {
     static std::string prefix = "_";
@@ -66,16 +66,16 @@ std::string MaskedReceived(const std::string& text) {
     std::string name;
     std::vector<std::string> fields;
     ParseGameMessageText(text, name, fields);
-    if (name != LogonChallengeName) return text;
+    if (name != kLogonChallengeName) return text;
     std::string masked = text.substr(0, text.find(']') + 1);
-    for (size_t i = 0; i < fields.size(); ++i) masked += i == 0 ? "*" : std::string(FieldSeparator) + "*";
+    for (size_t i = 0; i < fields.size(); ++i) masked += i == 0 ? "*" : std::string(kFieldSeparator) + "*";
     return masked;
 }
 
 // An enciphered text carries the logon's password digest: only its length is logged.
 std::string MaskedSent(const std::string& text) {
-    if (text.rfind(CipheredFlag, 0) != 0) return text;
-    return std::string(CipheredFlag) + "<" + std::to_string(text.size() - 4) + " enciphered bytes>";
+    if (text.rfind(kCipheredFlag, 0) != 0) return text;
+    return std::string(kCipheredFlag) + "<" + std::to_string(text.size() - 4) + " enciphered bytes>";
 }
 
 class Taps final : public ICommLogTaps {
@@ -91,12 +91,13 @@ Taps taps;
 
 void WriteErrorLog(const std::string& line) {
     struct stat info {};
-    const bool append = ::stat(ErrorLogFile, &info) == 0 && static_cast<uintmax_t>(info.st_size) < ErrorLogRestartSize;
-    WriteFile(ErrorLogFile, line + LineEnd, append);
+    const bool append =
+        ::stat(kErrorLogFile, &info) == 0 && static_cast<uintmax_t>(info.st_size) < kErrorLogRestartSize;
+    WriteFile(kErrorLogFile, line + kLineEnd, append);
 }
 
 void AppendTextFile(const std::string& fileName, const std::string& text, bool lineEnd) {
-    WriteFile(fileName, lineEnd ? text + LineEnd : text, true);
+    WriteFile(fileName, lineEnd ? text + kLineEnd : text, true);
 }
 
 bool IsDebugLogOn() { return LocalCfg().IsWriteDebugLog; }
@@ -141,7 +142,7 @@ void LogSend(const std::string& text) {
 void LogReceived(const std::string& text) {
     if (Recording()) recorder->RecordMessage(text, true);
     if (IsDebugLogOn())
-        WriteDebugLog(NowText() + " Received:" + ReplaceAll(MaskedReceived(text), FieldSeparator, "{/#13/}"));
+        WriteDebugLog(NowText() + " Received:" + ReplaceAll(MaskedReceived(text), kFieldSeparator, "{/#13/}"));
 }
 
 void InstallDebugWriteLog() { SetCommLogTaps(&taps); }

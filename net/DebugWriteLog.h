@@ -15,9 +15,9 @@ public:
     using Exception::Exception;
 };
 
-constexpr char ErrorLogFile[] = "cError.log";
+constexpr char kErrorLogFile[] = "cError.log";
 // A file of this size or more starts over.
-constexpr uintmax_t ErrorLogRestartSize = 1048577;
+constexpr uintmax_t kErrorLogRestartSize = 1048577;
 
 // Appends the line (or starts the file over, see above); raises EInOutError when it cannot.
 void WriteErrorLog(const std::string& line);

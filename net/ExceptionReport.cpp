@@ -39,8 +39,8 @@ struct State {
     std::function<std::string()> captionSource;
     std::string applicationTitle = "Morvek";
     CrashDialogs dialogs = DefaultDialogs();
-    std::string password = DefaultClientLogPassword;
-    std::string endpoint = std::string("http://") + DefaultClientLogHost + ClientLogPath;
+    std::string password = kDefaultClientLogPassword;
+    std::string endpoint = std::string("http://") + kDefaultClientLogHost + kClientLogPath;
     int count = 0;
 };
 
@@ -55,7 +55,7 @@ std::string Caption() {
 }
 
 std::string Endpoint(const std::string& host) {
-    return (host.find("://") == std::string::npos ? "http://" + host : host) + ClientLogPath;
+    return (host.find("://") == std::string::npos ? "http://" + host : host) + kClientLogPath;
 }
 
 // The dynamic type's name without its namespaces.
@@ -112,11 +112,11 @@ void SetCrashDialogs(CrashDialogs dialogs) {
 void InstallExceptionReport() {
     State& state = TheState();
     state.count = 0;
-    state.password = DefaultClientLogPassword;
-    std::string host = DefaultClientLogHost;
+    state.password = kDefaultClientLogPassword;
+    std::string host = kDefaultClientLogHost;
     if (const TCustomIniFile* file = LocalCfgFile()) {
-        state.password = file->ReadString(LocalCfgSection, "ClientLogPassword", DefaultClientLogPassword);
-        host = file->ReadString(LocalCfgSection, "ClientLogHost", DefaultClientLogHost);
+        state.password = file->ReadString(kLocalCfgSection, "ClientLogPassword", kDefaultClientLogPassword);
+        host = file->ReadString(kLocalCfgSection, "ClientLogHost", kDefaultClientLogHost);
     }
     state.endpoint = Endpoint(host);
     platform::SetApplicationExceptionHandler(ReportException);
@@ -158,7 +158,7 @@ void SendExceptionReport(const std::string& line) { PostReport(TheState().endpoi
 
 void ReportException(std::exception_ptr error) {
     State& state = TheState();
-    if (++state.count >= FatalExceptionCount) std::_Exit(1);
+    if (++state.count >= kFatalExceptionCount) std::_Exit(1);
     try {
         const std::string line = BuildExceptionReport(error);
         WriteErrorLog(line);

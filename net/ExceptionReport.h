@@ -10,11 +10,11 @@
 namespace morvek {
 
 // Defaults of the crash reporter's settings ("general" of the local settings file).
-constexpr char DefaultClientLogPassword[] = "6259372650";
-constexpr char DefaultClientLogHost[] = "127.0.0.1";
-constexpr char ClientLogPath[] = "/clientLog/clientLog.php";
+constexpr char kDefaultClientLogPassword[] = "6259372650";
+constexpr char kDefaultClientLogHost[] = "127.0.0.1";
+constexpr char kClientLogPath[] = "/clientLog/clientLog.php";
 // The exception that ends the program without a report.
-constexpr int FatalExceptionCount = 8;
+constexpr int kFatalExceptionCount = 8;
 
 // The crash context, kept by the logon, the dispatcher and the table.
 void SetCrashUserName(const std::string& name);

@@ -5,7 +5,7 @@
 namespace morvek {
 
 void SplitFirstField(std::string& text, std::string& field) {
-    const size_t separator = text.find(FieldSeparator);
+    const size_t separator = text.find(kFieldSeparator);
     if (separator == std::string::npos) {
         field = std::move(text);
         text.clear();
@@ -27,7 +27,7 @@ void ParseGameMessageText(const std::string& text, std::string& name, std::vecto
         SplitFirstField(rest, field);
         params.push_back(std::move(field));
     }
-    if (!text.empty() && text.back() == FieldSeparator[0]) params.emplace_back();
+    if (!text.empty() && text.back() == kFieldSeparator[0]) params.emplace_back();
 }
 
 void ParseGameMessage(const std::string& text, TGameMsg& message) {

@@ -4,11 +4,11 @@
 namespace morvek {
 
 // Between the fields of a message.
-constexpr char FieldSeparator[] = "\r";
+constexpr char kFieldSeparator[] = "\r";
 // Inside a field, between the items of a list (card numbers, integers).
-constexpr char ListSeparator[] = ";";
+constexpr char kListSeparator[] = ";";
 // The four characters in front of a message: plain or enciphered after the flag.
-constexpr char PlainFlag[] = "0000";
-constexpr char CipheredFlag[] = "1111";
+constexpr char kPlainFlag[] = "0000";
+constexpr char kCipheredFlag[] = "1111";
 
 }  // namespace morvek

@@ -16,6 +16,6 @@ public:
 // percent-encoded GBK bytes) and returns the answer. A transport error or a status other than 2xx
 // raises EReportError.
 std::string PostReport(const std::string& url, const std::string& password, const std::string& text,
-                       long connectMs = CrashUploadConnectMs, long totalMs = CrashUploadTotalMs);
+                       long connectMs = kCrashUploadConnectMs, long totalMs = kCrashUploadTotalMs);
 
 }  // namespace morvek

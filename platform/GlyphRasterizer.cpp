@@ -150,7 +150,7 @@ struct FreeTypeGlyphRasterizer::Impl {
     }
 
     ResolvedFont& Resolve(const GlyphFont& font) {
-        const bool bold = (font.Style & GlyphBold) != 0, italic = (font.Style & GlyphItalic) != 0;
+        const bool bold = (font.Style & kGlyphBold) != 0, italic = (font.Style & kGlyphItalic) != 0;
         auto [it, added] = Fonts.try_emplace({font.Name, bold, italic});
         ResolvedFont& resolved = it->second;
         if (!added || Library == nullptr || Config == nullptr) return resolved;
@@ -186,7 +186,7 @@ struct FreeTypeGlyphRasterizer::Impl {
                 continue;
             Face* face = OpenFace(font.Sorted->fonts[i]);
             if (face != nullptr && FT_Get_Char_Index(face->Ft, c) != 0) {
-                it->second = Choose(face, (request.Style & GlyphBold) != 0, (request.Style & GlyphItalic) != 0);
+                it->second = Choose(face, (request.Style & kGlyphBold) != 0, (request.Style & kGlyphItalic) != 0);
                 break;
             }
         }
@@ -312,9 +312,9 @@ struct FreeTypeGlyphRasterizer::Impl {
             for (int px = x0; px < x1; ++px) to[px] = from[px - left];
         }
         if (glyph.CellRight <= glyph.CellLeft) return;
-        if ((style & GlyphUnderline) != 0)
+        if ((style & kGlyphUnderline) != 0)
             FillRows(out, glyph.CellLeft, glyph.CellRight, metrics.UnderlineTop, metrics.UnderlineRows);
-        if ((style & GlyphStrikeOut) != 0)
+        if ((style & kGlyphStrikeOut) != 0)
             FillRows(out, glyph.CellLeft, glyph.CellRight, metrics.StrikeTop, metrics.StrikeRows);
     }
 };

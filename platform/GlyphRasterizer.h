@@ -9,10 +9,10 @@
 namespace morvek::platform {
 
 // Bits of GlyphFont::Style.
-inline constexpr uint8_t GlyphBold = 1;
-inline constexpr uint8_t GlyphItalic = 2;
-inline constexpr uint8_t GlyphUnderline = 4;
-inline constexpr uint8_t GlyphStrikeOut = 8;
+inline constexpr uint8_t kGlyphBold = 1;
+inline constexpr uint8_t kGlyphItalic = 2;
+inline constexpr uint8_t kGlyphUnderline = 4;
+inline constexpr uint8_t kGlyphStrikeOut = 8;
 
 struct GlyphFont {
     std::string Name;  // GBK bytes

@@ -23,7 +23,7 @@ struct Received {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* received = static_cast<Received*>(user);
     const size_t bytes = size * count;
-    if (received->response->body.size() + bytes > MaxBodyBytes) {
+    if (received->response->body.size() + bytes > kMaxBodyBytes) {
         received->tooLarge = true;
         return 0;  // ends the transfer
     }
@@ -82,8 +82,8 @@ Response Send(const Request& request) {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_PROXY, "");
     // curl reads 0 as no time-out at all; a silent server must never hang the caller.
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, request.connectMs > 0 ? request.connectMs : DefaultConnectMs);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, request.totalMs > 0 ? request.totalMs : DefaultTotalMs);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, request.connectMs > 0 ? request.connectMs : kDefaultConnectMs);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, request.totalMs > 0 ? request.totalMs : kDefaultTotalMs);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &received);
@@ -100,7 +100,7 @@ Response Send(const Request& request) {
     const CURLcode result = curl_easy_perform(handle);
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
     if (received.tooLarge)
-        response.error = "the answer is larger than " + std::to_string(MaxBodyBytes) + " bytes";
+        response.error = "the answer is larger than " + std::to_string(kMaxBodyBytes) + " bytes";
     else if (result != CURLE_OK)
         response.error = curl_easy_strerror(result);
     else if (response.status < 200 || response.status > 299)

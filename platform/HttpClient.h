@@ -11,16 +11,16 @@ namespace morvek::platform::HttpClient {
 
 enum class Method { Get, Post };
 
-constexpr long DefaultConnectMs = 10000;
-constexpr long DefaultTotalMs = 20000;
+constexpr long kDefaultConnectMs = 10000;
+constexpr long kDefaultTotalMs = 20000;
 
 struct Request {
     Method method = Method::Get;
     std::string url;
-    std::vector<std::string> headers;   // "Name: value", sent as given
-    std::string body;                   // POST only, byte for byte
-    long connectMs = DefaultConnectMs;  // 0 or less also means the default: never "wait for ever"
-    long totalMs = DefaultTotalMs;
+    std::vector<std::string> headers;    // "Name: value", sent as given
+    std::string body;                    // POST only, byte for byte
+    long connectMs = kDefaultConnectMs;  // 0 or less also means the default: never "wait for ever"
+    long totalMs = kDefaultTotalMs;
 };
 
 struct Response {
@@ -32,7 +32,7 @@ struct Response {
 };
 
 // Answers larger than this are failures.
-constexpr size_t MaxBodyBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
 
 Response Send(const Request& request);
 

@@ -105,7 +105,7 @@ bool MessageLoop::SetTimer(WindowHandle handle, uintptr_t id, uint32_t intervalM
     std::lock_guard lock(mutex_);
     const auto found = windows_.find(handle);
     if (shutdown_ || found == windows_.end()) return false;
-    const uint32_t interval = std::max(intervalMs, MinTimerIntervalMs);
+    const uint32_t interval = std::max(intervalMs, kMinTimerIntervalMs);
     found->second.timers[id] = Timer{interval, clock_.NowMs() + interval};
     wake_.notify_one();
     return true;

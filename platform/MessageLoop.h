@@ -21,9 +21,9 @@ using WindowHandle = uint64_t;
 using WindowProcedure = std::function<void(Message&)>;
 
 // The system's bound on posted messages that wait.
-constexpr size_t MaxPostedMessages = 10000;
+constexpr size_t kMaxPostedMessages = 10000;
 // Window timers shorter than this run at it, as on the system.
-constexpr uint32_t MinTimerIntervalMs = 10;
+constexpr uint32_t kMinTimerIntervalMs = 10;
 
 // The application object's exception handler: every exception that escapes a window procedure
 // goes here and the loop goes on. The default writes one debug-output line.
@@ -36,7 +36,7 @@ void HandleException(std::exception_ptr error);
 // Synchronize hand-off. Posted messages and Synchronize calls share one FIFO.
 class MessageLoop {
 public:
-    explicit MessageLoop(Clock& clock = SystemClock(), size_t maxPosted = MaxPostedMessages);
+    explicit MessageLoop(Clock& clock = SystemClock(), size_t maxPosted = kMaxPostedMessages);
     ~MessageLoop();
     MessageLoop(const MessageLoop&) = delete;
     MessageLoop& operator=(const MessageLoop&) = delete;

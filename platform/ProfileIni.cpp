@@ -62,12 +62,12 @@ std::string_view WithoutQuotes(std::string_view value) {
     return value;
 }
 
-// At most MaxValueBytes, never splitting a double-byte character.
+// At most kMaxValueBytes, never splitting a double-byte character.
 std::string_view Capped(std::string_view value) {
     size_t end = 0;
     while (end < value.size()) {
         const size_t length = IsGbkLeadByte(static_cast<unsigned char>(value[end])) && end + 1 < value.size() ? 2 : 1;
-        if (end + length > MaxValueBytes) break;
+        if (end + length > kMaxValueBytes) break;
         end += length;
     }
     return value.substr(0, end);

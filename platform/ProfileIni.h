@@ -7,7 +7,7 @@
 namespace morvek::platform::ProfileIni {
 
 // Longest value returned, as the system's buffer allows.
-constexpr size_t MaxValueBytes = 2047;
+constexpr size_t kMaxValueBytes = 2047;
 
 // The value of the key in the first matching section (names compare as SameTextGbk), without
 // matching quotes around it; the default for a missing file, section or key.

@@ -13,14 +13,14 @@
 namespace morvek::tools {
 namespace {
 
-constexpr size_t MaxRequestBytes = 8 * 1024 * 1024;
+constexpr size_t kMaxRequestBytes = 8 * 1024 * 1024;
 
 // Reads until the request is whole, the peer closes or the deadline passes; false unless whole.
 bool ReadRequest(int fd, platform::Deadline deadline, HttpPeer::Request& request) {
     std::string data;
     size_t headerEnd = std::string::npos;
     size_t contentLength = 0;
-    while (data.size() < MaxRequestBytes) {
+    while (data.size() < kMaxRequestBytes) {
         if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength) break;
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd pfd{fd, POLLIN, 0};

@@ -11,7 +11,7 @@
 namespace morvek {
 namespace {
 
-using morvek::testing::TempFolder;
+using morvek::test::TempFolder;
 using Lines = std::vector<std::string>;
 
 std::string Crlf(const Lines& lines) {
@@ -20,11 +20,11 @@ std::string Crlf(const Lines& lines) {
     return bytes;
 }
 
-const Lines Loaded = {"; head", "[Main]", "; k", "Alpha=1", "B = two", "", "; orphan", "", "[Other]", "x=1"};
+const Lines kLoaded = {"; head", "[Main]", "; k", "Alpha=1", "B = two", "", "; orphan", "", "[Other]", "x=1"};
 
 TEST(TFastIniFile, RewritesTheWholeFileByteExact) {
     TempFolder folder;
-    const std::string file = folder.Write("a.vol", Crlf(Loaded));
+    const std::string file = folder.Write("a.vol", Crlf(kLoaded));
     {
         TFastIniFile ini(file);
         ini.WriteString("main", "New", "v");
@@ -52,7 +52,7 @@ TEST(TFastIniFile, ReadsAsLoaded) {
 
 TEST(TFastIniFile, SectionsAndKeysMadeInMemoryFollowInNameOrder) {
     TFastIniFile ini("");
-    ini.SetStrings(Loaded);
+    ini.SetStrings(kLoaded);
     ini.WriteString("B", "k", "1");
     ini.WriteString("A", "k", "1");
     ini.WriteString("Main", "b2", "x");
@@ -64,7 +64,7 @@ TEST(TFastIniFile, SectionsAndKeysMadeInMemoryFollowInNameOrder) {
 
 TEST(TFastIniFile, DeleteAndErase) {
     TFastIniFile ini("");
-    ini.SetStrings(Loaded);
+    ini.SetStrings(kLoaded);
     ini.DeleteKey("Main", "Missing");
     EXPECT_TRUE(ini.Modified());
     ini.DeleteKey("Main", "Alpha");

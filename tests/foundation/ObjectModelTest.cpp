@@ -115,7 +115,7 @@ TEST(AbstractPropertyObject, NamePropertyAndItsChangeEvent) {
     EXPECT_FALSE(object.CheckPropertyValue("名称", "a[1:2]"));
     EXPECT_EQ(object.GetPropertyCount(), 1);
     EXPECT_EQ(object.GetPropertyName(0), "名称");
-    EXPECT_EQ(object.GetPropertyKind("x"), PropertyKindText);
+    EXPECT_EQ(object.GetPropertyKind("x"), kPropertyKindText);
     EXPECT_EQ(object.GetPropertyClass("名称"), typeid(AbstractPropertyObject));
     std::string choices;
     EXPECT_EQ(object.GetPropertyChoices(0, choices), 0);

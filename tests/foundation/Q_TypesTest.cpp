@@ -180,7 +180,7 @@ TEST(Q_Types, FlipAndSwap) {
 }
 
 TEST(Q_Types, ClampTable) {
-    EXPECT_EQ(ClampTable.size(), 262145u);
+    EXPECT_EQ(kClampTable.size(), 262145u);
     for (int32_t v : {-131072, -1}) EXPECT_EQ(ClampByte(v), 0) << v;
     for (int32_t v : {0, 1, 128, 255}) EXPECT_EQ(ClampByte(v), v) << v;
     for (int32_t v : {256, 65025, 131072}) EXPECT_EQ(ClampByte(v), 255) << v;

@@ -13,7 +13,7 @@
 namespace morvek {
 namespace {
 
-using morvek::testing::TempFolder;
+using morvek::test::TempFolder;
 
 class SettingsTest : public ::testing::Test {
 protected:

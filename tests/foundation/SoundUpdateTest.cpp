@@ -52,7 +52,7 @@ protected:
         return lines;
     }
 
-    testing::TempFolder folder;
+    test::TempFolder folder;
     platform::Paths::ScopedProgramFolder program{folder.Path() + "game/"};
 };
 

@@ -345,9 +345,9 @@ TEST(GraphicFactory, SurfaceProperties) {
     EXPECT_EQ(surface->GetPropertyCount(), 5);
     const std::vector<std::string> names = {"名称", "是否透明", "图片文件名", "宽度", "高度"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(surface->GetPropertyName(i), names[size_t(i)]);
-    EXPECT_EQ(surface->GetPropertyKind("图片文件名"), PropertyKindFileName);
-    EXPECT_EQ(surface->GetPropertyKind("宽度"), PropertyKindReadOnly);
-    EXPECT_EQ(surface->GetPropertyKind("是否透明"), PropertyKindText);
+    EXPECT_EQ(surface->GetPropertyKind("图片文件名"), kPropertyKindFileName);
+    EXPECT_EQ(surface->GetPropertyKind("宽度"), kPropertyKindReadOnly);
+    EXPECT_EQ(surface->GetPropertyKind("是否透明"), kPropertyKindText);
     EXPECT_EQ(surface->GetPropertyValue("是否透明"), "False");
     surface->SetPropertyValue("是否透明", "true");
     EXPECT_TRUE(surface->IsTransparent());

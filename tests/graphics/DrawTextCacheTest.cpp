@@ -148,14 +148,14 @@ TEST_F(DrawTextCacheTest, KeysShareGlyphsOnlyAcrossTheCaseOfAsciiNames) {
     EXPECT_EQ(Runs().size(), 1u);
     const TCharKey others[] = {{"Arial", 12, 0, true},
                                {"Arial", 11, 0, false},
-                               {"Arial", 11, platform::GlyphBold, true},
+                               {"Arial", 11, platform::kGlyphBold, true},
                                {"Arial2", 11, 0, true}};
     for (const TCharKey& other : others) cache_.AddGlyphs(other, u"a");
     EXPECT_EQ(Runs().size(), 5u);
     EXPECT_EQ(cache_.GlyphCount(), 5u);
     EXPECT_EQ(fake_.Calls()[1].Font.Points, 12);
     EXPECT_FALSE(fake_.Calls()[2].Font.Antialias);
-    EXPECT_EQ(fake_.Calls()[3].Font.Style, platform::GlyphBold);
+    EXPECT_EQ(fake_.Calls()[3].Font.Style, platform::kGlyphBold);
 }
 
 TEST(DrawTextCacheScale, DpiFactorShrinksOnlyAndIsTakenOnce) {

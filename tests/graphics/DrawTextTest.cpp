@@ -41,12 +41,12 @@ TEST(QFont, DefaultsSettersAndChangeEvents) {
     EXPECT_TRUE(events.senders.empty());
     font.SetName("黑体");
     font.SetSize(12);
-    font.SetStyle(platform::GlyphBold);
+    font.SetStyle(platform::kGlyphBold);
     font.SetColor(kInk);
     font.SetAlign(kAlignRight);
     font.SetAntialias(false);
     EXPECT_EQ(events.senders, std::vector<TQFont*>(6, &font));
-    EXPECT_EQ(font.Key(), (TCharKey{"黑体", 12, platform::GlyphBold, false}));
+    EXPECT_EQ(font.Key(), (TCharKey{"黑体", 12, platform::kGlyphBold, false}));
 }
 
 TEST(QFont, EqualsAndAssignSkipAlign) {
@@ -58,7 +58,7 @@ TEST(QFont, EqualsAndAssignSkipAlign) {
     EXPECT_FALSE(a.Equals(b));  // case-sensitive, unlike the glyph cache
     b.SetSize(20);
     b.SetColor(kInk);
-    b.SetStyle(platform::GlyphItalic);
+    b.SetStyle(platform::kGlyphItalic);
     b.SetAntialias(false);
     FontEvents events;
     a.OnChange = TQFont::ChangeEvent::Of<&FontEvents::Changed>(&events);

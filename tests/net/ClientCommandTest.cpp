@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override { std::filesystem::current_path(old); }
 
-    morvek::testing::TempFolder folder;
+    morvek::test::TempFolder folder;
     std::filesystem::path old;
     Sink sink;
     TClientCommandBase commands;

@@ -12,7 +12,7 @@
 namespace morvek {
 namespace {
 
-using morvek::testing::TempFolder;
+using morvek::test::TempFolder;
 
 class Recorder final : public IMessageRecorder {
 public:

@@ -52,7 +52,7 @@ protected:
         return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
     }
 
-    testing::TempFolder folder;
+    test::TempFolder folder;
     platform::Paths::ScopedProgramFolder programFolder{folder.Path()};
     std::filesystem::path old;
     std::vector<std::string> asked;

@@ -80,7 +80,7 @@ TEST_F(FreeTypeGlyphRasterizerTest, ChineseFontNamesMapToTheCjkFacesWithGdiMetri
 TEST_F(FreeTypeGlyphRasterizerTest, UnderlineStrikeOutAndSyntheticBold) {
     RequireFaces();
     const GlyphRun plain = Render("宋体", u"A");
-    const GlyphRun underlined = Render("宋体", u"A", GlyphUnderline);
+    const GlyphRun underlined = Render("宋体", u"A", kGlyphUnderline);
     EXPECT_GT(InkRows(underlined, 0, underlined.Width), InkRows(plain, 0, plain.Width));
     // The line spans the whole advance: its rows are full ink from the first to the last column.
     int fullRows = 0;
@@ -90,14 +90,14 @@ TEST_F(FreeTypeGlyphRasterizerTest, UnderlineStrikeOutAndSyntheticBold) {
         fullRows += full;
     }
     EXPECT_GE(fullRows, 1);
-    EXPECT_NE(Render("宋体", u"o", GlyphStrikeOut).Coverage, Render("宋体", u"o").Coverage);
+    EXPECT_NE(Render("宋体", u"o", kGlyphStrikeOut).Coverage, Render("宋体", u"o").Coverage);
     // The CJK face has no bold: bold widens the outline and the advance by one pixel.
-    EXPECT_EQ(Render("宋体", u"A", GlyphBold).Width, plain.Width + 1);
-    EXPECT_EQ(Render("宋体", u"中", GlyphBold).Width, 16);
+    EXPECT_EQ(Render("宋体", u"A", kGlyphBold).Width, plain.Width + 1);
+    EXPECT_EQ(Render("宋体", u"中", kGlyphBold).Width, 16);
     // DejaVu has a real bold face, used as it is, and an oblique one.
     EXPECT_EQ(Render("DejaVu Sans", u"M").Width, 13);
-    EXPECT_EQ(Render("DejaVu Sans", u"M", GlyphBold).Width, 15);  // its own advance, not 13 + 1
-    EXPECT_NE(Render("DejaVu Sans", u"l", GlyphItalic).Coverage, Render("DejaVu Sans", u"l").Coverage);
+    EXPECT_EQ(Render("DejaVu Sans", u"M", kGlyphBold).Width, 15);  // its own advance, not 13 + 1
+    EXPECT_NE(Render("DejaVu Sans", u"l", kGlyphItalic).Coverage, Render("DejaVu Sans", u"l").Coverage);
 }
 
 TEST_F(FreeTypeGlyphRasterizerTest, MissingCharactersUnknownNamesAndControlCharacters) {
@@ -140,8 +140,8 @@ TEST_F(FreeTypeGlyphRasterizerTest, AFreeTypeErrorGivesAnEmptyRunAndOneDebugLine
 TEST_F(FreeTypeGlyphRasterizerTest, EachCharacterStaysInsideItsOwnCell) {
     RequireFaces();
     // Italic 'f' leans out of its cell; the neighbours' cells must look as they do alone.
-    const GlyphRun alone = Render("DejaVu Sans", u"M", GlyphItalic);
-    const GlyphRun run = Render("DejaVu Sans", u"fMf", GlyphItalic);
+    const GlyphRun alone = Render("DejaVu Sans", u"M", kGlyphItalic);
+    const GlyphRun run = Render("DejaVu Sans", u"fMf", kGlyphItalic);
     const int left = run.Edges[0];
     ASSERT_EQ(run.Edges[1] - left, alone.Width);
     for (int y = 0; y < run.Height; ++y)

@@ -57,7 +57,7 @@ TEST(HttpClient, FailuresComeBackWithinTheTimeOut) {
 }
 
 TEST(HttpClient, RefusesLargeAnswersAndOtherProtocols) {
-    HttpPeer peer({Reply::Respond(200, std::string(HttpClient::MaxBodyBytes + 1, 'x'))});
+    HttpPeer peer({Reply::Respond(200, std::string(HttpClient::kMaxBodyBytes + 1, 'x'))});
     HttpClient::Request get;
     get.url = peer.Url("/big");
     get.connectMs = get.totalMs = 2000;

@@ -10,7 +10,7 @@
 namespace morvek::platform {
 namespace {
 
-using morvek::testing::TempFolder;
+using morvek::test::TempFolder;
 
 TEST(ProfileIni, ReadsValuesAsTheSystemDoes) {
     TempFolder folder;

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-namespace morvek::testing {
+namespace morvek::test {
 
 // A fresh folder under the system's temp folder, removed with everything in it at the end.
 class TempFolder {
@@ -45,4 +45,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace morvek::testing
+}  // namespace morvek::test
