@@ -1,10 +1,10 @@
-# make run | make test | make bench — each installs what is missing first.
+# make run | make test | make bench | make format — each installs what is missing first.
 ARGS ?=
 BENCH_ARGS ?= --benchmark_min_time=0.05
 JOBS ?= $(shell nproc)
 CMAKE_CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all run test bench deps clean
+.PHONY: all run test bench format deps clean
 all: run
 
 deps:
@@ -28,6 +28,10 @@ bench: deps
 	@set -e; found=0; for b in build/bench/bin/bench_*; do \
 	  [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b" $(BENCH_ARGS); done; \
 	[ $$found = 1 ] || echo "no benchmarks yet"
+
+# Rewrites every tracked C++ file in the house style (.clang-format); the format test checks it.
+format: deps
+	@bash scripts/format
 
 clean:
 	rm -rf build
