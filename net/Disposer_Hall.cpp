@@ -146,7 +146,7 @@ TDiamondType TDisposerBase::ParseDiamondList(const std::string& text) {
     TDiamondType list;
     std::string_view rest = text;
     while (!rest.empty()) {
-        const size_t separator = rest.find(ListSeparator[0]);
+        const size_t separator = rest.find(kListSeparator[0]);
         const std::string_view piece = rest.substr(0, separator);
         if (piece.empty()) break;
         list.push_back(DecimalToInt(piece));

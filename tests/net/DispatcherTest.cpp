@@ -25,7 +25,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using morvek::testing::TempFolder;
+using morvek::test::TempFolder;
 
 // One handler: records "<name>" + "|" + each field, then runs its action.
 struct Sink {

@@ -18,7 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using morvek::testing::TempFolder;
+using morvek::test::TempFolder;
 using Fields = std::vector<std::string>;
 
 TEST(DisposerFieldsTest, JoinAndArrayHelpers) {

@@ -33,7 +33,7 @@ protected:
     void MakeFolder(const std::string& path) { fs::create_directories(folder.Path() + "work/" + path); }
     void Touch(const std::string& path) { folder.Write("work/" + path, ""); }
 
-    morvek::testing::TempFolder folder;
+    morvek::test::TempFolder folder;
     fs::path old;
 };
 
