@@ -49,7 +49,9 @@ void LogCounter(const char* text, int32_t count) {
 struct TDispatcher::HandlerHold {
     TDispatcher& dispatcher;
     const std::shared_ptr<bool>& alive;
-    HandlerHold(TDispatcher& d, const std::shared_ptr<bool>& a) : dispatcher(d), alive(a) { ++dispatcher.handlerHolds_; }
+    HandlerHold(TDispatcher& d, const std::shared_ptr<bool>& a) : dispatcher(d), alive(a) {
+        ++dispatcher.handlerHolds_;
+    }
     ~HandlerHold() {
         if (*alive) --dispatcher.handlerHolds_;
     }

@@ -131,9 +131,7 @@ private:
     void DisposeMessage(TGameMsg& message, const std::shared_ptr<bool>& alive);
     void ScheduleDrain();
     void FireQueued(const TGameMsg& message);
-    bool IsBarrier(const std::string& name) const {
-        return !barrierNames_.empty() && barrierNames_.count(name) != 0;
-    }
+    bool IsBarrier(const std::string& name) const { return !barrierNames_.empty() && barrierNames_.count(name) != 0; }
     void CountBarrierIn(const std::string& name);
     void CountBarrierOut(const std::string& name);
     // Takes one off the counter, or, at 0, changes nothing, logs the unpaired call and is false.

@@ -35,8 +35,7 @@ std::string Join(const std::vector<std::string>& fields, size_t first) {
 
 }  // namespace
 
-EMissingField::EMissingField(size_t index)
-    : Exception("Message field " + std::to_string(index) + " is missing") {}
+EMissingField::EMissingField(size_t index) : Exception("Message field " + std::to_string(index) + " is missing") {}
 
 int32_t DecimalToInt(std::string_view text) { return Decimal<int32_t>(text); }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>

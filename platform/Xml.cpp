@@ -157,8 +157,8 @@ XmlDocument::XmlDocument(std::string_view bytes) : impl_(std::make_unique<Impl>(
     // Escapes are ours: the parser would write character references as UTF-8 into GBK text.
     const unsigned options = (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_escapes;
     const bool wide = LooksWide(bytes);
-    const pugi::xml_parse_result result = impl_->document.load_buffer(
-        bytes.data(), bytes.size(), options, wide ? pugi::encoding_auto : pugi::encoding_utf8);
+    const pugi::xml_parse_result result = impl_->document.load_buffer(bytes.data(), bytes.size(), options,
+                                                                      wide ? pugi::encoding_auto : pugi::encoding_utf8);
     if (!result)
         throw XmlError(std::string("XML parse error: ") + result.description() + " at offset " +
                        std::to_string(result.offset));
@@ -175,9 +175,7 @@ XmlDocument::XmlDocument(std::string_view bytes) : impl_(std::make_unique<Impl>(
 
 XmlDocument::~XmlDocument() = default;
 
-XmlElement XmlDocument::Root() const {
-    return XmlElement(impl_->document.document_element().internal_object(), this);
-}
+XmlElement XmlDocument::Root() const { return XmlElement(impl_->document.document_element().internal_object(), this); }
 
 std::string XmlDocument::Text(const char* raw) const {
     const std::string_view text(raw);

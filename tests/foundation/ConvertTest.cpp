@@ -58,8 +58,9 @@ TEST(Convert, StrToBoolTakesWordsInAnyCaseOrIntegers) {
         std::optional<bool> value;
     };
     const Case cases[] = {
-        {"true", true}, {"TRUE", true}, {"False", false}, {"1", true}, {"0", false}, {"-1", true},
-        {"$10", true},  {"", std::nullopt}, {"yes", std::nullopt}, {" true", std::nullopt}, {"1.0", std::nullopt},
+        {"true", true},        {"TRUE", true}, {"False", false},   {"1", true},           {"0", false},
+        {"-1", true},          {"$10", true},  {"", std::nullopt}, {"yes", std::nullopt}, {" true", std::nullopt},
+        {"1.0", std::nullopt},
     };
     for (const Case& c : cases) {
         if (c.value) {

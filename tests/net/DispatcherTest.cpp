@@ -23,9 +23,9 @@
 namespace morvek {
 namespace {
 
+using morvek::test::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using morvek::test::TempFolder;
 
 // One handler: records "<name>" + "|" + each field, then runs its action.
 struct Sink {
@@ -132,8 +132,8 @@ struct LockCase {
 
 TEST_F(DispatcherTest, WhichNamesGetThroughWhichLocks) {
     const LockCase cases[] = {
-        {"pass", 1, 0, 0, false, true},   {"pass", 1, 0, 0, true, false},   {"plain", 1, 0, 0, false, false},
-        {"plain", 0, 1, 1, false, true},  {"groupA", 1, 0, 0, true, true},  {"groupA", 0, 1, 0, false, false},
+        {"pass", 1, 0, 0, false, true},   {"pass", 1, 0, 0, true, false},    {"plain", 1, 0, 0, false, false},
+        {"plain", 0, 1, 1, false, true},  {"groupA", 1, 0, 0, true, true},   {"groupA", 0, 1, 0, false, false},
         {"groupB", 1, 0, 0, true, true},  {"groupB", 0, 0, 1, false, false}, {"groupB", 0, 1, 0, false, true},
         {"groupA", 0, 0, 1, false, true},
     };
@@ -230,7 +230,8 @@ TEST_F(DispatcherTest, ARaisingHandlerIsLoggedAndTheQueueDrainsOn) {
     // Each field is followed by CR LF, and the log ends the line with its own.
     EXPECT_EQ(ErrorLog(), std::string(kNow) + " DisposeMessage Error :[x]a\r\nb\r\n\r\n");
     EXPECT_THAT(output.Lines(), ElementsAre("MsgObject Dispatch Error(40961):'q' is not a valid integer value"));
-    EXPECT_NE(BuildExceptionReport(std::make_exception_ptr(std::runtime_error("e"))).find("|I=[x]|"), std::string::npos);
+    EXPECT_NE(BuildExceptionReport(std::make_exception_ptr(std::runtime_error("e"))).find("|I=[x]|"),
+              std::string::npos);
     ExpectCountsZero();
 }
 
@@ -244,7 +245,8 @@ TEST_F(DispatcherTest, UnknownNamesEmptyNamesAndProxies) {
     loop.ProcessMessages();
     EXPECT_EQ(ErrorLog(), std::string(kNow) + " DisposeMessage Error no DisposeProc:[y]\r\n" + kNow +
                               " DisposeMessage Error :abc\r\n\r\n");
-    EXPECT_THAT(output.Lines(), ElementsAre("MsgObject Dispatch Error(40961):TDispatcher.DisposeNULLMsg: NULL Message !"));
+    EXPECT_THAT(output.Lines(),
+                ElementsAre("MsgObject Dispatch Error(40961):TDispatcher.DisposeNULLMsg: NULL Message !"));
     // Only the proxy runs, with the name as field 0.
     EXPECT_THAT(handled, ElementsAre("[sg_Chat]:proxy|[sg_Chat]|7|hi"));
     ExpectCountsZero();

@@ -16,9 +16,9 @@
 namespace morvek {
 namespace {
 
+using morvek::test::TempFolder;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using morvek::test::TempFolder;
 using Fields = std::vector<std::string>;
 
 TEST(DisposerFieldsTest, JoinAndArrayHelpers) {
@@ -107,8 +107,7 @@ TEST(DisposerFieldsTest, FieldReaders) {
 // A table with one name in a given mode; it records "<table>:<first field>".
 class TestTable : public TDisposerBase {
 public:
-    TestTable(IMsgRegister* dispatcher, std::string label, std::string name, bool pass,
-              std::vector<std::string>& log)
+    TestTable(IMsgRegister* dispatcher, std::string label, std::string name, bool pass, std::vector<std::string>& log)
         : TDisposerBase(dispatcher), label_(std::move(label)), name_(std::move(name)), pass_(pass), log_(log) {}
 
     void RegisterHandlers() override {

@@ -56,11 +56,11 @@ TEST(OnlineCaption, KeepsOnlyAFreshBlockWithItsHeader) {
         std::optional<std::string> block;
         bool kept;
     } const cases[] = {
-        {601000, "QMR_Clipbrd=1000\r\nOther=30", true},        // age 600,000
-        {601001, "QMR_Clipbrd=1000\r\nOther=30", false},       // age 600,001
-        {500, "QMR_Clipbrd=4294967000\r\nOther=30", true},     // written before the tick wrapped
-        {500, "QMR_Clipbrd=-296\r\nOther=30", true},           // the same tick read back signed
-        {500, "QMR_Clipbrd=4294967296\r\nOther=30", false},    // beyond 32 bits
+        {601000, "QMR_Clipbrd=1000\r\nOther=30", true},      // age 600,000
+        {601001, "QMR_Clipbrd=1000\r\nOther=30", false},     // age 600,001
+        {500, "QMR_Clipbrd=4294967000\r\nOther=30", true},   // written before the tick wrapped
+        {500, "QMR_Clipbrd=-296\r\nOther=30", true},         // the same tick read back signed
+        {500, "QMR_Clipbrd=4294967296\r\nOther=30", false},  // beyond 32 bits
         {500, "QMR_Clipbrd=abc\r\nOther=30", false},
         {500, "Other=30\r\nQMR_Clipbrd=400", false},
         {500, "qmr_clipbrd=400\r\nOther=30", false},
@@ -91,8 +91,8 @@ TEST(OnlineCaption, CountsThatAreNoNumbersOrOverflowAddNothing) {
 }
 
 TEST(ServerLoad, RisesLinearlyThenAlongAQuarterCircle) {
-    const std::pair<int64_t, int64_t> cases[] = {{0, 0},     {150, 200},  {300, 400},   {600, 920},
-                                                 {950, 998}, {990, 993},  {991, 1000},  {995, 1000}};
+    const std::pair<int64_t, int64_t> cases[] = {{0, 0},     {150, 200}, {300, 400},  {600, 920},
+                                                 {950, 998}, {990, 993}, {991, 1000}, {995, 1000}};
     for (const auto& [online, bar] : cases) EXPECT_EQ(ScaleServerLoad(1000, online, 300, 0.4), bar) << online;
     // Squares past 32 bits.
     EXPECT_EQ(ScaleServerLoad(200000, 150000, 300, 0.4), 196267);

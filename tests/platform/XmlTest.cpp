@@ -47,9 +47,9 @@ TEST(Xml, TextComesOutAsGbkWhateverTheDocumentsEncoding) {
 
 TEST(Xml, EntitiesAndCharacterReferencesBecomeGbk) {
     for (const std::string declaration : {"", "<?xml version=\"1.0\" encoding=\"gbk\"?>"}) {
-        const XmlDocument document(declaration + "<a v=\"&lt;&amp;&gt;&quot;&apos;&#x4E2D;&#20013;&#65;&bogus;&#0;&\"/>");
-        EXPECT_EQ(document.Root().Attribute("v").value_or("?"),
-                  "<&>\"'" + kMiddleGbk + kMiddleGbk + "A&bogus;&#0;&")
+        const XmlDocument document(declaration +
+                                   "<a v=\"&lt;&amp;&gt;&quot;&apos;&#x4E2D;&#20013;&#65;&bogus;&#0;&\"/>");
+        EXPECT_EQ(document.Root().Attribute("v").value_or("?"), "<&>\"'" + kMiddleGbk + kMiddleGbk + "A&bogus;&#0;&")
             << declaration;
     }
 }
@@ -87,8 +87,7 @@ TEST(Xml, BadDocumentsRaiseWithTheParsersTextAndOffset) {
         {"", "XML parse error: No document element found at offset 0"},
         {"<!-- only -->", "XML parse error: No document element found at offset 13"},
         {"<a x=\"1></a>", "XML parse error: Error parsing element attribute at offset 6"},
-        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>",
-         "XML document in an unsupported encoding: ISO-8859-1"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", "XML document in an unsupported encoding: ISO-8859-1"},
     };
     for (const Case& c : cases) {
         try {
@@ -109,8 +108,16 @@ TEST(Xml, Utf8Validation) {
 
 TEST(TextCase, SameTextGbkFoldsAsciiAndComparesTrailBytesExactly) {
     EXPECT_TRUE(SameTextGbk("SurfaceList", "surfacelist"));
-    EXPECT_TRUE(SameTextGbk("\x81" "a", "\x81" "a"));
-    EXPECT_FALSE(SameTextGbk("\x81" "a", "\x81" "A"));
+    EXPECT_TRUE(
+        SameTextGbk("\x81"
+                    "a",
+                    "\x81"
+                    "a"));
+    EXPECT_FALSE(
+        SameTextGbk("\x81"
+                    "a",
+                    "\x81"
+                    "A"));
     EXPECT_TRUE(SameTextGbk("a\x81", "A\x81"));
     EXPECT_FALSE(SameTextGbk("a@", "a`"));
     EXPECT_TRUE(SameTextGbk("", ""));

@@ -39,9 +39,7 @@ public:
         return texts;
     }
 
-    void ShowMessage(const std::string& text, const std::string& caption) override {
-        Show({"message", text, caption});
-    }
+    void ShowMessage(const std::string& text, const std::string& caption) override { Show({"message", text, caption}); }
     bool Confirm(const std::string& text, const std::string& caption) override {
         Show({"confirm", text, caption});
         return Answer;
