@@ -45,11 +45,8 @@ int TUserList::Compare(const TtagUser& a, const TtagUser& b) const {
             // Signed, so "not given" (255) sorts before 0 and 1.
             result = Order(static_cast<int8_t>(a.Sex), static_cast<int8_t>(b.Sex));
             break;
-        case SortMoney:
-            result = Order(a.Money, b.Money);
-            break;
-        default:
-            break;
+        case SortMoney: result = Order(a.Money, b.Money); break;
+        default: break;
     }
     return descending_ ? -result : result;
 }
@@ -67,9 +64,8 @@ size_t TUserList::PositionOf(const TUser* user) const {
 void TUserList::Insert(std::unique_ptr<TUser> user) {
     auto place = items_.end();
     if (sortMode_ != SortNone)
-        place = std::upper_bound(items_.begin(), items_.end(), user, [this](const auto& a, const auto& b) {
-            return Compare(a->User, b->User) < 0;
-        });
+        place = std::upper_bound(items_.begin(), items_.end(), user,
+                                 [this](const auto& a, const auto& b) { return Compare(a->User, b->User) < 0; });
     items_.insert(place, std::move(user));
 }
 

@@ -18,7 +18,7 @@
 namespace morvek {
 
 // Seats a join may name: spectator seats lie past the playing seats and replay viewers sit up to 43.
-constexpr int32_t SeatLimit = 64;
+constexpr int32_t kSeatLimit = 64;
 
 using TNotifyChanged = Method<void()>;
 

@@ -127,8 +127,8 @@ std::string VBitmapClip::GetPropertyName(int index) const {
 }
 
 uint8_t VBitmapClip::GetPropertyKind(const std::string& property) const {
-    if (property == kSurfaceProperty) return PropertyKindReference;
-    if (property == kWidthProperty || property == kHeightProperty) return PropertyKindReadOnly;
+    if (property == kSurfaceProperty) return kPropertyKindReference;
+    if (property == kWidthProperty || property == kHeightProperty) return kPropertyKindReadOnly;
     return AbstractPropertyObject::GetPropertyKind(property);
 }
 

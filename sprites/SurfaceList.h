@@ -67,8 +67,8 @@ public:
     // Loaded at once (one frame) unless the list is lazy; a picture that does not load raises and
     // adds nothing.
     AbstractSurface* AddSurface(const std::string& name, const std::string& fileName, bool transparent, bool scalable);
-    AbstractSurface* AddAliasSurface(const std::string& name, const std::string& fileName,
-                                     const std::string& aliasName, bool transparent, bool scalable);
+    AbstractSurface* AddAliasSurface(const std::string& name, const std::string& fileName, const std::string& aliasName,
+                                     bool transparent, bool scalable);
     // With loadIfEmpty an empty surface is loaded now, cut into whole rows x cols frames. An unknown
     // name raises EListError (-1).
     AbstractSurface* GetSurface(std::string_view name, int32_t rows = 1, int32_t cols = 1, bool loadIfEmpty = true);

@@ -32,8 +32,10 @@ TEST(HallCommand, EveryBuilderWritesItsNameAndFields) {
         {[](THallCommand& c) { c.GroupChat("", "  "); }, "0000[c_Group_Chat]\r "},
         {[](THallCommand& c) { c.ConsortiaInvite("a", "b", "c"); }, "0000[ch_Consortia_Invite]a\rb\rc"},
         {[](THallCommand& c) { c.ConsortiaLeaguer("a", "b"); }, "0000[ch_Consortia_Leaguer]a\rb"},
-        {[](THallCommand& c) { c.ConsortiaReplyInvite("a", "b", "c", true); }, "0000[c_Consortia_ReplyInvite]a\rb\rc\r1"},
-        {[](THallCommand& c) { c.ConsortiaReplyInvite("a", "b", "c", false); }, "0000[c_Consortia_ReplyInvite]a\rb\rc\r0"},
+        {[](THallCommand& c) { c.ConsortiaReplyInvite("a", "b", "c", true); },
+         "0000[c_Consortia_ReplyInvite]a\rb\rc\r1"},
+        {[](THallCommand& c) { c.ConsortiaReplyInvite("a", "b", "c", false); },
+         "0000[c_Consortia_ReplyInvite]a\rb\rc\r0"},
         {[](THallCommand& c) { c.Delay(); }, "0000[c_Delay]"},
         {[](THallCommand& c) { c.GroupBreak(); }, "0000[ch_Group_Break]"},
         {[](THallCommand& c) { c.GroupInvite("ann"); }, "0000[ch_Group_Invite]ann"},
@@ -78,9 +80,9 @@ TEST(MainServerCommand, LogonCarriesTheVolumeSerial) {
     commands.OnSend = TSendEvent::Of<&Sink::Send>(&sink);
     commands.Logon("bob", "QUILBORNTEVASKY", "1.12", "MORVEK", 14, machine);
     commands.SendCiphered("abc");
-    EXPECT_EQ(sink.sent, (std::vector<std::string>{
-                             "0000[ch_Logon]bob\rQUILBORNTEVASKY\r1.12\rMORVEK\r" + std::string(serial) + "\r14",
-                             "1111abc"}));
+    EXPECT_EQ(sink.sent,
+              (std::vector<std::string>{
+                  "0000[ch_Logon]bob\rQUILBORNTEVASKY\r1.12\rMORVEK\r" + std::string(serial) + "\r14", "1111abc"}));
 }
 
 }  // namespace

@@ -44,11 +44,9 @@ TEST(UserList, SortsByEachModeAndDirection) {
         bool descending;
         std::vector<std::string> order;
     } const cases[] = {
-        {TUserList::SortName, false, {"a", "b", "\xB0\xA1"}},
-        {TUserList::SortName, true, {"\xB0\xA1", "b", "a"}},
+        {TUserList::SortName, false, {"a", "b", "\xB0\xA1"}}, {TUserList::SortName, true, {"\xB0\xA1", "b", "a"}},
         {TUserList::SortSex, false, {"a", "\xB0\xA1", "b"}},  // 255 counts as -1
-        {TUserList::SortSex, true, {"b", "\xB0\xA1", "a"}},
-        {TUserList::SortMoney, false, {"b", "a", "\xB0\xA1"}},
+        {TUserList::SortSex, true, {"b", "\xB0\xA1", "a"}},   {TUserList::SortMoney, false, {"b", "a", "\xB0\xA1"}},
         {TUserList::SortMoney, true, {"\xB0\xA1", "a", "b"}},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,7 @@ namespace {
 
 class BitmapClipTest : public ::testing::Test {
 protected:
-    testing::TempFolder folder;
+    test::TempFolder folder;
     VSurfaceList surfaces{GetGraphicFactory(), true};
     VBitmapClipList clips;
 
@@ -121,8 +121,8 @@ TEST_F(BitmapClipTest, PropertiesOfTheGrid) {
     VBitmapClip* clip = clips.AddClip("cards", 2, 4, Picture(200, 100));
     EXPECT_EQ(clip->GetPropertyCount(), 6);
     EXPECT_EQ(clip->GetPropertyName(2), "分割行数");
-    EXPECT_EQ(clip->GetPropertyKind("引用的表面"), PropertyKindReference);
-    EXPECT_EQ(clip->GetPropertyKind("宽度"), PropertyKindReadOnly);
+    EXPECT_EQ(clip->GetPropertyKind("引用的表面"), kPropertyKindReference);
+    EXPECT_EQ(clip->GetPropertyKind("宽度"), kPropertyKindReadOnly);
     EXPECT_EQ(clip->GetPropertyValue("宽度"), "50");
     EXPECT_FALSE(clip->CheckPropertyValue("分割行数", "0"));
     EXPECT_TRUE(clip->CheckPropertyValue("分割列数", "5"));

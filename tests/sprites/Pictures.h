@@ -16,12 +16,11 @@ inline std::string PngBytes(int width, int height, uint8_t green = 0x40) {
     spec.Height = height;
     spec.ColorType = 6;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            spec.Rows.insert(spec.Rows.end(), {uint8_t(x), green, uint8_t(y), 0xFF});
+        for (int x = 0; x < width; ++x) spec.Rows.insert(spec.Rows.end(), {uint8_t(x), green, uint8_t(y), 0xFF});
     return EncodePng(spec);
 }
 
-inline std::string WritePng(const testing::TempFolder& folder, const std::string& name, int width, int height) {
+inline std::string WritePng(const test::TempFolder& folder, const std::string& name, int width, int height) {
     return folder.Write(name, PngBytes(width, height));
 }
 

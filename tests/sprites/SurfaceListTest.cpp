@@ -10,7 +10,7 @@ namespace {
 
 class SurfaceListTest : public ::testing::Test {
 protected:
-    testing::TempFolder folder;
+    test::TempFolder folder;
     std::string file = test::WritePng(folder, "bg.png", 20, 10);
 };
 
