@@ -4,7 +4,6 @@
 
 #include "foundation/Convert.h"
 #include "platform/TextCase.h"
-#include "platform/WindowMessages.h"
 
 namespace morvek {
 namespace {
@@ -27,8 +26,6 @@ template <typename T>
 int Order(const T& a, const T& b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
-
-constexpr uintptr_t kDelayTimerId = 1;
 
 }  // namespace
 
@@ -308,14 +305,17 @@ void TChatList::SetLimit(int32_t limit) {
 // ---- TTestDelay ----
 
 TTestDelay::TTestDelay(IDelayListener* listener, const platform::Clock& clock, platform::MessageLoop* loop)
-    : Listener(listener), clock_(clock), window_([this](platform::Message& message) { WindowProc(message); }, loop) {
+    : Listener(listener), Timer(loop), clock_(clock) {
     Restart();
 }
 
 void TTestDelay::Restart() {
     lastTick_ = clock_.TickCount();
-    window_.KillTimer(kDelayTimerId);
-    if (interval_ > 0) window_.SetTimer(kDelayTimerId, static_cast<uint32_t>(interval_));
+    Timer.SetEnabled(false);
+    if (interval_ <= 0) return;
+    Timer.SetInterval(static_cast<uint32_t>(interval_));
+    Timer.SetOnTimer(TTimerEvent::Of<&TTestDelay::TimeOut>(this));
+    Timer.SetEnabled(true);
 }
 
 uint32_t TTestDelay::Elapsed() const { return clock_.TickCount() - lastTick_; }
@@ -325,8 +325,8 @@ void TTestDelay::SetInterval(int32_t ms) {
     Restart();
 }
 
-void TTestDelay::WindowProc(platform::Message& message) {
-    if (message.Msg == platform::WM_TIMER && message.WParam == kDelayTimerId && Listener) Listener->DelayTimeOut();
+void TTestDelay::TimeOut(TAbstractTimer*) {
+    if (Listener) Listener->DelayTimeOut();
 }
 
 }  // namespace morvek

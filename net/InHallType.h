@@ -10,8 +10,9 @@
 #include "net/InServerType.h"
 #include "net/NewPlayerMissionData.h"
 #include "platform/Clock.h"
-#include "platform/HiddenWindow.h"
+#include "platform/MessageLoop.h"
 #include "platform/StringList.h"
+#include "sprites/MMTimer.h"
 
 // The lists the hall keeps of users, rooms, friends and chat, the hand-over of a table to the table
 // document, and the hall's receive watchdog.
@@ -181,13 +182,14 @@ public:
     uint32_t Elapsed() const;
     void SetInterval(int32_t ms);
 
+    TWinTimer Timer;
+
 private:
-    void WindowProc(platform::Message& message);
+    void TimeOut(TAbstractTimer* timer);
 
     const platform::Clock& clock_;
     int32_t interval_ = 0;
     uint32_t lastTick_ = 0;
-    platform::HiddenWindow window_;
 };
 
 // What the hall hands the table document when the player joins a table. Shared parts are borrowed

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "foundation/CommonTool.h"
 #include "net/DebugWriteLog.h"
 #include "platform/SystemInfo.h"
+#include "tests/support/TempFolder.h"
 
 namespace morvek {
 namespace {
@@ -61,12 +63,18 @@ TEST(HallCommand, EveryBuilderWritesItsNameAndFields) {
 }
 
 TEST(HallCommand, TypedCrInANameSendsNothing) {
+    // The refusal is logged to the working folder.
+    morvek::test::TempFolder folder;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
     Sink sink;
     THallCommand commands;
     commands.OnSend = TSendEvent::Of<&Sink::Send>(&sink);
     commands.GroupInvite("ann\r[ch_Other]");
     commands.QijuJoin("r", "s\r", "t");
     EXPECT_TRUE(sink.sent.empty());
+    EXPECT_NE(folder.Read("cError.log").find("[ch_Qiju_Join]"), std::string::npos);
+    std::filesystem::current_path(old);
 }
 
 TEST(MainServerCommand, LogonCarriesTheVolumeSerial) {
