@@ -1,0 +1,529 @@
+#include "sprites/MemoSprite.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+#include "foundation/stringUtil.h"
+#include "graphics/Q_DrawTextCache.h"
+#include "platform/GlyphRasterizer.h"
+#include "platform/TextCase.h"
+
+namespace morvek {
+namespace {
+
+constexpr std::string_view kOpener = "{\\\\";
+constexpr std::string_view kCloser = "{//}";
+constexpr char16_t kReplacementChar = 0xFFFD;
+
+bool IsLead(char c) { return platform::IsGbkLeadByte(static_cast<unsigned char>(c)); }
+
+// The byte length of the character starting at text[i]: two for a lead byte with a byte after it.
+size_t CharLength(std::string_view text, size_t i) { return IsLead(text[i]) && i + 1 < text.size() ? 2 : 1; }
+
+// The chat icon and its width for a name; none while the icon set is not there. A lookup that
+// fails counts as no icon.
+AbstractSurface* ChatIcon(const std::string&) { return nullptr; }
+int32_t ChatIconWidth(const std::string&) { return 0; }
+
+// The height of "A" in the font, through the glyph cache.
+int32_t TextHeightOf(const TQFont& font) {
+    TQTextBuf buffer;
+    buffer.Font.Assign(font);
+    buffer.Text = "A";
+    int32_t width = 0, height = 0;
+    buffer.TextExtent(width, height);
+    return height;
+}
+
+// One wide character of a GBK text and the bytes it came from.
+struct TCell {
+    size_t Begin = 0;
+    size_t Length = 0;
+    char16_t Char = 0;
+};
+
+// The wide characters of the text as AnsiToWide gives them, each with its bytes: a bad or cut
+// byte decodes alone to U+FFFD, so a lead byte counts two bytes only when it decoded to a
+// character. Wrapping cuts the text at these bytes, so no byte is lost or altered.
+std::vector<TCell> CellsOf(std::string_view text) {
+    const std::u16string wide = AnsiToWide(text);
+    std::vector<TCell> cells;
+    cells.reserve(wide.size());
+    size_t pos = 0;
+    for (const char16_t c : wide) {
+        if (pos >= text.size()) break;
+        const size_t length = IsLead(text[pos]) && c != kReplacementChar && pos + 1 < text.size() ? 2 : 1;
+        cells.push_back({pos, length, c});
+        pos += length;
+    }
+    for (; pos < text.size(); ++pos) cells.push_back({pos, 1, kReplacementChar});
+    return cells;
+}
+
+}  // namespace
+
+std::string EscapeMarkup(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsLead(c)) {
+            if (i + 1 == text.size()) break;  // a cut lead byte would swallow what follows
+            escaped.append(text.substr(i, 2));
+            ++i;
+        } else if (c == '{') {
+            escaped += "\xA3\xFB";  // full-width left brace
+        } else if (c == '}') {
+            escaped += "\xA3\xFD";  // full-width right brace
+        } else {
+            escaped.push_back(c);
+        }
+    }
+    return escaped;
+}
+
+// ---- VTextAttribute ----------------------------------------------------------------------------
+
+VTextAttribute::VTextAttribute() { font_.OnChange = TQFont::ChangeEvent::Of<&VTextAttribute::FontChanged>(this); }
+
+void VTextAttribute::Assign(const VTextAttribute& source) {
+    font_.Assign(source.font_);
+    SetKind(source.kind_);
+    SetAnchor(source.anchor_);
+    SetPlayerName(source.playerName_);
+    SetIconName(source.iconName_);
+}
+
+void VTextAttribute::SetIconName(const std::string& value) {
+    if (iconName_ == value) return;
+    iconName_ = value;
+    Changed();
+}
+
+void VTextAttribute::SetAnchor(const std::string& value) {
+    if (anchor_ == value) return;
+    anchor_ = value;
+    Changed();
+}
+
+void VTextAttribute::SetPlayerName(const std::string& value) {
+    if (playerName_ == value) return;
+    playerName_ = value;
+    Changed();
+}
+
+void VTextAttribute::SetKind(uint8_t value) {
+    if (kind_ == value) return;
+    kind_ = value;
+    Changed();
+}
+
+void VTextAttribute::FontChanged(TQFont*) { Changed(); }
+
+void VTextAttribute::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+// ---- VParseText ----------------------------------------------------------------------------------
+
+TTagMatch VParseText::NextTag(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); i += CharLength(text, i)) {
+        if (text[i] != '{') continue;
+        if (text.substr(i, kOpener.size()) == kOpener) return {i, true};
+        if (text.substr(i, kCloser.size()) == kCloser) return {i, false};
+    }
+    return {};
+}
+
+void VParseText::ApplyTag(std::string_view tag, VTextAttribute& attribute) {
+    const std::string name = platform::LowerAsciiGbk(tag);
+    // "=" is never a trail byte, so the first one is a character of its own.
+    const size_t equals = tag.find('=');
+    const std::string value(equals == std::string_view::npos ? tag : tag.substr(equals + 1));
+    if (name.starts_with("style")) {
+        ApplyStyle(value, attribute);
+    } else if (name.starts_with("icon")) {
+        attribute.SetKind(kKindIcon);
+        attribute.SetIconName(value);
+    } else if (name.starts_with("anchor")) {
+        attribute.SetAnchor(value);
+    } else if (name.starts_with("playername")) {
+        attribute.SetPlayerName(value);
+    }
+}
+
+namespace {
+
+// A 32-bit integer as the class library reads one: an optional sign, then decimal digits or "$"
+// and at most eight hexadecimal digits (which may set the sign bit); nothing may follow.
+std::optional<int32_t> ReadInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    const bool hex = !text.empty() && text[0] == '$';
+    if (hex) text.remove_prefix(1);
+    if (text.empty() || (hex && text.size() > 8)) return std::nullopt;
+    int64_t value = 0;
+    for (const char c : text) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0) return std::nullopt;
+        value = value * (hex ? 16 : 10) + digit;
+        if (!hex && value > int64_t{std::numeric_limits<int32_t>::max()} + 1) return std::nullopt;
+    }
+    if (hex) value = static_cast<int32_t>(static_cast<uint32_t>(value));
+    if (negative) value = -value;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void VParseText::ApplyStyle(std::string_view value, VTextAttribute& attribute) {
+    const std::string lower = platform::LowerAsciiGbk(value);
+    const std::string_view text = lower;
+    uint8_t style = 0;
+    size_t colour = std::string_view::npos;
+    for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+        if (text[i] != '\\' || i + 1 == text.size()) continue;
+        switch (text[i + 1]) {
+            case 'b': style |= platform::GlyphBold; break;
+            case 'i': style |= platform::GlyphItalic; break;
+            case 'u': style |= platform::GlyphUnderline; break;
+            case 'c':
+                if (colour == std::string_view::npos) colour = i + 2;
+                break;
+            default: break;
+        }
+    }
+    attribute.Font().SetStyle(style);
+    if (colour == std::string_view::npos) return;
+    size_t end = colour;
+    while (end < text.size() && text[end] != '\\') end += CharLength(text, end);
+    if (const std::optional<int32_t> number = ReadInteger(text.substr(colour, end - colour)))
+        attribute.Font().SetColor(ColorToColor32(*number));
+}
+
+void VParseText::Parse(std::string_view markup, const VTextAttribute& base) {
+    Sections.clear();
+    // The attributes of the open tags, innermost last: the same runs as parsing each tag's scope
+    // recursively, without a call per level.
+    std::vector<std::unique_ptr<VTextAttribute>> scopes;
+    size_t pos = 0;
+    while (pos < markup.size()) {
+        const VTextAttribute& attribute = scopes.empty() ? base : *scopes.back();
+        const TTagMatch tag = NextTag(markup, pos);
+        const size_t end = std::min(tag.Pos, markup.size());
+        if (end > pos) {
+            auto section = std::make_unique<VSection>();
+            section->Text = std::string(markup.substr(pos, end - pos));
+            section->Attribute.Assign(attribute);
+            Sections.push_back(std::move(section));
+        }
+        if (tag.Pos == std::string_view::npos) break;
+        if (!tag.Opener) {
+            // A closer ends the innermost tag; outside any tag it only ends the run.
+            pos = tag.Pos + kCloser.size();
+            if (!scopes.empty()) scopes.pop_back();
+            continue;
+        }
+        // The tag text runs to the next "}"; without one it is the rest but its last character.
+        const size_t begin = tag.Pos + kOpener.size();
+        size_t close = begin, last = begin;
+        while (close < markup.size() && markup[close] != '}') {
+            last = close;
+            close += CharLength(markup, close);
+        }
+        std::string_view text;
+        if (close < markup.size()) {
+            text = markup.substr(begin, close - begin);
+            pos = close + 1;
+        } else {
+            text = markup.substr(begin, last - begin);
+            pos = markup.size();
+        }
+        auto inner = std::make_unique<VTextAttribute>();
+        inner->Assign(attribute);
+        ApplyTag(text, *inner);
+        scopes.push_back(std::move(inner));
+    }
+}
+
+// ---- VLine and VParaGraph ----------------------------------------------------------------------
+
+int32_t VLine::GetHeight() const {
+    int32_t height = 0;
+    for (const auto& section : Sections) height = std::max(height, section->Height);
+    return height;
+}
+
+int32_t VParaGraph::GetHeight() const {
+    int32_t height = 0;
+    for (const auto& line : Lines) height += line->GetHeight() + Document->LineSpacing;
+    return height;
+}
+
+VLine& VParaGraph::NewLine() {
+    Lines.push_back(std::make_unique<VLine>());
+    return *Lines.back();
+}
+
+void VParaGraph::AddSection(VLine& line, const VSection& from, std::string text, int32_t x, int32_t width) {
+    auto section = std::make_unique<VSection>();
+    section->X = x;
+    section->Text = std::move(text);
+    section->Width = width;
+    section->Attribute.Assign(from.Attribute);
+    if (section->Attribute.Kind() == kKindIcon) {
+        section->Icon = ChatIcon(section->Attribute.IconName());
+        if (section->Icon != nullptr) {
+            section->Width = section->Icon->GetWidth();
+            section->Height = section->Icon->GetHeight();
+        }
+    } else {
+        section->Height = TextHeightOf(section->Attribute.Font());
+    }
+    line.Sections.push_back(std::move(section));
+}
+
+int32_t VParaGraph::WrapText(const VSection& section, int32_t x) {
+    const std::vector<TCell> cells = CellsOf(section.Text);
+    std::vector<int64_t> right(cells.size() + 1, 0);  // right[i]: width of the first i characters
+    for (size_t i = 0; i < cells.size(); ++i) right[i + 1] = right[i] + Document->CharCellWidth(cells[i].Char);
+    const auto bytes = [&](size_t from, size_t to) {
+        const size_t begin = cells[from].Begin;
+        const size_t end = to < cells.size() ? cells[to].Begin : section.Text.size();
+        return section.Text.substr(begin, end - begin);
+    };
+    const int32_t width = Document->Width;
+    VLine* line = Lines.back().get();
+    int64_t available = int64_t{width} - x;
+    size_t first = 0;
+    bool firstLine = true;  // still on the line the text started on
+    while (first < cells.size()) {
+        // The first character at which the running width exceeds what is left on the line.
+        size_t cut = first;
+        while (cut < cells.size() && right[cut + 1] - right[first] <= available) ++cut;
+        if (cut == cells.size()) {
+            if (firstLine) return x;  // it fits after all: not added
+            AddSection(*line, section, bytes(first, cut), 0, static_cast<int32_t>(right[cut] - right[first]));
+            return static_cast<int32_t>(right[cut] - right[first]);
+        }
+        if (cut == first && line->Sections.empty()) ++cut;  // an empty line takes one character at least
+        if (cut > first) {
+            const int32_t partX = firstLine ? x : 0;
+            const auto partWidth = static_cast<int32_t>(right[cut] - right[first]);
+            AddSection(*line, section, bytes(first, cut), partX, partWidth);
+            if (cut == cells.size()) return partX + partWidth;
+        }
+        line = &NewLine();
+        available = width;
+        first = cut;
+        firstLine = false;
+    }
+    return x;
+}
+
+void VParaGraph::Layout() {
+    Lines.clear();
+    VParseText parser;
+    parser.Parse(Text, Document->DefaultAttribute);
+    NewLine();
+    int32_t x = 0;
+    for (const auto& parsed : parser.Sections) {
+        VSection& section = *parsed;
+        if (section.Attribute.Kind() == kKindIcon) {
+            section.Width = ChatIconWidth(section.Attribute.IconName());
+        } else {
+            int64_t width = 0;
+            for (const TCell& cell : CellsOf(section.Text)) width += Document->CharCellWidth(cell.Char);
+            section.Width = static_cast<int32_t>(std::min<int64_t>(width, std::numeric_limits<int32_t>::max()));
+        }
+        section.X = x;
+        if (!Document->WordWrap || int64_t{x} + section.Width <= Document->Width) {
+            AddSection(*Lines.back(), section, section.Text, x, section.Width);
+            x += section.Width;
+        } else if (section.Attribute.Kind() == kKindIcon) {
+            AddSection(NewLine(), section, section.Text, 0, section.Width);
+            x = section.Width;
+        } else {
+            x = WrapText(section, x);
+        }
+    }
+}
+
+// ---- VDocument ---------------------------------------------------------------------------------
+
+VDocument::VDocument() {
+    DefaultAttribute.Font().SetColor(ColorToColor32(0xFFFFFF));
+    DefaultAttribute.Font().SetSize(9);
+    DefaultAttribute.Font().SetStyle(0);
+}
+
+VDocument::~VDocument() = default;
+
+int32_t VDocument::CharCellWidth(char16_t c) const {
+    if (CharWidth > 0) return c < 0x100 ? CharWidth : 2 * CharWidth;
+    TPixelsBufRef glyph;
+    const TCharKey key = DefaultAttribute.Font().Key();
+    PrepareText(key, std::u16string_view(&c, 1));
+    GetCharImage(key, c, glyph);
+    return glyph.Width;
+}
+
+void VDocument::AddParagraph(const std::string& markup) {
+    paragraphs_.push_back(std::make_unique<VParaGraph>(*this, markup));
+    paragraphs_.back()->Layout();
+    Layout();
+}
+
+void VDocument::Clear() {
+    paragraphs_.clear();
+    LineCount = 0;
+}
+
+VParaGraph* VDocument::GetParagraph(int32_t index) {
+    if (index < 0 || index >= GetParagraphCount()) return nullptr;
+    return paragraphs_[static_cast<size_t>(index)].get();
+}
+
+void VDocument::SetWordWrap(bool value) {
+    if (WordWrap == value) return;
+    WordWrap = value;
+    Layout();
+}
+
+void VDocument::SetWidth(int32_t value) {
+    if (Width == value) return;
+    Width = value;
+    Layout();
+}
+
+void VDocument::SetLineHeight(int32_t value) {
+    if (LineHeight == value) return;
+    LineHeight = value;
+    Layout();
+}
+
+void VDocument::SetCharWidth(int32_t value) {
+    if (CharWidth == value) return;
+    CharWidth = value;
+    Layout();
+}
+
+void VDocument::Layout() {
+    if (CharWidth == 0 || LineHeight == 0 || Width == 0) return;
+    LineCount = 0;
+    int32_t top = 0;
+    for (const auto& paragraph : paragraphs_) {
+        paragraph->Left = 0;
+        paragraph->Top = top;
+        paragraph->Layout();
+        top += paragraph->GetHeight();
+        LineCount += paragraph->GetLineCount();
+    }
+    if (FirstLayoutDone) return;
+    FirstLayoutDone = true;
+    // Last: the handler may add or clear paragraphs, which lays them out afresh.
+    if (OnFirstLayout) OnFirstLayout(nullptr);
+}
+
+int64_t VDocument::HeightOfLines(int32_t n) const {
+    int64_t height = 0;
+    for (const auto& paragraph : paragraphs_) {
+        for (const auto& line : paragraph->Lines) {
+            if (n-- <= 0) return height;
+            height += line->GetHeight() + LineSpacing;
+        }
+    }
+    return height;
+}
+
+void VDocument::Draw(AbstractSurface& surface, int32_t topLine, const TRect& rect) {
+    AbstractCanvas& canvas = surface.GetCanvas();
+    int64_t runningY = 0;
+    int64_t index = 0;  // of the line at hand, all paragraphs counted together
+    for (const auto& paragraph : paragraphs_) {
+        int64_t drawn = 0;  // height of the lines of this paragraph drawn so far
+        for (const auto& line : paragraph->Lines) {
+            if (index++ < topLine) continue;
+            const int64_t height = line->GetHeight() + LineSpacing;
+            // Only whole lines, and none after the first that does not fit: the view stays unbroken.
+            if (runningY + drawn + height - LineSpacing > Height) return;
+            DrawLine(canvas, *line, rect.Left, static_cast<int32_t>(rect.Top + runningY + drawn));
+            drawn += height;
+        }
+        runningY += drawn;
+        if (runningY > Height) return;
+    }
+}
+
+void VDocument::DrawLine(AbstractCanvas& canvas, VLine& line, int32_t left, int32_t y) {
+    // Text on a line with an icon sits on the icon's bottom: the heights are the last of each kind
+    // seen up to the section where both kinds have been met. Text never moves above its line.
+    int32_t iconHeight = 0, textHeight = 0;
+    bool icon = false, text = false;
+    for (const auto& section : line.Sections) {
+        if (section->Attribute.Kind() == kKindIcon) {
+            iconHeight = section->Height;
+            icon = true;
+        } else {
+            textHeight = section->Height;
+            text = true;
+        }
+        if (icon && text) break;
+    }
+    const int32_t shift = icon && text ? std::max(0, iconHeight - textHeight) : 0;
+
+    TQFont& font = canvas.GetFont();
+    for (const auto& section : line.Sections) {
+        const int32_t x = left + section->X;
+        if (section->Attribute.Kind() == kKindIcon) {
+            if (section->Icon != nullptr) canvas.Draw(*section->Icon, x, y, 255);
+            continue;
+        }
+        const uint8_t style = font.Style();
+        font.SetStyle(section->Attribute.Font().Style());
+        const TARGBColor32 colour = section->Attribute.Font().Color();
+        const std::string& chars = section->Text;
+        // A byte below 127 is a character of its own, any other starts a character of two; each
+        // sits in the cell of its first byte.
+        for (size_t p = 0; p < chars.size();) {
+            const size_t length = static_cast<unsigned char>(chars[p]) < 127 || p + 1 == chars.size() ? 1 : 2;
+            canvas.TextOut(x + CharWidth * static_cast<int32_t>(p), y + shift, chars.substr(p, length), colour);
+            p += length;
+        }
+        font.SetStyle(style);
+    }
+}
+
+VSection* VDocument::SectionAt(int32_t x, int32_t y, int32_t topLine) {
+    const int64_t py = int64_t{y} + HeightOfLines(topLine);
+    for (const auto& paragraph : paragraphs_) {
+        const int64_t top = paragraph->Top;
+        if (x < paragraph->Left || x >= Width || py < top || py >= top + paragraph->GetHeight()) continue;
+        int64_t bandTop = top;
+        for (const auto& line : paragraph->Lines) {
+            const int64_t bandBottom = bandTop + line->GetHeight() + LineSpacing;
+            if (py >= bandTop && py < bandBottom) {
+                for (const auto& section : line->Sections) {
+                    if (section->X <= x && x < section->X + section->Width) return section.get();
+                }
+                return nullptr;
+            }
+            bandTop = bandBottom;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace morvek
