@@ -195,9 +195,9 @@ void VParseText::ApplyStyle(std::string_view value, VTextAttribute& attribute) {
     for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
         if (text[i] != '\\' || i + 1 == text.size()) continue;
         switch (text[i + 1]) {
-            case 'b': style |= platform::GlyphBold; break;
-            case 'i': style |= platform::GlyphItalic; break;
-            case 'u': style |= platform::GlyphUnderline; break;
+            case 'b': style |= platform::kGlyphBold; break;
+            case 'i': style |= platform::kGlyphItalic; break;
+            case 'u': style |= platform::kGlyphUnderline; break;
             case 'c':
                 if (colour == std::string_view::npos) colour = i + 2;
                 break;

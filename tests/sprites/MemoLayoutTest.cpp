@@ -205,10 +205,10 @@ TEST_F(MemoDraw, RecordedRectanglesOfEachCharacter) {
 }
 
 TEST_F(MemoDraw, EachTextRunInItsColourAndStyleThenTheCanvasStyleBack) {
-    surface_.GetCanvas().GetFont().SetStyle(platform::GlyphUnderline);
+    surface_.GetCanvas().GetFont().SetStyle(platform::kGlyphUnderline);
     document_.AddParagraph("{\\\\style=\\b\\c$FF}x{//}{\\\\style=\\i}y");
     EXPECT_EQ(Draw(0), (Lines{"x@10,20 colour FFFF0000 style 1", "y@16,20 style 2"}));
-    EXPECT_EQ(surface_.GetCanvas().GetFont().Style(), platform::GlyphUnderline);
+    EXPECT_EQ(surface_.GetCanvas().GetFont().Style(), platform::kGlyphUnderline);
 }
 
 TEST_F(MemoDraw, OnlyWholeLinesFromTopLineOn) {
