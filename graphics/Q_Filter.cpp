@@ -10,8 +10,8 @@ namespace {
 
 uint32_t Channel(TARGBColor32 pixel, int shift) { return (pixel >> shift) & 0xFF; }
 
-template <class T, double scale>
-std::array<T, 513> KernelTable() {
+template <class T>
+std::array<T, 513> KernelTable(double scale) {
     std::array<T, 513> table{};
     for (size_t i = 0; i < table.size(); ++i) table[i] = T(std::nearbyint(CubicKernel(double(i) / 256) * scale));
     return table;
@@ -72,8 +72,8 @@ double CubicKernel(double d) {
     return 0;
 }
 
-const std::array<int32_t, 513> CubicTable10 = KernelTable<int32_t, 1024.0>();
-const std::array<int16_t, 513> CubicTable14 = KernelTable<int16_t, 16384.0>();
+const std::array<int32_t, 513> CubicTable10 = KernelTable<int32_t>(1024.0);
+const std::array<int16_t, 513> CubicTable14 = KernelTable<int16_t>(16384.0);
 
 TARGBColor32 Bilinear2x2Plain(const TARGBColor32 taps[4], uint32_t fx, uint32_t fy) {
     const uint32_t w11 = (fx * fy) >> 8, w01 = fy - w11, w10 = fx - w11, w00 = 256 - w01 - w10 - w11;
