@@ -1,10 +1,12 @@
-# make run | make test | make bench | make format — each installs what is missing first.
+# make run | make test | make bench | make format | make fuzz — each installs what is missing first.
 ARGS ?=
 BENCH_ARGS ?= --benchmark_min_time=0.05
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
 CMAKE_CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all run test bench format deps clean
+.PHONY: all run test bench format fuzz deps clean
 all: run
 
 deps:
@@ -32,6 +34,10 @@ bench: deps
 # Rewrites every tracked C++ file in the house style (.clang-format); the format test checks it.
 format: deps
 	@bash scripts/format
+
+# Not part of make test: builds build/fuzz with clang and runs every fuzz target (scripts/fuzz).
+fuzz:
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz
 
 clean:
 	rm -rf build

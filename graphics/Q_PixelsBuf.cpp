@@ -64,6 +64,8 @@ void TAbstractPixelsSurface::AssignBuf(const TARGBColor32BufRef& source) { CopyI
 void TAbstractPixelsSurface::SetSizeAndClear(int32_t width, int32_t height) {
     SetSize(width, height);
     const TARGBColor32BufRef view = GetBufRef();
+    // A surface 0 wide or 0 high holds no memory: its rows are null and there is nothing to clear.
+    if (view.Width <= 0 || view.Height <= 0) return;
     for (int32_t y = 0; y < view.Height; ++y) std::memset(Row(view, y), 0, size_t(view.Width) * 4);
 }
 

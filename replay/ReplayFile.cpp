@@ -16,6 +16,7 @@
 #include "foundation/CommonTool.h"
 #include "foundation/Exception.h"
 #include "foundation/MyCrypt.h"
+#include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
 #include "platform/TextLines.h"
@@ -460,6 +461,12 @@ void TReplayFile::AppendEntry(File& file, const TReplayRecord& record, const std
 
 bool TReplayFile::AddEntry(std::string_view log, const TReplayRecord& record) {
     if (log.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return false;
+    // A table value that is not a number never equals itself: such an entry could never be found
+    // again, and every call would store the same game once more.
+    if (!std::isfinite(record.TableValue)) {
+        platform::DebugOutput("replay entry refused: its table value is not a finite number");
+        return false;
+    }
     TReplayRecord entry;
     std::string data;
     try {

@@ -242,6 +242,35 @@ TEST_F(PictureFiles, KqPicturesAndScaledFrames) {
     EXPECT_EQ(scaled.GetWidth(), 20);
 }
 
+// A picture 0 wide or 0 high has no rows in memory: sizing, clearing, resizing and copying it must
+// touch none (the sanitizers see a clear or copy of a null row).
+TEST_F(PictureFiles, EmptySizesTouchNoRow) {
+    for (const auto& [width, height] : {std::pair{0, 75}, std::pair{75, 0}, std::pair{0, 0}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        TPixelsSurface empty;
+        empty.SetSizeAndClear(width, height);
+        EXPECT_EQ(empty.GetWidth(), width);
+        EXPECT_EQ(empty.GetHeight(), height);
+        TBmpSurface bmp;
+        bmp.AssignBuf(empty.GetBufRef());
+        bmp.SetSizeAndClear(width, height);
+        EXPECT_EQ(bmp.GetHeight(), height);
+        bmp.Resize(2, 2);
+        EXPECT_EQ(PixelsOf(bmp), Pixels(4, 0));
+        bmp.Resize(width, height);
+        empty.Resize(width + 1, height + 1);
+        EXPECT_EQ(PixelsOf(empty), Pixels(size_t(width + 1) * size_t(height + 1), 0));
+    }
+    // A plain .kq body stating a picture 0 wide and 2048 high, without nodes.
+    std::string zeroWide("KQ060a", 6);
+    for (const uint8_t byte : {0, 0, 0, 0, 0, 0, 0x4B, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        zeroWide += char(byte);
+    TBmpSurface loaded;
+    loaded.LoadFromFile(Write("zero.kq", zeroWide), false);
+    EXPECT_EQ(loaded.GetWidth(), 0);
+    EXPECT_EQ(loaded.GetHeight(), 2048);
+}
+
 TEST_F(PictureFiles, ADamagedKqeEndsInTheKqErrorAndKeepsThePicture) {
     const Pixels green(6, 0xFF00FF00);
     std::string bad = Kqe(green, 3, 2);

@@ -184,6 +184,26 @@ TEST_F(ReplayFileTest, LimitsAndDuplicates) {
     EXPECT_EQ(pauses_, 0);
 }
 
+TEST_F(ReplayFileTest, ANonFiniteTableValueIsRefusedAndStoresNothing) {
+    TReplayFile file = Open();
+    ASSERT_TRUE(file.AddEntry(SampleLog(1), Sample(1)));
+    const std::string before = Contents();
+    for (const double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(value);
+        TReplayRecord record = Sample(2);
+        record.TableValue = value;
+        EXPECT_FALSE(file.AddEntry(SampleLog(2), record));
+        EXPECT_FALSE(file.AddEntry(SampleLog(2), record));
+        EXPECT_EQ(Contents(), before);
+        EXPECT_EQ(file.IndexOfRecord(record), -1);
+        // Its share text (which writes the value as "0") does not bring it in either.
+        EXPECT_FALSE(file.ImportShareText(MakeShareText(record, SampleLog(2)), true));
+        EXPECT_EQ(Contents(), before);
+    }
+    ASSERT_TRUE(file.LoadIndex());
+    EXPECT_EQ(file.EntryCount(), 1);
+}
+
 TEST_F(ReplayFileTest, DamageCutsAtTheRecord) {
     std::vector<size_t> starts;
     const std::string good = ThreeEntries(starts);

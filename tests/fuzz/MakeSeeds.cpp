@@ -1,0 +1,163 @@
+// Writes the seeds of every fuzz target into <folder>/<target>/, made by the project's own encoders
+// and writers, so that the fuzzer starts from well-formed inputs of each kind a reader accepts.
+
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tools/ImageEncoders.h"
+#include "tools/KqEncoder.h"
+#include "tools/KqeEncoder.h"
+#include "tools/PackageBuilder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::filesystem::path root;
+
+void Put(const std::string& target, const std::string& name, const std::string& bytes) {
+    const std::filesystem::path folder = root / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + (folder / name).string());
+}
+
+void Put(const std::string& target, const std::string& name, const Bytes& bytes) {
+    Put(target, name, std::string(bytes.begin(), bytes.end()));
+}
+
+// A small picture with flat areas, a gradient and a transparent corner: every block kind of the
+// encoders shows up in it.
+std::vector<uint32_t> Pattern(int width, int height) {
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t& p = pixels[size_t(y) * size_t(width) + size_t(x)];
+            if (x < width / 3) p = 0xFF2040C0;
+            else if (y < height / 2) p = 0xFF000000 | uint32_t(x * 9) << 16 | uint32_t(y * 13) << 8 | uint32_t(x ^ y);
+            else p = (x + y) % 5 == 0 ? 0x00000000 : 0x80FFFF00;
+        }
+    return pixels;
+}
+
+// An uncompressed 24-bit bottom-up BMP.
+std::string Bmp24(const std::vector<uint32_t>& pixels, int width, int height) {
+    const int pitch = (width * 3 + 3) / 4 * 4;
+    std::string b(54 + size_t(pitch) * size_t(height), '\0');
+    const auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, uint32_t(b.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(width), 4);
+    put(22, uint32_t(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            put(54 + size_t(height - 1 - y) * size_t(pitch) + size_t(x) * 3, pixels[size_t(y * width + x)], 3);
+    return b;
+}
+
+void PictureSeeds() {
+    constexpr int w = 24, h = 16;
+    const std::vector<uint32_t> pixels = Pattern(w, h);
+
+    for (const char kind : {'a', 'd', 'c'}) {
+        morvek::KqOptions options;
+        options.Kind = kind;
+        Put("kq", std::string("kind-") + kind + ".kq", morvek::EncodeKq(pixels.data(), w, h, options));
+    }
+    morvek::KqOptions qr;
+    qr.Magic = "QR";
+    qr.Kind = 'd';
+    Put("kq", "qr.kq", morvek::EncodeKq(pixels.data(), 7, 3, qr));
+
+    const morvek::KqeAlphaKind alphas[] = {morvek::KqeAlphaKind::Auto, morvek::KqeAlphaKind::Constant,
+                                           morvek::KqeAlphaKind::Raw, morvek::KqeAlphaKind::Runs};
+    for (int i = 0; i < 4; ++i) {
+        morvek::KqeOptions options;
+        options.Alpha = alphas[i];
+        options.PackAlpha = i % 2 == 1;
+        options.PackColour = i >= 2;
+        std::vector<uint32_t> picture = pixels;
+        if (alphas[i] == morvek::KqeAlphaKind::Constant)
+            for (uint32_t& p : picture) p |= 0xFF000000;
+        Put("kqe", "alpha-" + std::to_string(i) + ".kqe", morvek::EncodeKqe(picture.data(), w, h, options));
+    }
+
+    morvek::PngSpec rgba;
+    rgba.Width = w;
+    rgba.Height = h;
+    for (uint32_t p : pixels)
+        for (int shift : {16, 8, 0, 24}) rgba.Rows.push_back(uint8_t(p >> shift));
+    morvek::PngSpec palette;
+    palette.Width = 4;
+    palette.Height = 2;
+    palette.ColorType = 3;
+    palette.BitDepth = 2;
+    palette.Rows = {0x1B, 0xE4};
+    palette.Palette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    palette.PaletteAlpha = {0, 128};
+    morvek::PngSpec interlaced = rgba;
+    interlaced.Interlaced = true;
+    Put("png", "rgba.png", morvek::EncodePng(rgba));
+    Put("png", "palette.png", morvek::EncodePng(palette));
+    Put("png", "interlaced.png", morvek::EncodePng(interlaced));
+
+    Put("jpg", "colour.jpg", morvek::EncodeJpeg(pixels, w, h));
+    Put("jpg", "grey.jpg", morvek::EncodeJpeg(pixels, w, h, true));
+
+    morvek::GifSpec gif;
+    gif.ScreenWidth = 8;
+    gif.ScreenHeight = 6;
+    gif.Left = 1;
+    gif.Top = 1;
+    gif.Width = 6;
+    gif.Height = 4;
+    for (int i = 0; i < 24; ++i) gif.Indices.push_back(uint8_t(i % 4));
+    gif.Colours = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 0, 255}};
+    gif.TransparentIndex = 2;
+    Put("gif", "transparent.gif", morvek::EncodeGif(gif));
+    gif.Interlaced = true;
+    gif.TransparentIndex = -1;
+    Put("gif", "interlaced.gif", morvek::EncodeGif(gif));
+
+    Put("bmp", "rgb24.bmp", Bmp24(pixels, w, h));
+
+    const std::vector<uint8_t> kqe = morvek::EncodeKqe(pixels.data(), w, h);
+    const std::vector<uint8_t> kq = morvek::EncodeKq(pixels.data(), w, h);
+    Put("package", "pictures.pkg",
+        morvek::BuildPackage({{"pic\\a.kqe", std::string(kqe.begin(), kqe.end())},
+                              {"pic\\b.kq", std::string(kq.begin(), kq.end())},
+                              {"pic\\c.jpg", morvek::EncodeJpeg(pixels, 8, 8)},
+                              {"pic\\d.gif", morvek::EncodeGif(gif)},
+                              {"pic\\e.txt", "[a]\r\nb=c\r\n"}}));
+    Put("package", "empty-entry.pkg", morvek::BuildPackage({{"x.kqe", ""}, {"y.kqe", std::string(kqe.begin(), kqe.end())}}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz-make-seeds FOLDER\n");
+        return 2;
+    }
+    try {
+        root = argv[1];
+        PictureSeeds();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
