@@ -39,9 +39,12 @@ std::vector<uint32_t> Pattern(int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint32_t& p = pixels[size_t(y) * size_t(width) + size_t(x)];
-            if (x < width / 3) p = 0xFF2040C0;
-            else if (y < height / 2) p = 0xFF000000 | uint32_t(x * 9) << 16 | uint32_t(y * 13) << 8 | uint32_t(x ^ y);
-            else p = (x + y) % 5 == 0 ? 0x00000000 : 0x80FFFF00;
+            if (x < width / 3)
+                p = 0xFF2040C0;
+            else if (y < height / 2)
+                p = 0xFF000000 | uint32_t(x * 9) << 16 | uint32_t(y * 13) << 8 | uint32_t(x ^ y);
+            else
+                p = (x + y) % 5 == 0 ? 0x00000000 : 0x80FFFF00;
         }
     return pixels;
 }
@@ -142,7 +145,8 @@ void PictureSeeds() {
                               {"pic\\c.jpg", morvek::EncodeJpeg(pixels, 8, 8)},
                               {"pic\\d.gif", morvek::EncodeGif(gif)},
                               {"pic\\e.txt", "[a]\r\nb=c\r\n"}}));
-    Put("package", "empty-entry.pkg", morvek::BuildPackage({{"x.kqe", ""}, {"y.kqe", std::string(kqe.begin(), kqe.end())}}));
+    Put("package", "empty-entry.pkg",
+        morvek::BuildPackage({{"x.kqe", ""}, {"y.kqe", std::string(kqe.begin(), kqe.end())}}));
 }
 
 }  // namespace

@@ -263,7 +263,8 @@ TEST_F(PictureFiles, EmptySizesTouchNoRow) {
     }
     // A plain .kq body stating a picture 0 wide and 2048 high, without nodes.
     std::string zeroWide("KQ060a", 6);
-    for (const uint8_t byte : {0, 0, 0, 0, 0, 0, 0x4B, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+    for (const uint8_t byte :
+         {0, 0, 0, 0, 0, 0, 0x4B, 0, 0, 0, 0, 0, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
         zeroWide += char(byte);
     TBmpSurface loaded;
     loaded.LoadFromFile(Write("zero.kq", zeroWide), false);
