@@ -1,5 +1,8 @@
 #include "net/GameMsg.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "net/GameMsgConst.h"
 
 namespace morvek {
@@ -18,23 +21,32 @@ void SplitFirstField(std::string& text, std::string& field) {
 void ParseGameMessageText(const std::string& text, std::string& name, std::vector<std::string>& params) {
     const size_t open = text.find('[');
     const size_t close = text.find(']');
-    name = open != std::string::npos && close != std::string::npos && open < close ? text.substr(open, close - open + 1)
-                                                                                   : std::string();
-    std::string rest = close == std::string::npos ? text : text.substr(close + 1);
+    if (open != std::string::npos && close != std::string::npos && open < close)
+        name.assign(text, open, close - open + 1);
+    else
+        name.clear();
+    // The fields are the pieces of the rest split at every CR (a final CR gives a last empty one),
+    // taken straight out of the text: every received message passes here.
+    const std::string_view rest = close == std::string::npos ? std::string_view(text)
+                                                            : std::string_view(text).substr(close + 1);
     params.clear();
-    while (!rest.empty()) {
-        std::string field;
-        SplitFirstField(rest, field);
-        params.push_back(std::move(field));
+    if (rest.empty()) return;
+    const char separator = kFieldSeparator[0];
+    params.reserve(static_cast<size_t>(std::count(rest.begin(), rest.end(), separator)) + 1);
+    size_t start = 0;
+    for (;;) {
+        const size_t end = rest.find(separator, start);
+        if (end == std::string_view::npos) {
+            params.emplace_back(rest.substr(start));
+            return;
+        }
+        params.emplace_back(rest.substr(start, end - start));
+        start = end + 1;
     }
-    if (!text.empty() && text.back() == kFieldSeparator[0]) params.emplace_back();
 }
 
 void ParseGameMessage(const std::string& text, TGameMsg& message) {
-    message.Name.clear();
-    std::vector<std::string> params;
-    ParseGameMessageText(text, message.Name, params);
-    message.Params = std::move(params);
+    ParseGameMessageText(text, message.Name, message.Params);
 }
 
 }  // namespace morvek
