@@ -27,8 +27,8 @@ void ParseGameMessageText(const std::string& text, std::string& name, std::vecto
         name.clear();
     // The fields are the pieces of the rest split at every CR (a final CR gives a last empty one),
     // taken straight out of the text: every received message passes here.
-    const std::string_view rest = close == std::string::npos ? std::string_view(text)
-                                                            : std::string_view(text).substr(close + 1);
+    const std::string_view rest =
+        close == std::string::npos ? std::string_view(text) : std::string_view(text).substr(close + 1);
     params.clear();
     if (rest.empty()) return;
     const char separator = kFieldSeparator[0];
