@@ -149,6 +149,19 @@ void PictureSeeds() {
         morvek::BuildPackage({{"x.kqe", ""}, {"y.kqe", std::string(kqe.begin(), kqe.end())}}));
 }
 
+// Lock operations and texts as the dispatcher target reads them: an operation byte, and for a text
+// (operation 10 or more) its length and bytes.
+void DispatcherSeeds() {
+    auto text = [](const std::string& message) { return std::string("\x0A") + char(message.size()) + message; };
+    Put("dispatcher", "plain.bin", text("0000[sh_UI]7\r9000000000\r3;5;8") + text("0000[sg_Chat]a\rb\rc"));
+    Put("dispatcher", "locked.bin",
+        std::string("\x02\x04") + text("[s_Delay]1") + text("[s_Consortia_Invite]1\r1") + text("[sh_UI]x") +
+            std::string("\x08\x03\x05\x08"));
+    Put("dispatcher", "barrier.bin",
+        std::string("\x09\x00") + text("[sh_Qiju_Join_Self]1") + text("[sg_Chat]x") + text("abc") +
+            std::string("\x01\x08"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +172,7 @@ int main(int argc, char** argv) {
     try {
         root = argv[1];
         PictureSeeds();
+        DispatcherSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;
