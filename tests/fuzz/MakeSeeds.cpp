@@ -162,6 +162,22 @@ void DispatcherSeeds() {
             std::string("\x01\x08"));
 }
 
+// Chat lines as the program builds them, and the markup's corners: nesting, a missing closer,
+// Chinese text (GBK bytes) and trail bytes that look like braces. The first byte picks the width.
+void MemoSeeds() {
+    const std::string chinese = "\xD6\xD0\xCE\xC4";
+    const std::string lines[] = {
+        "<{\\\\style=\\c$FE8FD6}{\\\\playername=bob}bob{//}{\\\\style=\\c$eaff00}: {\\\\style=\\c$8CFFAC}hello " +
+            chinese,
+        "({\\\\icon=hi}{\\\\anchor=aa;bb}333{\\\\style=\\b\\i\\c0}hello{//}{//}{//}null_test",
+        "\x10{\\\\}abc{//}{//}{\\\\STYLE=\\B\\U\\c255}x{\\\\style=\\cxyz",
+        "\x30" + chinese + chinese + chinese + "abcdefghijklmnopqrstuvwxyz0123456789" + chinese,
+        "\x20\x81{\\\\anchor=x}\x81}{//}\xFF\x80" + chinese + "\x81",
+    };
+    int index = 0;
+    for (const std::string& line : lines) Put("memo", "line" + std::to_string(index++), line);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +189,7 @@ int main(int argc, char** argv) {
         root = argv[1];
         PictureSeeds();
         DispatcherSeeds();
+        MemoSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;

@@ -1,0 +1,69 @@
+// Markup from the servers and from other players as the rich-text memo takes it: one byte picks the
+// width, the rest is a paragraph, laid out with and without wrapping, drawn from a few top lines
+// and hit-tested. The same bytes escaped must parse into plain text only.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "graphics/Q_DrawTextCache.h"
+#include "graphics/q_Impl.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeGlyphRasterizer.h"
+#include "sprites/MemoSprite.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+using namespace morvek;
+
+namespace {
+
+// Longer lines only repeat what the wrapping of shorter ones does, slower.
+constexpr size_t kMaxMarkup = 16 * 1024;
+
+struct Glyphs {
+    platform::FakeGlyphRasterizer rasterizer;
+    platform::FakeClock clock;
+    TDrawTextCache cache{rasterizer, clock};
+    ScopedDrawTextCache scoped{cache};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Glyphs glyphs;
+    test::FuzzInput input(data, size);
+    const int32_t width = input.Byte() % 120 + 1;
+    const std::string markup(input.Rest());
+    if (markup.size() > kMaxMarkup) return 0;
+
+    VDocument document;
+    document.SetWidth(width);
+    document.SetHeight(40);
+    document.AddParagraph(markup);
+    document.SetLineHeight(12);
+    document.SetCharWidth(6);
+    document.AddParagraph(markup);
+    document.SetWordWrap(false);
+    document.SetWordWrap(true);
+
+    VQSurface screen;
+    screen.Pixels->SetSize(48, 40);
+    for (const int32_t topLine : {-1, 0, 1, document.GetLineCount() - 1, document.GetLineCount()})
+        document.Draw(screen, topLine, {-3, -2, width - 3, 38});
+    for (const int32_t x : {0, 5, width - 1})
+        for (const int32_t y : {0, 12, 13, 30}) document.SectionAt(x, y, 1);
+
+    const std::string escaped = EscapeMarkup(markup);
+    VParseText parser;
+    parser.Parse(escaped, document.DefaultAttribute);
+    std::string joined;
+    for (const auto& section : parser.Sections) {
+        const VTextAttribute& attribute = section->Attribute;
+        if (attribute.Kind() != kKindText || !attribute.Anchor().empty() || !attribute.PlayerName().empty() ||
+            !attribute.IconName().empty() || !attribute.Font().Equals(document.DefaultAttribute.Font()))
+            std::abort();  // escaped text made markup
+        joined += section->Text;
+    }
+    if (joined != escaped) std::abort();
+    return 0;
+}
