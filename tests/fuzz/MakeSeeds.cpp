@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/HallMessageRows.h"
 #include "tools/ImageEncoders.h"
 #include "tools/KqEncoder.h"
 #include "tools/KqeEncoder.h"
@@ -178,6 +179,21 @@ void MemoSeeds() {
     for (const std::string& line : lines) Put("memo", "line" + std::to_string(index++), line);
 }
 
+// A table byte (0 main server, 1 hall, 3 and 5 the hall under the generic or group-A lock), then
+// every message of that table, one a line.
+void HallMessageSeeds() {
+    auto lines = [](const auto& rows) {
+        std::string text;
+        for (const morvek::test::Row& row : rows) text += std::string(row.name) + row.fields + "\n";
+        return text;
+    };
+    Put("hall_messages", "main.bin", std::string(1, '\0') + lines(morvek::test::kMainRows));
+    Put("hall_messages", "hall.bin", "\x01" + lines(morvek::test::kHallRows));
+    Put("hall_messages", "hall-generic.bin", "\x03" + lines(morvek::test::kHallRows));
+    Put("hall_messages", "hall-guild.bin", "\x05" + lines(morvek::test::kHallRows));
+    Put("hall_messages", "short.bin", "\x01[sh_UI]bob\r1\r1\n[sh_Qiju_Join_Self]r\ru\r99\r1\n[sh_UI]");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,6 +205,7 @@ int main(int argc, char** argv) {
         root = argv[1];
         PictureSeeds();
         DispatcherSeeds();
+        HallMessageSeeds();
         MemoSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
