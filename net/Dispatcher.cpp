@@ -95,7 +95,9 @@ void TDispatcher::PushMessage(const std::string& text) {
 void TDispatcher::FireQueued(const TGameMsg& message) {
     const std::shared_ptr<bool> alive = alive_;
     Lock();
-    current_ = message;  // a copy: a subscriber may replace the queued item
+    // A copy, since a subscriber may replace the queued item; one that pushes a message itself
+    // gets the outer message back for the subscribers after it.
+    TGameMsg outer = std::exchange(current_, message);
     try {
         queuedEvent_->Fire();
     } catch (const std::exception& e) {
@@ -104,8 +106,7 @@ void TDispatcher::FireQueued(const TGameMsg& message) {
         WriteErrorAndDebugLog(NowText() + " Dispatcher queued event error");
     }
     if (!*alive) return;
-    current_.Name.clear();
-    current_.Params.clear();
+    current_ = std::move(outer);
     Unlock();
 }
 

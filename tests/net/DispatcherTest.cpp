@@ -277,11 +277,20 @@ TEST_F(DispatcherTest, TheDebugLogShowsLocksAndHandledMessages) {
     Push("[sh_Logon_Validate]KEY\r42");
     dispatcher->Unlock();
     loop.ProcessMessages();
-    const std::string log = folder.Read(GetDebugLogPrefix() + "c2013_05_07.log");
+    std::string log = folder.Read(GetDebugLogPrefix() + "c2013_05_07.log");
     EXPECT_EQ(log,
               "Locked  :1\r\nGeneric Locked :1\r\nSecond Locked  :1\r\nSecond Locked  :1\r\nSecond UnLocked:0\r\n"
               "Second UnLocked:0\r\nGeneric UnLocked:0\r\nUnLocked:0\r\n"
               "toDisposeMsg:[x]a{/#13/}b\r\ntoDisposeMsg:[sh_Logon_Validate]*{/#13/}*\r\n");
+    // The challenge stays out of the error line of a failed handler too.
+    folder.Write(GetDebugLogPrefix() + "c2013_05_07.log", "");
+    On("[sh_Logon_Validate]", "plain", [] { throw Exception("bad"); });
+    Push("[sh_Logon_Validate]KEY\r42");
+    loop.ProcessMessages();
+    const std::string failed = std::string(kNow) + " DisposeMessage Error :[sh_Logon_Validate]*\r\n*\r\n";
+    EXPECT_EQ(ErrorLog(), failed + "\r\n");
+    log = folder.Read(GetDebugLogPrefix() + "c2013_05_07.log");
+    EXPECT_EQ(log, "toDisposeMsg:[sh_Logon_Validate]*{/#13/}*\r\n" + failed + "\r\n");
 }
 
 TEST_F(DispatcherTest, AnUnpairedUnlockLeavesItsCounterAtZero) {
@@ -345,6 +354,33 @@ TEST_F(DispatcherTest, SubscribersHearOfEveryQueuedMessage) {
     // The message whose subscriber failed stays queued and is handled.
     loop.ProcessMessages();
     EXPECT_THAT(handled, ElementsAre("[a]|1", "[a]|2"));
+    ExpectCountsZero();
+}
+
+// Pushes one more message from inside its subscriber call.
+struct Echo {
+    TDispatcher* Dispatcher = nullptr;
+    std::vector<std::string> Seen;
+    void Queued(const TGameMsg& message) {
+        Seen.push_back(message.Name);
+        if (Dispatcher != nullptr && message.Name == "[a]") Dispatcher->PushMessage("[b]");
+    }
+};
+
+TEST_F(DispatcherTest, ASubscriberThatPushesLeavesTheOthersTheirMessage) {
+    On("[a]");
+    On("[b]");
+    Echo first{dispatcher.get()};
+    Echo second;
+    const auto event = dispatcher->GetQueuedEvent();
+    event->Add(TQueuedEventHandler::Of<&Echo::Queued>(&first).Erased());
+    event->Add(TQueuedEventHandler::Of<&Echo::Queued>(&second).Erased());
+    Push("[a]");
+    // The inner message reaches everyone inside the first call; then the second gets "[a]".
+    EXPECT_THAT(first.Seen, ElementsAre("[a]", "[b]"));
+    EXPECT_THAT(second.Seen, ElementsAre("[b]", "[a]"));
+    loop.ProcessMessages();
+    EXPECT_THAT(handled, ElementsAre("[a]", "[b]"));
     ExpectCountsZero();
 }
 
