@@ -59,14 +59,42 @@ private:
     }
 };
 
-const bool inScratchFolder = [] {
-    // The dispatcher writes its error log into the working folder.
-    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
-    std::filesystem::create_directories(folder);
-    return ::chdir(folder.c_str()) == 0;
-}();
+bool inScratchFolder = false;
+
+// The arguments that name files or folders, made absolute: the run then works in the scratch folder.
+bool NamesAPath(const std::string& argument) {
+    for (const char* flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict=", "-features_dir="})
+        if (argument.rfind(flag, 0) == 0) return true;
+    return false;
+}
 
 }  // namespace
+
+// The dispatcher writes its error log into the working folder, so the run works in the scratch
+// folder; the corpus, seed and artifact paths of the command line are made absolute first.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<std::string> arguments;
+    static std::vector<char*> pointers;
+    const std::filesystem::path here = std::filesystem::current_path();
+    for (int i = 0; i < *argc; ++i) {
+        std::string argument = (*argv)[i];
+        if (i > 0 && NamesAPath(argument)) {
+            const size_t value = argument.find('=') + 1;
+            argument = argument.substr(0, value) + (here / argument.substr(value)).string();
+        } else if (i > 0 && !argument.empty() && argument[0] != '-') {
+            argument = (here / argument).string();
+        }
+        arguments.push_back(std::move(argument));
+    }
+    // libFuzzer wants its own argv[0] back.
+    pointers.push_back((*argv)[0]);
+    for (size_t i = 1; i < arguments.size(); ++i) pointers.push_back(arguments[i].data());
+    pointers.push_back(nullptr);
+    *argv = pointers.data();
+    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
+    inScratchFolder = ::chdir(folder.c_str()) == 0;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!inScratchFolder) std::abort();
