@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Convert.h"
+#include "foundation/Exception.h"
 #include "platform/TextCase.h"
 
 namespace morvek {
@@ -20,6 +21,12 @@ bool RemoveName(std::vector<std::string>& list, const std::string& name) {
     if (found == list.end()) return false;
     list.erase(found);
     return true;
+}
+
+template <typename List>
+auto& At(List& list, int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= list.size()) throw EListError(index);
+    return list[static_cast<size_t>(index)];
 }
 
 template <typename T>
@@ -109,6 +116,8 @@ void TUserList::Clear() {
     Fire();
 }
 
+TUser& TUserList::Items(int32_t index) const { return *At(items_, index); }
+
 TUser* TUserList::Find(const std::string& name) const {
     const auto found = byName_.find(name);
     return found == byName_.end() ? nullptr : found->second;
@@ -149,6 +158,8 @@ void TRoomList::Clear() {
     items_.clear();
     Changed();
 }
+
+TRoom& TRoomList::Items(int32_t index) const { return *At(items_, index); }
 
 TRoom* TRoomList::Find(const std::string& name) const {
     for (const auto& item : items_)
@@ -290,6 +301,8 @@ void TChatList::AddEx(const std::string& extra1, const std::string& extra2, cons
     Lines.push_back(std::move(line));
     Trim();
 }
+
+TChatInfo TChatList::Items(int32_t index) const { return At(Lines, index); }
 
 void TChatList::Trim() {
     if (limit_ < 0 || Lines.size() <= 2 * static_cast<size_t>(limit_)) return;

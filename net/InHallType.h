@@ -52,7 +52,8 @@ public:
     // The entry of exactly that name, or null.
     TUser* Find(const std::string& name) const;
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-    TUser& Items(int32_t index) const { return *items_.at(static_cast<size_t>(index)); }
+    // An index out of range raises EListError.
+    TUser& Items(int32_t index) const;
 
     bool Descending() const { return descending_; }
     uint8_t SortMode() const { return sortMode_; }
@@ -84,7 +85,7 @@ public:
     void Clear();
     TRoom* Find(const std::string& name) const;
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
-    TRoom& Items(int32_t index) const { return *items_.at(static_cast<size_t>(index)); }
+    TRoom& Items(int32_t index) const;
     void Changed();
 
 private:
@@ -153,7 +154,7 @@ public:
     int32_t Limit() const { return limit_; }
     void SetLimit(int32_t limit);
     int32_t Count() const { return static_cast<int32_t>(Lines.size()); }
-    TChatInfo Items(int32_t index) const { return Lines.at(static_cast<size_t>(index)); }
+    TChatInfo Items(int32_t index) const;
     void Clear() { Lines.clear(); }
 
 private:

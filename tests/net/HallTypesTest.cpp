@@ -120,6 +120,7 @@ TEST(RoomList, SortsByNameBytesAndReplacesByName) {
     EXPECT_EQ(list.Items(1).Room.Value1, 9);
     EXPECT_EQ(list.Items(2).Room.Name, "\xB0\xA1");
     EXPECT_EQ(list.Find("x"), nullptr);
+    EXPECT_THROW(list.Items(3), EListError);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(counter.changes, 5);
@@ -226,7 +227,8 @@ TEST(ChatList, TrimsToTheNewestLimitAtTwiceTheLimit) {
     list.SetLimit(-1);
     list.Add("a", "b", "x", 0, false);
     EXPECT_EQ(list.Count(), 101);
-    EXPECT_THROW(list.Items(101), std::out_of_range);
+    EXPECT_THROW(list.Items(101), EListError);
+    EXPECT_THROW(list.Items(-1), EListError);
 }
 
 class DelayListener final : public IDelayListener {

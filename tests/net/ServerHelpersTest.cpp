@@ -155,15 +155,15 @@ TEST_F(BadManListTest, ReadsAndClearsOneOwnerAtATime) {
 }
 
 TEST_F(BadManListTest, AnUnreadableFileIsNeverRewritten) {
-    const std::string path = folder.Write("tmpBadMan.vol", "[me]\r\nbob=\r\n");
-    fs::permissions(path, fs::perms::none);
-    if (std::ifstream(path).good()) GTEST_SKIP() << "running with rights that read any file";
+    // A regular file whose first read fails, whatever rights the tests run with.
+    const std::string path = folder.Path() + "tmpBadMan.vol";
+    fs::create_symlink("/proc/self/mem", path);
     platform::ScopedDebugOutputCapture capture;
     EXPECT_TRUE(TBadManListFile::ReadBadMans("me").empty());
     TBadManListFile::ClearOwner("me");
     EXPECT_EQ(capture.Lines().size(), 2u);
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(folder.Read("tmpBadMan.vol"), "[me]\r\nbob=\r\n");
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::read_symlink(path), "/proc/self/mem");
 }
 
 TEST(NewPlayerMission, ClearLeavesTheState) {
