@@ -42,7 +42,7 @@ IMessageDisplay& MessageDisplay() {
     return debugOutputDisplay;
 }
 
-TProcessCtrl::TProcessCtrl(VObject* owner) : Owner(owner), alive_(std::make_shared<const char>()) {}
+TProcessCtrl::TProcessCtrl(VObject* owner) : Owner(owner), life_(std::make_shared<char>()) {}
 
 TProcessCtrl::~TProcessCtrl() = default;
 

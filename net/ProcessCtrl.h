@@ -35,10 +35,6 @@ void SetDefaultMessageDisplay(IMessageDisplay* display);
 class TProcessCtrl;
 using TProcessFinishEvent = Method<void(TProcessCtrl*)>;
 
-// Expires when its object is freed: code that opened a box (a nested loop in which a posted
-// message may free the caller) checks it before touching the object again.
-using TLivenessToken = std::weak_ptr<const void>;
-
 // Base of the documents, the dispatchers and the screen processes: a hidden window, the finish
 // callback through which the owner learns that the step has ended, a start and the message display.
 class TProcessCtrl : public VMsgObject {
@@ -63,14 +59,16 @@ public:
     void SetOnFinish(TProcessFinishEvent event) { OnFinish = event; }
     TProcessFinishEvent GetOnFinish() const { return OnFinish; }
     VObject* GetOwner() const { return Owner; }
-    TLivenessToken Liveness() const { return alive_; }
+    // Expires when the object is freed, as the sprites' tokens do: code that opened a box (a nested
+    // loop in which a posted message may free the caller) checks it before touching the object.
+    std::weak_ptr<void> Alive() const { return life_; }
 
 protected:
     TProcessFinishEvent OnFinish;
     VObject* Owner;
 
 private:
-    std::shared_ptr<const char> alive_;
+    std::shared_ptr<char> life_;
 };
 
 // The question of ConfirmLeaveGame.

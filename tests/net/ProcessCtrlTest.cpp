@@ -74,7 +74,7 @@ TEST_F(ProcessCtrlTest, InfoAndTheLeaveQuestionGoThroughTheDisplay) {
 TEST_F(ProcessCtrlTest, ABoxMayFreeItsCaller) {
     test::RecordingMessageDisplay display;
     auto process = std::make_unique<Process>();
-    const TLivenessToken alive = process->Liveness();
+    const std::weak_ptr<void> alive = process->Alive();
     // A message handled inside the box frees the process.
     display.During = [&] { process.reset(); };
     MessageDisplay().ShowMessage("bye", "");
