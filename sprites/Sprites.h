@@ -1,0 +1,542 @@
+#pragma once
+
+// The sprite tree of a screen: AbstractSprite (a rectangle drawn by its own Draw, given mouse, key
+// and focus events), VSpriteList (the ordered children, last on top), AbstractAnimation (per-frame
+// work a sprite runs) and VSpriteEngine (the root of one screen's tree, its input router and its
+// frame tick).
+//
+// Ownership: a list owns its sprites, a sprite its children and animations, an animation its Next.
+// A handler may free any sprite, its own included, through its list (Delete, DeleteChild, Clear) or
+// mark it with Release for the next tick: the walks of the tree and the engine's entry points check
+// after every callback what is still alive and touch nothing freed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "foundation/Method.h"
+#include "foundation/PropertyInterface.h"
+#include "graphics/GraphicInter.h"
+#include "platform/Input.h"
+#include "platform/Rect.h"
+#include "sprites/ShortCutEngine.h"
+#include "sprites/TabFocusEngine.h"
+
+namespace morvek {
+
+class AbstractSprite;
+class AbstractAnimation;
+class VSpriteList;
+class VSpriteEngine;
+
+// Change stamps: one counter from 1000 up, one step per request. Main thread only.
+int64_t NextSpriteStamp();
+
+// Events, fired with the sender first.
+using TSpriteNotifyEvent = Method<void(AbstractSprite* Sender)>;
+using TSpriteMouseEvent =
+    Method<void(AbstractSprite* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+using TSpriteMouseMoveEvent = Method<void(AbstractSprite* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+// Set by the owner: passes a destroyed or focused sprite up the parent chain to the engine.
+using TSpriteNotification = Method<void(AbstractSprite* Sprite)>;
+
+using TEngineNotifyEvent = Method<void(VSpriteEngine* Sender)>;
+using TEngineMouseEvent =
+    Method<void(VSpriteEngine* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+using TEngineMouseMoveEvent = Method<void(VSpriteEngine* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+using TEngineKeyEvent = Method<void(VSpriteEngine* Sender, uint16_t& Key, TShiftState Shift)>;
+using TEngineKeyPressEvent = Method<void(VSpriteEngine* Sender, char& Key)>;
+
+// Called by the recording pass with the stamp of each sprite before it draws.
+using TStampCallback = void (*)(void* Data, int64_t Stamp);
+
+// What the screen recorded this frame: the rectangle (in back-buffer coordinates) drawn under a stamp.
+class IRegionLookup {
+public:
+    virtual ~IRegionLookup() = default;
+    // False when nothing was recorded under the stamp.
+    virtual bool Lookup(int64_t Stamp, TRect& Rect) const = 0;
+};
+
+// Opaque surfaces for group-alpha snapshots, kept between frames so that a steady scene allocates
+// nothing. The counters tell which way each group-alpha sprite was painted.
+class TGroupAlphaPool {
+public:
+    TGroupAlphaPool();
+    ~TGroupAlphaPool();
+    TGroupAlphaPool(const TGroupAlphaPool&) = delete;
+    TGroupAlphaPool& operator=(const TGroupAlphaPool&) = delete;
+
+    // A free surface of exactly that size (one of that size is preferred, so nothing is reallocated).
+    AbstractSurface& Acquire(int32_t Width, int32_t Height);
+    void Release(AbstractSurface& Surface);
+
+    std::weak_ptr<void> Alive() const { return life_; }
+
+    int64_t Snapshots = 0;   // subtrees painted opaque and blended back
+    int64_t Multiplied = 0;  // subtrees painted with the surface's alpha multiplied
+    int64_t Created = 0;     // surfaces the pool has made
+
+private:
+    struct TSlot {
+        std::unique_ptr<AbstractSurface> Surface;
+        bool InUse = false;
+    };
+    std::vector<TSlot> slots_;
+    std::shared_ptr<char> life_ = std::make_shared<char>();
+};
+
+// Design-time view of a displayed object; only design tools use it.
+class AbstractDisplayPropertyObject : public AbstractPropertyObject {
+public:
+    virtual int32_t GetDisplayLeft() const { return DisplayLeft; }
+    virtual void SetDisplayLeft(int32_t Value) { DisplayLeft = Value < 0 ? 0 : Value; }
+    virtual int32_t GetDisplayTop() const { return DisplayTop; }
+    virtual void SetDisplayTop(int32_t Value) { DisplayTop = Value < 0 ? 0 : Value; }
+    virtual int32_t GetDisplayWidth() const { return 32; }
+    virtual void SetDisplayWidth(int32_t) {}
+    virtual int32_t GetDisplayHeight() const { return 32; }
+    virtual void SetDisplayHeight(int32_t) {}
+    virtual void PaintDesign(AbstractSurface&) {}
+    virtual bool GetDesignFlag1() const { return DesignFlag1; }
+    virtual void SetDesignFlag1(bool Value) { DesignFlag1 = Value; }
+    virtual bool GetDesignFlag2() const { return DesignFlag2; }
+    virtual void SetDesignFlag2(bool Value) { DesignFlag2 = Value; }
+    virtual std::string GetDesignHint() const { return ""; }
+    virtual AbstractPropertyObject* GetObject() { return this; }
+    virtual bool CanHaveChildren() const { return false; }
+    virtual AbstractDisplayPropertyObject* GetParentIntf() const { return nullptr; }
+    virtual int32_t ChildCount() const { return 0; }
+    virtual AbstractDisplayPropertyObject* GetChildIntf(int32_t) const { return nullptr; }
+    // True when the child was taken (the object then owns it); false leaves it with the caller.
+    virtual bool AddChildIntf(std::unique_ptr<AbstractDisplayPropertyObject>&&) { return false; }
+    virtual void DeleteChildIntf(AbstractDisplayPropertyObject*) {}
+    // The child taken out and handed to the caller (null when it is not a child).
+    virtual std::unique_ptr<AbstractDisplayPropertyObject> DetachChildIntf(AbstractDisplayPropertyObject*) {
+        return nullptr;
+    }
+    virtual void SetChildZOrder(AbstractDisplayPropertyObject*, int32_t) {}
+
+protected:
+    int32_t DisplayLeft = 0;
+    int32_t DisplayTop = 0;
+    bool DesignFlag1 = false;
+    bool DesignFlag2 = false;
+};
+
+// The ordered children of one sprite (or of the engine's root). Index order is paint order.
+class VSpriteList {
+public:
+    explicit VSpriteList(AbstractSprite* Owner) : owner_(Owner) {}
+    ~VSpriteList();
+    VSpriteList(const VSpriteList&) = delete;
+    VSpriteList& operator=(const VSpriteList&) = delete;
+
+    int32_t Count() const { return int32_t(items_.size()); }
+    // Raises Exception "List index out of bounds (<Index>)" outside 0..Count-1.
+    AbstractSprite* GetItem(int32_t Index) const;
+    AbstractSprite* operator[](int32_t Index) const { return GetItem(Index); }
+    // -1 when the sprite is not in the list.
+    int32_t IndexOf(const AbstractSprite* Sprite) const;
+
+    // Puts the sprite at Index (0..Count), its Parent the list's owner, the notifications pointed at
+    // the owner, its subtree re-stamped. A sprite already in a list raises Exception
+    // "不能把一个精灵加入两个列表"; the caller then keeps it and both trees are unchanged.
+    template <typename T>
+    T* Insert(int32_t Index, std::unique_ptr<T>&& Sprite) {
+        static_assert(std::is_base_of_v<AbstractSprite, T>);
+        T* raw = Sprite.get();
+        InsertOwned(Index, Sprite.get());
+        Sprite.release();
+        return raw;
+    }
+    template <typename T>
+    T* Add(std::unique_ptr<T>&& Sprite) {
+        return Insert(Count(), std::move(Sprite));
+    }
+    // Replaces the sprite at Index with a new one (as Insert) and hands the old one back detached.
+    std::unique_ptr<AbstractSprite> SetItem(int32_t Index, std::unique_ptr<AbstractSprite>&& Sprite);
+
+    // Frees the sprite at Index.
+    void Delete(int32_t Index);
+    // Takes the sprite at Index out without freeing it: Parent, OwnerList and both notifications
+    // are cleared and the caller owns it.
+    std::unique_ptr<AbstractSprite> Extract(int32_t Index);
+    // Frees the sprite when it is in the list; nothing otherwise.
+    void Remove(AbstractSprite* Sprite);
+    // Frees every sprite, last first.
+    void Clear();
+    // No effect when equal; the moved sprite's subtree is re-stamped.
+    void Move(int32_t From, int32_t To);
+    // A stable sort; every sprite from the first changed index to the end is re-stamped with its
+    // subtree. Compare answers below 0, 0 or above 0 as A goes before, with or after B.
+    void Sort(const std::function<int(AbstractSprite* A, AbstractSprite* B)>& Compare);
+
+    void PaintAll(AbstractSurface& Surface, const IRegionLookup* Regions, int32_t OffsetX, int32_t OffsetY);
+    void CollectAll(AbstractSurface& Surface, TStampCallback StampCallback, void* Data);
+    void UpdateAll(int32_t ElapsedMs);
+    // Last to first: a Released sprite is freed, any other swept in its own children.
+    void DeleteReleased();
+    // Last to first over the sprites both Visible and Enabled: the first that takes the event.
+    AbstractSprite* DispatchMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    AbstractSprite* DispatchMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+
+    AbstractSprite* Owner() const { return owner_; }
+    std::weak_ptr<void> Alive() const { return life_; }
+
+private:
+    void InsertOwned(int32_t Index, AbstractSprite* Sprite);
+    void CheckIndex(int32_t Index, int32_t Limit) const;
+
+    AbstractSprite* owner_;
+    std::vector<std::unique_ptr<AbstractSprite>> items_;
+    std::shared_ptr<char> life_ = std::make_shared<char>();
+};
+
+// Key type for the calls only the engine may make.
+class TEngineKey {
+    friend class VSpriteEngine;
+    TEngineKey() = default;
+};
+
+class AbstractSprite : public AbstractDisplayPropertyObject {
+public:
+    AbstractSprite();
+    ~AbstractSprite() override;
+    AbstractSprite(const AbstractSprite&) = delete;
+    AbstractSprite& operator=(const AbstractSprite&) = delete;
+
+    // Mouse events in the sprite's own coordinates.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseEnter();
+    virtual void MouseLeave();
+    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    // OnMouseUp; then, the sprite still alive and the point on it, LastButton and, for a button of
+    // ClickButtons, Click.
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void DoClick();
+    virtual void Resize() {}
+    virtual void SizeChanged();
+    virtual void Moved();
+    virtual void ConstrainSize(int32_t& Width, int32_t& Height);
+    virtual bool HitTest(int32_t X, int32_t Y);
+    virtual void Update(int32_t ElapsedMs);
+    // Draws the sprite itself at GetAbsolutePos; the base outlines it when ShowFrame is set.
+    virtual void Draw(AbstractSurface& Surface);
+    // Modified := True and a new stamp: what the sprite draws has changed.
+    virtual void Changed();
+    virtual void KillFocus();
+    virtual TRect GetAbsoluteRect() const;
+    virtual TPoint GetAbsolutePos() const;
+    // Stored as given after ConstrainSize (no clamping here: -5 stays -5).
+    virtual void SetWidth(int32_t Value);
+    virtual void SetHeight(int32_t Value);
+    // Marks the sprite; the next tick frees it.
+    virtual void Release();
+    virtual void ClearChildren();
+    // Screen coordinates in, the sprite that took the press out (null: none).
+    virtual AbstractSprite* DispatchMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual AbstractSprite* DispatchMouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    virtual void Click();
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift);
+    virtual void KeyUp(uint16_t& Key, TShiftState Shift);
+    // Key is one GBK byte.
+    virtual void KeyPress(char& Key);
+
+    // Tree.
+    template <typename T>
+    T* AddChild(std::unique_ptr<T>&& Sprite) {
+        return Children.Add(std::move(Sprite));
+    }
+    template <typename T>
+    T* InsertChild(int32_t Index, std::unique_ptr<T>&& Sprite) {
+        return Children.Insert(Index, std::move(Sprite));
+    }
+    // Not freed: the caller gets it back with Parent, OwnerList and both notifications cleared
+    // (null when it is not a child).
+    std::unique_ptr<AbstractSprite> RemoveChild(AbstractSprite* Sprite);
+    // Removes and frees.
+    void DeleteChild(AbstractSprite* Sprite);
+    // Out of the owner list, handed to the caller (null when in none).
+    std::unique_ptr<AbstractSprite> RemoveFromParent();
+    AbstractSprite* GetParent() const { return Parent; }
+    VSpriteList& GetChildren() { return Children; }
+    const VSpriteList& GetChildren() const { return Children; }
+    VSpriteList* GetOwnerList() const { return OwnerList; }
+    void BringToFront();
+    void SendToBack();
+    void SetZOrder(int32_t Index);
+
+    // Geometry.
+    int32_t GetLeft() const { return Left; }
+    int32_t GetTop() const { return Top; }
+    int32_t GetWidth() const { return Width; }
+    int32_t GetHeight() const { return Height; }
+    void SetLeft(int32_t Value);
+    void SetTop(int32_t Value);
+    void SetPosition(int32_t Left, int32_t Top);
+    TRect GetBoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
+    // Mouse coordinates: Left and Top summed over every ancestor.
+    TRect CalcAbsoluteRect() const;
+
+    // State.
+    int64_t GetStamp() const { return Stamp; }
+    void Touch() { Stamp = NextSpriteStamp(); }
+    bool GetModified() const { return Modified; }
+    bool GetVisible() const { return Visible; }
+    void SetVisible(bool Value);
+    bool GetEnabled() const { return Enabled; }
+    void SetEnabled(bool Value);
+    float GetAlpha() const { return Alpha; }
+    // Clamped to 0..1; a different value re-stamps the subtree (Modified untouched).
+    void SetAlpha(float Value);
+    bool GetShowFrame() const { return ShowFrame; }
+    void SetShowFrame(bool Value);
+    bool GetReleased() const { return Released; }
+    bool GetFocused() const { return Focused; }
+    bool GetHovered() const { return Hovered; }
+    bool GetPressed() const { return Pressed; }
+    // TabStop, Enabled, Visible and not Released.
+    bool CanFocus() const;
+    // Nothing when focused already or unable; else Focused, OnEnter, then up to the engine, which
+    // takes the focus from the sprite that had it.
+    void SetFocus();
+    void SetHovered(TEngineKey, bool Value);
+
+    // Animations: index 0 runs first. AddAnimation puts it at index 0 and returns it.
+    AbstractAnimation* AddAnimation(std::unique_ptr<AbstractAnimation> Animation);
+    // Taken out, OnFinish cleared, Terminated, freed; nothing for one that is not in the list.
+    void RemoveAnimation(AbstractAnimation* Animation);
+    int32_t AnimationCount() const { return int32_t(Animations.size()); }
+    AbstractAnimation* GetAnimation(int32_t Index) const { return Animations.at(size_t(Index)).get(); }
+    void RunAnimations(int32_t ElapsedMs);
+
+    // Paints the sprite and (unless OwnChildPaint) its children; Regions and the offset serve the
+    // group alpha of a sprite below Alpha 1.
+    void Paint(AbstractSurface& Surface, const IRegionLookup* Regions, int32_t OffsetX, int32_t OffsetY);
+    // The recording pass of one sprite and its children.
+    void Collect(AbstractSurface& Surface, TStampCallback StampCallback, void* Data);
+
+    // Dies with the sprite: a handler's caller checks it before touching the sprite again.
+    std::weak_ptr<void> Alive() const { return life_; }
+    // The name of the sprite's class without namespace ("AbstractSprite").
+    std::string ClassName() const;
+
+    // The design-time layer: "名称", "X坐标", "Y坐标", "宽度", "高度", "父精灵", "是否可见",
+    // "是否响应输入". "父精灵" reads as the parent's name; writing "" detaches the sprite, which then
+    // belongs to the caller; the current parent's name changes nothing; any other value is refused.
+    int GetPropertyCount() const override;
+    std::string GetPropertyName(int index) const override;
+    uint8_t GetPropertyKind(const std::string& property) const override;
+    const std::type_info& GetPropertyClass(const std::string& property) const override;
+    std::string GetPropertyValue(const std::string& property) const override;
+    // A value that is not an integer (or Boolean text) raises EConvertError and changes nothing.
+    void SetPropertyValue(const std::string& property, const std::string& value) override;
+    bool CheckPropertyValue(const std::string& property, const std::string& value) const override;
+
+    int32_t GetDisplayLeft() const override { return Left; }
+    void SetDisplayLeft(int32_t Value) override { SetLeft(Value); }
+    int32_t GetDisplayTop() const override { return Top; }
+    void SetDisplayTop(int32_t Value) override { SetTop(Value); }
+    int32_t GetDisplayWidth() const override { return Width; }
+    void SetDisplayWidth(int32_t Value) override { SetWidth(Value); }
+    int32_t GetDisplayHeight() const override { return Height; }
+    void SetDisplayHeight(int32_t Value) override { SetHeight(Value); }
+    void PaintDesign(AbstractSurface& Surface) override;
+    AbstractPropertyObject* GetObject() override { return this; }
+    bool CanHaveChildren() const override { return true; }
+    AbstractDisplayPropertyObject* GetParentIntf() const override { return Parent; }
+    int32_t ChildCount() const override { return Children.Count(); }
+    AbstractDisplayPropertyObject* GetChildIntf(int32_t Index) const override { return Children.GetItem(Index); }
+    bool AddChildIntf(std::unique_ptr<AbstractDisplayPropertyObject>&& Child) override;
+    void DeleteChildIntf(AbstractDisplayPropertyObject* Child) override;
+    std::unique_ptr<AbstractDisplayPropertyObject> DetachChildIntf(AbstractDisplayPropertyObject* Child) override;
+    void SetChildZOrder(AbstractDisplayPropertyObject* Child, int32_t Index) override;
+
+    // Plain settings: reading and writing them has no side effect.
+    bool IgnoreMouse = false;             // the sprite itself takes no mouse events (its children do)
+    TMouseButton LastButton = mbLeft;     // button of the last mouse-up on the sprite
+    TMouseButtons ClickButtons{mbLeft};   // buttons that click
+    int16_t Cursor = 0;                   // cursor shown over the sprite
+    bool UseDefaultCursor = true;         // the engine's default cursor shows over the sprite
+    bool TabStop = false;                 // takes part in Tab focus
+    bool OwnChildPaint = false;           // paints its children itself: the engine neither paints nor records them
+    bool HoverGroup = false;              // stays hovered while the pointer is over any descendant
+
+    TSpriteMouseEvent OnMouseDown;
+    TSpriteMouseEvent OnMouseUp;
+    TSpriteNotifyEvent OnMouseEnter;
+    TSpriteNotifyEvent OnMouseLeave;
+    TSpriteMouseMoveEvent OnMouseMove;
+    TSpriteNotifyEvent OnClick;
+    TSpriteNotifyEvent OnResize;
+    TSpriteNotifyEvent OnExit;   // focus lost
+    TSpriteNotifyEvent OnEnter;  // focus gained
+    TSpriteNotifyEvent OnMove;
+
+protected:
+    // Pass a child's notification on through the sprite's own.
+    void ChildDestroyNotify(AbstractSprite* Sprite);
+    void ChildFocusNotify(AbstractSprite* Sprite);
+
+    int64_t Stamp;
+    bool ShowFrame = false;
+    float Alpha = 1.0f;
+    bool Modified = true;
+    bool Focused = false;
+    VSpriteList* OwnerList = nullptr;
+    std::vector<std::unique_ptr<AbstractAnimation>> Animations;
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool Released = false;
+    bool Visible = true;
+    bool Enabled = true;
+    bool Hovered = false;
+    bool Pressed = false;
+    VSpriteList Children{this};
+    AbstractSprite* Parent = nullptr;
+    TSpriteNotification OnDestroyNotify;
+    TSpriteNotification OnFocusNotify;
+
+private:
+    friend class VSpriteList;
+    friend class VSpriteEngine;
+    friend void RestampTree(AbstractSprite* Sprite);
+
+    void UpdateTree(int32_t ElapsedMs);
+    void RestampSubtree();
+    // The engine whose tree holds the sprite (null when detached), for its snapshot pool.
+    VSpriteEngine* FindEngine() const;
+
+    std::shared_ptr<char> life_ = std::make_shared<char>();
+};
+
+// A new stamp for the sprite and every descendant.
+void RestampTree(AbstractSprite* Sprite);
+
+// Per-frame work run by a sprite; subclasses say what a step does.
+class AbstractAnimation {
+public:
+    AbstractAnimation() = default;
+    virtual ~AbstractAnimation();
+    AbstractAnimation(const AbstractAnimation&) = delete;
+    AbstractAnimation& operator=(const AbstractAnimation&) = delete;
+
+    // Next goes to the same sprite (index 0), then OnFinish fires.
+    virtual void Finish();
+    // True when finished; the base finishes at once.
+    virtual bool Step(AbstractSprite* Sprite, int32_t ElapsedMs);
+    // True when Terminated, otherwise Step.
+    virtual bool Run(AbstractSprite* Sprite, int32_t ElapsedMs);
+
+    std::unique_ptr<AbstractAnimation> Next;  // started when this one finishes
+    AbstractSprite* Sprite = nullptr;         // the sprite it runs on
+    bool Terminated = false;
+    Method<void()> OnFinish;
+};
+
+class VSpriteEngine {
+public:
+    explicit VSpriteEngine(int16_t DefaultCursor = 0);
+    // Frees the root (and with it every sprite), then the Tab and shortcut engines.
+    ~VSpriteEngine();
+    VSpriteEngine(const VSpriteEngine&) = delete;
+    VSpriteEngine& operator=(const VSpriteEngine&) = delete;
+
+    template <typename T>
+    T* AddSprite(std::unique_ptr<T>&& Sprite) {
+        return InsertSprite(Root->Children.Count(), std::move(Sprite));
+    }
+    template <typename T>
+    T* InsertSprite(int32_t Index, std::unique_ptr<T>&& Sprite) {
+        T* raw = Root->InsertChild(Index, std::move(Sprite));
+        PointAtEngine(raw);
+        return raw;
+    }
+    VSpriteList& GetSprites() { return Root->Children; }
+    AbstractSprite& GetRoot() { return *Root; }
+    IShortCutEngine* GetShortCutEngine() { return ShortCuts.get(); }
+    ITabFocusEngine* GetTabFocusEngine() { return TabFocus.get(); }
+    VShortCutEngine& ShortCutEngine() { return *ShortCuts; }
+    VTabFocusEngine& TabFocusEngine() { return *TabFocus; }
+    TGroupAlphaPool& GroupAlphaPool() { return pool_; }
+
+    // Scaled time in whole milliseconds: the sweep of released sprites, then animations and
+    // updates, only when at least one millisecond has gathered.
+    void Tick(double ElapsedMs);
+    // Paints the rectangle of the surface (its coordinates = the screen's): the top-level sprites in
+    // list order over a sub-surface, nothing cleared first.
+    void PaintRect(AbstractSurface& Surface, const TRect& Rect, const IRegionLookup* Regions);
+    // The recording pass: each top-level sprite's stamp to the callback, then its drawing (and its
+    // children's) on the recording surface.
+    void CollectRegions(AbstractSurface& Surface, const TRect& Rect, TStampCallback StampCallback, void* Data);
+
+    // Input in screen coordinates, from the screen.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+    void MouseEnter();
+    void MouseLeave();
+    void KeyDown(uint16_t& Key, TShiftState Shift);
+    void KeyUp(uint16_t& Key, TShiftState Shift);
+    void KeyPress(char& Key);
+
+    AbstractSprite* GetHoveredSprite() const { return HoveredSprite; }
+    AbstractSprite* GetCapturedSprite() const { return CapturedSprite; }
+    AbstractSprite* GetFocusedSprite() const { return FocusedSprite; }
+    AbstractSprite* GetHoverGroupSprite() const { return HoverGroupSprite; }
+    int16_t GetCurrentCursor() const { return CurrentCursor; }
+    int16_t GetDefaultCursor() const { return DefaultCursor; }
+    std::weak_ptr<void> Alive() const { return life_; }
+
+    double TimeScale = 1.0;
+    double TimeAccumulator = 0;
+    bool HandleRightButton = true;
+
+    TEngineMouseEvent OnMouseDown;
+    TEngineMouseEvent OnMouseUp;
+    TEngineMouseMoveEvent OnMouseMove;
+    TEngineNotifyEvent OnMouseLeave;
+    TEngineNotifyEvent OnMouseEnter;
+    TEngineKeyEvent OnKeyUp;
+    TEngineKeyEvent OnKeyDown;
+    TEngineKeyPressEvent OnKeyPress;
+
+private:
+    friend class AbstractSprite;
+
+    class TRootSprite;
+    // Counts nested entry points; sprites freed while one runs are remembered until the outermost ends.
+    class TDispatchGuard;
+
+    void PointAtEngine(AbstractSprite* Sprite);
+    // Every engine forgets a sprite that is destroyed, wherever it was.
+    void ForgetSprite(AbstractSprite* Sprite);
+    void SpriteFocused(AbstractSprite* Sprite);
+    // True when the sprite was freed since the outermost entry point began.
+    bool Died(const AbstractSprite* Sprite) const;
+    static bool CanFocusSprite(void* Data, VObject* Sprite);
+
+    std::unique_ptr<VTabFocusEngine> TabFocus;
+    std::unique_ptr<VShortCutEngine> ShortCuts;
+    std::unique_ptr<AbstractSprite> Root;
+    AbstractSprite* HoveredSprite = nullptr;
+    AbstractSprite* CapturedSprite = nullptr;
+    AbstractSprite* FocusedSprite = nullptr;
+    AbstractSprite* HoverGroupSprite = nullptr;
+    int16_t CurrentCursor;
+    int16_t DefaultCursor;
+
+    TGroupAlphaPool pool_;
+    int dispatchDepth_ = 0;
+    std::vector<const AbstractSprite*> died_;
+    std::shared_ptr<char> life_ = std::make_shared<char>();
+};
+
+}  // namespace morvek
