@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-
 // The input vocabulary of the class library the game's code was written against: mouse buttons,
 // shift states, virtual-key codes with their Windows values and 16-bit shortcuts. Every layer speaks
 // it, so, like TRect, it lives in morvek itself; the application-wide shortcut hook is a platform

@@ -33,7 +33,8 @@ void VShortCutEngine::RemoveShortCut(void* Target, TShortCut ShortCut) {
     const auto found = ShortCuts.find(ShortCut);
     if (found == ShortCuts.end()) return;
     std::vector<TEntry>& entries = found->second;
-    const auto removed = std::remove_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.Target == Target; });
+    const auto removed =
+        std::remove_if(entries.begin(), entries.end(), [&](const TEntry& e) { return e.Target == Target; });
     count->second -= int32_t(entries.end() - removed);
     entries.erase(removed, entries.end());
     if (entries.empty()) ShortCuts.erase(found);

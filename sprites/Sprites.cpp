@@ -31,40 +31,17 @@ const std::string kPropertyHeight = "高度";
 const std::string kPropertyParent = "父精灵";
 const std::string kPropertyVisible = "是否可见";
 const std::string kPropertyEnabled = "是否响应输入";
-const std::string* const kSpriteProperties[] = {&kPropertyLeft,   &kPropertyTop,    &kPropertyWidth,  &kPropertyHeight,
+const std::string* const kSpriteProperties[] = {&kPropertyLeft,   &kPropertyTop,     &kPropertyWidth,  &kPropertyHeight,
                                                 &kPropertyParent, &kPropertyVisible, &kPropertyEnabled};
 constexpr int kSpritePropertyCount = int(std::size(kSpriteProperties));
 
 constexpr TARGBColor32 kFrameColor = 0xFFFFFFFF;
 
-bool SameAscii(const std::string& text, const char* word) {
-    size_t i = 0;
-    for (; word[i] != 0; ++i) {
-        if (i >= text.size()) return false;
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != word[i]) return false;
-    }
-    return i == text.size();
-}
-
-// "True" and "False" in any ASCII case, or an integer (not 0 is true).
-bool StrToBoolean(const std::string& text) {
-    if (SameAscii(text, "true")) return true;
-    if (SameAscii(text, "false")) return false;
-    int32_t number = 0;
-    try {
-        number = StrToInt(text);
-    } catch (const EConvertError&) {
-        throw EConvertError("'" + text + "' is not a valid boolean value");
-    }
-    return number != 0;
-}
-
 std::string BooleanText(bool value) { return value ? "True" : "False"; }
 
 bool Overlaps(const TRect& a, const TRect& b) {
-    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) && std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+           std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
 }
 
 TRect Intersect(const TRect& a, const TRect& b) {
@@ -176,7 +153,7 @@ void TGroupAlphaPool::Release(AbstractSurface& Surface) {
 VSpriteList::~VSpriteList() { Clear(); }
 
 void VSpriteList::CheckIndex(int32_t Index, int32_t Limit) const {
-    if (Index < 0 || Index > Limit) throw Exception("List index out of bounds (" + std::to_string(Index) + ")");
+    if (Index < 0 || Index > Limit) throw EListError(Index);
 }
 
 AbstractSprite* VSpriteList::GetItem(int32_t Index) const {
@@ -765,7 +742,9 @@ void AbstractSprite::PaintDesign(AbstractSurface& Surface) {
     canvas.DrawText({r.Left, r.Bottom, r.Right, r.Bottom + textHeight}, 1, caption, color);
 }
 
-int AbstractSprite::GetPropertyCount() const { return AbstractPropertyObject::GetPropertyCount() + kSpritePropertyCount; }
+int AbstractSprite::GetPropertyCount() const {
+    return AbstractPropertyObject::GetPropertyCount() + kSpritePropertyCount;
+}
 
 std::string AbstractSprite::GetPropertyName(int index) const {
     const int inherited = AbstractPropertyObject::GetPropertyCount();
@@ -774,7 +753,7 @@ std::string AbstractSprite::GetPropertyName(int index) const {
 }
 
 uint8_t AbstractSprite::GetPropertyKind(const std::string& property) const {
-    if (property == kPropertyParent) return PropertyKindReference;
+    if (property == kPropertyParent) return kPropertyKindReference;
     return AbstractPropertyObject::GetPropertyKind(property);
 }
 
@@ -799,8 +778,8 @@ void AbstractSprite::SetPropertyValue(const std::string& property, const std::st
     if (property == kPropertyTop) return SetTop(StrToInt(value));
     if (property == kPropertyWidth) return SetWidth(std::max(StrToInt(value), 0));
     if (property == kPropertyHeight) return SetHeight(std::max(StrToInt(value), 0));
-    if (property == kPropertyVisible) return SetVisible(StrToBoolean(value));
-    if (property == kPropertyEnabled) return SetEnabled(StrToBoolean(value));
+    if (property == kPropertyVisible) return SetVisible(StrToBool(value));
+    if (property == kPropertyEnabled) return SetEnabled(StrToBool(value));
     if (property == kPropertyParent) {
         if (value.empty()) {
             // The detached sprite belongs to the caller from now on.
@@ -815,14 +794,14 @@ void AbstractSprite::SetPropertyValue(const std::string& property, const std::st
 
 bool AbstractSprite::CheckPropertyValue(const std::string& property, const std::string& value) const {
     try {
-        if (property == NamePropertyName) return !value.empty();
+        if (property == kNamePropertyName) return !value.empty();
         if (property == kPropertyLeft || property == kPropertyTop || property == kPropertyWidth ||
             property == kPropertyHeight) {
             StrToInt(value);
             return true;
         }
         if (property == kPropertyVisible || property == kPropertyEnabled) {
-            StrToBoolean(value);
+            StrToBool(value);
             return true;
         }
         if (property == kPropertyParent) return value.empty() || (Parent != nullptr && value == Parent->GetName());
@@ -876,10 +855,8 @@ bool AbstractAnimation::Run(AbstractSprite* RunSprite, int32_t ElapsedMs) {
 
 VSpriteEngine::VSpriteEngine(int16_t DefaultCursor)
     : TabFocus(std::make_unique<VTabFocusEngine>(&VSpriteEngine::CanFocusSprite, this)),
-      ShortCuts(std::make_unique<VShortCutEngine>(false)),
-      Root(std::make_unique<TRootSprite>(this)),
-      CurrentCursor(DefaultCursor),
-      DefaultCursor(DefaultCursor) {
+      ShortCuts(std::make_unique<VShortCutEngine>(false)), Root(std::make_unique<TRootSprite>(this)),
+      CurrentCursor(DefaultCursor), DefaultCursor(DefaultCursor) {
     PointAtEngine(Root.get());
     LiveEngines().push_back(this);
 }
@@ -990,7 +967,8 @@ void VSpriteEngine::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (AbstractSprite* captured = CapturedSprite) {
         captured->DispatchMouseMove(Shift, X, Y);
         if (alive.expired()) return;
-        if (HoverGroupSprite != nullptr && HoverGroupSprite != captured) HoverGroupSprite->DispatchMouseMove(Shift, X, Y);
+        if (HoverGroupSprite != nullptr && HoverGroupSprite != captured)
+            HoverGroupSprite->DispatchMouseMove(Shift, X, Y);
         return;
     }
 

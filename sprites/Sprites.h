@@ -136,7 +136,7 @@ public:
     VSpriteList& operator=(const VSpriteList&) = delete;
 
     int32_t Count() const { return int32_t(items_.size()); }
-    // Raises Exception "List index out of bounds (<Index>)" outside 0..Count-1.
+    // Raises EListError outside 0..Count-1.
     AbstractSprite* GetItem(int32_t Index) const;
     AbstractSprite* operator[](int32_t Index) const { return GetItem(Index); }
     // -1 when the sprite is not in the list.
@@ -358,14 +358,14 @@ public:
     void SetChildZOrder(AbstractDisplayPropertyObject* Child, int32_t Index) override;
 
     // Plain settings: reading and writing them has no side effect.
-    bool IgnoreMouse = false;             // the sprite itself takes no mouse events (its children do)
-    TMouseButton LastButton = mbLeft;     // button of the last mouse-up on the sprite
-    TMouseButtons ClickButtons{mbLeft};   // buttons that click
-    int16_t Cursor = 0;                   // cursor shown over the sprite
-    bool UseDefaultCursor = true;         // the engine's default cursor shows over the sprite
-    bool TabStop = false;                 // takes part in Tab focus
-    bool OwnChildPaint = false;           // paints its children itself: the engine neither paints nor records them
-    bool HoverGroup = false;              // stays hovered while the pointer is over any descendant
+    bool IgnoreMouse = false;            // the sprite itself takes no mouse events (its children do)
+    TMouseButton LastButton = mbLeft;    // button of the last mouse-up on the sprite
+    TMouseButtons ClickButtons{mbLeft};  // buttons that click
+    int16_t Cursor = 0;                  // cursor shown over the sprite
+    bool UseDefaultCursor = true;        // the engine's default cursor shows over the sprite
+    bool TabStop = false;                // takes part in Tab focus
+    bool OwnChildPaint = false;          // paints its children itself: the engine neither paints nor records them
+    bool HoverGroup = false;             // stays hovered while the pointer is over any descendant
 
     TSpriteMouseEvent OnMouseDown;
     TSpriteMouseEvent OnMouseUp;

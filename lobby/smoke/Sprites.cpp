@@ -40,8 +40,9 @@ std::string SpriteLine() {
     TARGBColor32BufRef view;
     surface.GetCanvas().GetBufRef(view);
     const TARGBColor32 pixel = GetPixel32(view, 20, 20);
-    return "sprite engine: " + std::to_string(counter.clicks) + " click of 2 presses, a half-opaque red over blue paints R " +
-           std::to_string((pixel >> 16) & 0xFF) + " B " + std::to_string(pixel & 0xFF);
+    return "sprite engine: " + std::to_string(counter.clicks) +
+           " click of 2 presses, a half-opaque red over blue paints R " + std::to_string((pixel >> 16) & 0xFF) + " B " +
+           std::to_string(pixel & 0xFF);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(ShortCuts, AHookedEngineFiresThroughTheApplicationAndUnhooks) {
     {
         VShortCutEngine hooked(true);
         hooked.AddShortCut(&one, ctrlR, TShortCutHandler::Of<&Target::Fire>(&one));
-        EXPECT_FALSE(platform::ApplicationShortCut(0x52, {ssCtrl}));  // Handled stays false
+        EXPECT_FALSE(platform::ApplicationShortCut(0x52, {ssCtrl}));   // Handled stays false
         EXPECT_FALSE(platform::ApplicationShortCut(0x152, {ssCtrl}));  // no shortcut: nothing fires
         EXPECT_EQ(log, (std::vector<std::string>{"one:16466"}));
         // The unhooked engine of a screen sees nothing through the application.
@@ -224,7 +224,8 @@ TEST(RectUtil, PointInRectExcludesRightAndBottom) {
     const struct {
         TPoint p;
         bool inside;
-    } cases[] = {{{10, 20}, true}, {{29, 39}, true}, {{30, 25}, false}, {{15, 40}, false}, {{9, 25}, false}, {{15, 19}, false}};
+    } cases[] = {{{10, 20}, true},  {{29, 39}, true}, {{30, 25}, false},
+                 {{15, 40}, false}, {{9, 25}, false}, {{15, 19}, false}};
     for (const auto& c : cases) EXPECT_EQ(VRectUtil::PtInRect(r, c.p), c.inside) << c.p.X << "," << c.p.Y;
 }
 

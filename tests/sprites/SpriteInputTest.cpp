@@ -229,7 +229,8 @@ TEST_F(SpriteInput, KeysGoToTheFocusedSpriteThenTheEngineThenShortCuts) {
     engine.OnKeyDown = TEngineKeyEvent::Of<&Listener::KeyDown>(&listener);
     engine.OnKeyUp = TEngineKeyEvent::Of<&Listener::KeyUp>(&listener);
     engine.OnKeyPress = TEngineKeyPressEvent::Of<&Listener::Press>(&listener);
-    engine.GetShortCutEngine()->AddShortCut(&listener, TextToShortCut("Ctrl+R"), TShortCutHandler::Of<&Listener::Fire>(&listener));
+    engine.GetShortCutEngine()->AddShortCut(&listener, TextToShortCut("Ctrl+R"),
+                                            TShortCutHandler::Of<&Listener::Fire>(&listener));
 
     uint16_t key = 0x52;
     engine.KeyDown(key, {ssCtrl});  // nothing focused

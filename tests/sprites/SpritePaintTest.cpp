@@ -147,7 +147,8 @@ TEST(SpriteRecording, StampsInListOrderAndOnlyVisibleSubtreesDraw) {
     auto surface = FilledSurface(5, 5, kBlue);
     auto view = GetGraphicFactory().CreateView(*surface, {0, 0, 5, 5});
     engine.CollectRegions(*view, {0, 0, 5, 5}, &Stamps::Add, &stamps);
-    EXPECT_EQ(stamps.seen, (std::vector<int64_t>{a->GetStamp(), inner->GetStamp(), hidden->GetStamp(), owner->GetStamp()}));
+    EXPECT_EQ(stamps.seen,
+              (std::vector<int64_t>{a->GetStamp(), inner->GetStamp(), hidden->GetStamp(), owner->GetStamp()}));
     EXPECT_EQ(a->draws, 1);
     EXPECT_EQ(inner->draws, 1);
     EXPECT_EQ(hidden->draws + hiddenChild->draws + owned->draws, 0);

@@ -68,9 +68,7 @@ TEST(SpriteStamps, SubtreesAreRestampedOnInsertionMoveAlphaAndSort) {
     TestSprite* b = root.AddChild(Make("b"));
     TestSprite* c = root.AddChild(Make("c"));
     TestSprite* inner = b->AddChild(Make("inner"));
-    auto stamps = [&] {
-        return std::vector<int64_t>{a->GetStamp(), b->GetStamp(), c->GetStamp(), inner->GetStamp()};
-    };
+    auto stamps = [&] { return std::vector<int64_t>{a->GetStamp(), b->GetStamp(), c->GetStamp(), inner->GetStamp()}; };
     auto changed = [&](const std::vector<int64_t>& was) {
         const auto now = stamps();
         std::string out;
@@ -109,7 +107,8 @@ TEST(SpriteStamps, SubtreesAreRestampedOnInsertionMoveAlphaAndSort) {
 TEST(SpriteStamps, SortIsStable) {
     AbstractSprite root;
     for (const char* name : {"b1", "a1", "b2", "a2", "b3"}) root.AddChild(Make(name));
-    root.GetChildren().Sort([](AbstractSprite* x, AbstractSprite* y) { return int(x->GetName()[0]) - int(y->GetName()[0]); });
+    root.GetChildren().Sort(
+        [](AbstractSprite* x, AbstractSprite* y) { return int(x->GetName()[0]) - int(y->GetName()[0]); });
     std::string order;
     for (int32_t i = 0; i < root.GetChildren().Count(); ++i) order += root.GetChildren()[i]->GetName() + " ";
     EXPECT_EQ(order, "a1 a2 b1 b2 b3 ");
@@ -143,9 +142,9 @@ TEST(SpriteTree, RefusesLoopsAndIndexesOutsideTheList) {
     EXPECT_THROW(inner->AddChild(std::move(top)), Exception);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(raw->GetParent(), nullptr);
-    EXPECT_THROW(inner->InsertChild(1, Make("late")), Exception);
-    EXPECT_THROW(inner->GetChildren().GetItem(0), Exception);
-    EXPECT_THROW(raw->GetChildren().Delete(-1), Exception);
+    EXPECT_THROW(inner->InsertChild(1, Make("late")), EListError);
+    EXPECT_THROW(inner->GetChildren().GetItem(0), EListError);
+    EXPECT_THROW(raw->GetChildren().Delete(-1), EListError);
 }
 
 TEST(SpriteTree, RemovalHandsTheSpriteBackDetached) {
@@ -293,8 +292,8 @@ TEST(SpriteProperties, DesignLayerReadsAndWritesText) {
     for (int i = 0; i < s->GetPropertyCount(); ++i) names.push_back(s->GetPropertyName(i));
     EXPECT_EQ(names, (std::vector<std::string>{"名称", "X坐标", "Y坐标", "宽度", "高度", "父精灵", "是否可见",
                                                "是否响应输入"}));
-    EXPECT_EQ(s->GetPropertyKind("父精灵"), PropertyKindReference);
-    EXPECT_EQ(s->GetPropertyKind("X坐标"), PropertyKindText);
+    EXPECT_EQ(s->GetPropertyKind("父精灵"), kPropertyKindReference);
+    EXPECT_EQ(s->GetPropertyKind("X坐标"), kPropertyKindText);
     EXPECT_EQ(s->GetPropertyClass("父精灵"), typeid(AbstractSprite));
     EXPECT_EQ(s->GetPropertyValue("X坐标"), "1");
     EXPECT_EQ(s->GetPropertyValue("高度"), "40");
@@ -328,12 +327,13 @@ TEST(SpriteProperties, ChecksAndRefusalsLeaveTheSpriteUnchanged) {
         const char* value;
         bool accepted;
     } cases[] = {
-        {"名称", "", false},       {"名称", "中文名", true},   {"X坐标", "12", true},       {"X坐标", "1.5", false},
-        {"Y坐标", "abc", false},   {"宽度", "-5", true},       {"宽度", "", false},         {"高度", "-1", true},
-        {"高度", "9x", false},     {"是否可见", "True", true}, {"是否可见", "maybe", false}, {"父精灵", "", true},
-        {"父精灵", "p", true},     {"父精灵", "12345678", false}, {"父精灵", "q", false},   {"未知", "1", false},
+        {"名称", "", false},     {"名称", "中文名", true},      {"X坐标", "12", true},        {"X坐标", "1.5", false},
+        {"Y坐标", "abc", false}, {"宽度", "-5", true},          {"宽度", "", false},          {"高度", "-1", true},
+        {"高度", "9x", false},   {"是否可见", "True", true},    {"是否可见", "maybe", false}, {"父精灵", "", true},
+        {"父精灵", "p", true},   {"父精灵", "12345678", false}, {"父精灵", "q", false},       {"未知", "1", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(s->CheckPropertyValue(c.property, c.value), c.accepted) << c.property << "=" << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(s->CheckPropertyValue(c.property, c.value), c.accepted) << c.property << "=" << c.value;
 
     const int64_t stamp = s->GetStamp();
     for (const auto& [property, value] : {std::pair{"X坐标", "1.5"}, {"宽度", "wide"}, {"是否可见", "maybe"}})
