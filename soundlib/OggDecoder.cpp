@@ -17,12 +17,13 @@ namespace {
 constexpr int kSamplesPerRead = 4096;
 constexpr double kHalfPower = 0.7071067811865476;  // 1/√2
 
-// The source as vorbisfile sees it: a heap copy with its own read position. vorbisfile's close
-// callback frees it, which closes the source.
+// The source as vorbisfile sees it: the decoder's source with a read position of its own.
+// vorbisfile's close callback frees it; the source stays the decoder's, so that a stream can
+// start over from it.
 // Reads stop at the size the source gave, so that vorbisfile's search back from the end and its
 // reads agree on where the file ends.
 struct OggStream {
-    OwnedSource Source;
+    const OwnedSource* Source = nullptr;
     int64_t Size = 0;
     int64_t Position = 0;
 };
@@ -35,7 +36,7 @@ size_t ReadCallback(void* buffer, size_t size, size_t count, void* data) {
     size_t got = 0;
     while (got < wanted) {
         const auto chunk = static_cast<int32_t>(std::min<size_t>(wanted - got, INT32_MAX));
-        const int32_t n = s->Source.ReadInto(static_cast<uint8_t*>(buffer) + got, s->Position, chunk);
+        const int32_t n = s->Source->ReadInto(static_cast<uint8_t*>(buffer) + got, s->Position, chunk);
         s->Position += n;
         got += static_cast<size_t>(n);
         if (n < chunk) break;
@@ -96,6 +97,8 @@ void DownMix(const float* const* pcm, int channels, int i, double& left, double&
 }
 
 struct COggDecoder::Record {
+    OwnedSource Source;
+    int64_t Size = 0;
     int64_t LengthMs = 0;
     int32_t SampleRate = 0;
     OggVorbis_File File{};
@@ -105,9 +108,41 @@ struct COggDecoder::Record {
     // A seekable file is read link by link from 0; the sound is the first logical stream.
     int CurrentLink = 0;
     bool End = false;
+    // After an error of a read or a seek, vorbisfile's state is not to be used again: a later
+    // read can divide by zero inside the library. TellMs then answers the last position it gave
+    // (0 before any), and the next seek starts the stream over from the source.
+    bool Broken = false;
+    int64_t LastGoodMs = 0;
 
-    ~Record() {
+    ~Record() { Close(); }
+
+    void Close() {
         if (Opened) ov_clear(&File);
+        Opened = false;
+        File = {};
+    }
+
+    // A fresh vorbisfile state at the start of the file.
+    bool OpenStream() {
+        Close();
+        CurrentLink = 0;
+        End = false;
+        Broken = false;
+        Block = {};
+        auto* stream = new OggStream{&Source, Size, 0};
+        const ov_callbacks callbacks{ReadCallback, SeekCallback, CloseCallback, TellCallback};
+        if (ov_open_callbacks(stream, &File, nullptr, 0, callbacks) != 0) {
+            delete stream;  // vorbisfile does not close what it failed to open
+            File = {};
+            return false;
+        }
+        Opened = true;
+        // vorbisfile may leave a chained file positioned past its first link: start at the beginning.
+        if (ov_streams(&File) == 0 || ov_raw_seek(&File, 0) != 0) {
+            Close();
+            return false;
+        }
+        return true;
     }
 };
 
@@ -116,25 +151,13 @@ COggDecoder::~COggDecoder() = default;
 
 bool COggDecoder::Open(const BrinkelSource& source) {
     r_ = std::make_unique<Record>();
-    auto* stream = new OggStream;
-    stream->Source.Reset(source);
-    stream->Size = stream->Source.Size();
+    r_->Source.Reset(source);
+    r_->Size = r_->Source.Size();
     // A source that cannot deliver its last byte claims more than it holds: vorbisfile would search
     // back through the missing bytes from the claimed end for a very long time.
     uint8_t last = 0;
-    if (stream->Size == 0 || stream->Source.ReadInto(&last, stream->Size - 1, 1) != 1) {
-        delete stream;
-        return false;
-    }
-    const ov_callbacks callbacks{ReadCallback, SeekCallback, CloseCallback, TellCallback};
-    if (ov_open_callbacks(stream, &r_->File, nullptr, 0, callbacks) != 0) {
-        delete stream;  // vorbisfile does not close what it failed to open
-        return false;
-    }
-    r_->Opened = true;
-    // vorbisfile may leave a chained file positioned past its first link: start at the beginning.
-    if (ov_streams(&r_->File) == 0 || ov_raw_seek(&r_->File, 0) != 0) {
-        r_ = std::make_unique<Record>();
+    if (r_->Size == 0 || r_->Source.ReadInto(&last, r_->Size - 1, 1) != 1 || !r_->OpenStream()) {
+        r_ = std::make_unique<Record>();  // closes the source
         return false;
     }
     r_->SampleRate = static_cast<int32_t>(ov_info(&r_->File, -1)->rate);
@@ -156,6 +179,7 @@ SoundBlock* COggDecoder::Decode() {
         if (n == OV_HOLE) continue;
         if (n <= 0 || link != r.CurrentLink) {
             r.End = true;  // the end, an error, or a chained stream after the first
+            r.Broken = n < 0;
             r.Block = {};
             break;
         }
@@ -178,15 +202,31 @@ SoundBlock* COggDecoder::Decode() {
 bool COggDecoder::SeekMs(int64_t ms) {
     Record& r = *r_;
     if (!r.Opened) return false;
+    TellMs();  // the position to answer should the seek fail
     r.Block = {};
+    if (r.Broken) {
+        if (!r.OpenStream()) {
+            r.End = true;
+            return false;
+        }
+        if (ms == 0) return true;  // the loop's restart: a fresh stream is there already
+    }
     if (ov_time_seek(&r.File, static_cast<double>(ms) / 1000.0) != 0) {
         r.End = true;
+        r.Broken = true;
         return false;
     }
     r.End = false;
     return true;
 }
 
-int64_t COggDecoder::TellMs() { return r_->Opened ? static_cast<int64_t>(ov_time_tell(&r_->File) * 1000) : 0; }
+int64_t COggDecoder::TellMs() {
+    Record& r = *r_;
+    if (!r.Opened || r.Broken) return r.LastGoodMs;
+    const double ms = ov_time_tell(&r.File) * 1000;
+    // Only a finite value in range is a position; anything else keeps the last one.
+    if (std::isfinite(ms) && ms >= 0 && ms < 9.0e18) r.LastGoodMs = static_cast<int64_t>(ms);
+    return r.LastGoodMs;
+}
 
 }  // namespace brinkel

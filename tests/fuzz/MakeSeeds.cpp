@@ -14,6 +14,7 @@
 #include "tools/KqEncoder.h"
 #include "tools/KqeEncoder.h"
 #include "tools/PackageBuilder.h"
+#include "tools/soundassets/SoundAssets.h"
 
 namespace {
 
@@ -194,6 +195,33 @@ void HallMessageSeeds() {
     Put("hall_messages", "short.bin", "\x01[sh_UI]bob\r1\r1\n[sh_Qiju_Join_Self]r\ru\r99\r1\n[sh_UI]");
 }
 
+void SoundSeeds() {
+    using namespace soundassets;
+    std::vector<int16_t> tone;
+    for (int i = 0; i < 800; ++i) tone.push_back(int16_t((i % 40 - 20) * 800));
+    Put("wav", "mono16.wav", MakeWav(PcmSpec(1, 8000, 16), Pcm16(tone)));
+    Put("wav", "stereo8.wav", MakeWav(PcmSpec(2, 11025, 8), Bytes(400, 0x90)));
+    WavSpec chunks = PcmSpec(1, 8000, 16);
+    chunks.BeforeData = MakeChunk("LIST", Bytes(6, 'x'));
+    chunks.AfterData = MakeChunk("junk", Bytes(3, 0));
+    Put("wav", "chunks.wav", MakeWav(chunks, Pcm16(1000, 100)));
+
+    Put("ogg", "mono.ogg", MakeOgg(8000, {Sine(1, 8000, 440, 0.5, 1600)}));
+    Put("ogg", "stereo.ogg", MakeOgg(11025, {Sine(2, 11025, 220, 0.3, 1200)}));
+    Put("ogg", "chained.ogg", MakeOgg(8000, {Sine(1, 8000, 440, 0.5, 800), Sine(2, 8000, 660, 0.5, 800)}));
+
+    std::vector<int16_t> mp3(2304);
+    for (size_t i = 0; i < mp3.size(); ++i) mp3[i] = int16_t((int(i) % 50 - 25) * 600);
+    Put("mp3", "mono.mp3", MakeMp3(1, mp3));
+    Put("mp3", "stereo.mp3", MakeMp3(2, mp3));
+
+    Put("midi", "tune.mid", MakeTune(3));
+    Put("midi", "two-tracks.mid",
+        MakeSmf(1, 96,
+                {MakeTrack({{0, Tempo(400000)}, {96, Tempo(600000)}}),
+                 MakeTrack({{0, NoteOn(1, 60, 90)}, {48, NoteOff(1, 60)}, {200, NoteOn(9, 36, 100)}})}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +235,7 @@ int main(int argc, char** argv) {
         DispatcherSeeds();
         HallMessageSeeds();
         MemoSeeds();
+        SoundSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;

@@ -110,6 +110,27 @@ TEST(OggDecoder, ChainedFilePlaysTheFirstStreamOnly) {
     EXPECT_EQ(DecodeStereo(d).Left.size(), 44100u);
 }
 
+// A failed seek leaves the library's position undefined: TellMs answers the last position it gave
+// (0 before any) until a seek succeeds, and decoding stays at its end until then.
+TEST(OggDecoder, AFailedSeekKeepsTheLastPosition) {
+    MemorySource src(MakeOgg(8000, {Sine(1, 8000, 300, 0.5, 8000)}));  // 1 s
+    COggDecoder d;
+    ASSERT_TRUE(d.Open(src.Source()));
+    for (const int64_t bad : {int64_t{-1}, int64_t{5000}, INT64_MAX / 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(d.SeekMs(bad));
+        EXPECT_EQ(d.TellMs(), 0);
+        EXPECT_TRUE(d.Decode()->Consumed());
+    }
+    ASSERT_TRUE(d.SeekMs(500));
+    EXPECT_NEAR(static_cast<double>(d.TellMs()), 500, 1);
+    EXPECT_FALSE(d.SeekMs(5000));
+    EXPECT_NEAR(static_cast<double>(d.TellMs()), 500, 1);
+    ASSERT_TRUE(d.SeekMs(0));  // the loop's restart starts the stream over
+    EXPECT_EQ(d.TellMs(), 0);
+    EXPECT_EQ(DecodeStereo(d).Left.size(), 8000u);
+}
+
 TEST(OggDecoder, RefusesWhatIsNoOggAndClosesOnEveryPath) {
     MemorySource garbage(Bytes(5000, 0x42));
     {

@@ -183,3 +183,18 @@ TEST(MMTimer, FiresPeriodicallyUntilKilled) {
     timer.Kill();  // twice is harmless
     EXPECT_EQ(fired.load(), after);
 }
+
+// An Ogg file whose first audio packet the library refuses, after which the library's state would
+// divide by zero on the loop's restart: played once it ends, looped it keeps playing (silence), and
+// the process lives either way.
+TEST_F(PlayerTest, AnOggThatBreaksItsDecoderEndsOnceAndLoopsSafely) {
+    const std::string file = MORVEK_FUZZ_REGRESSIONS "/ogg/ogg-loop-restart-divides-by-zero.ogg";
+    const int32_t once = player_->Play(FileSource(file.c_str()), kOgg);
+    const int32_t looped = player_->LoopPlay(FileSource(file.c_str()), kOgg, -1);
+    ASSERT_GT(once, 0);
+    ASSERT_GT(looped, 0);
+    for (int t = 0; t < 50; ++t) Tick();  // a second: every refill restarts the loop
+    EXPECT_FALSE(player_->Stop(once));
+    EXPECT_TRUE(player_->Stop(looped));
+    EXPECT_EQ(player_->SoundCount(), 0u);
+}
