@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@ namespace {
 
 constexpr int32_t kViewLines = 10;
 
+// Every paragraph one line of the same cells, so that any view shows the same amount of text.
 std::string ChatLine(int i) {
-    return "{\\\\style=\\c$8CFFAC}玩家" + std::to_string(i) + "说：今天的牌局真不错, good game " + std::to_string(i * 7) +
-           (i % 3 == 0 ? " 大家一起来玩吧 let us play again tonight" : "");
+    char number[8];
+    std::snprintf(number, sizeof number, "%04d", i % 10000);
+    return std::string("{\\\\style=\\c$8CFFAC}玩家") + number + "说：今天的牌局真不错, good game " + number;
 }
 
 // A chat memo of the given paragraphs, 302 wide and 10 lines high, measured on its surface.
@@ -86,6 +89,8 @@ void BM_TextOutLines(benchmark::State& state) {
         }
     }
     AbstractCanvas& canvas = chat.surface.GetCanvas();
+    canvas.GetFont().SetName(chat.memo.Document.DefaultAttribute.Font().Name());  // the memo's face and size
+    canvas.GetFont().SetSize(chat.memo.Document.DefaultAttribute.Font().Size());
     const int32_t step = chat.memo.Document.LineHeight + chat.memo.Document.LineSpacing;
     for (auto _ : state) {
         int32_t y = 0;

@@ -613,8 +613,8 @@ void VMemoSprite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     AbstractSprite::MouseMove(Shift, X, Y);
     if (alive.expired()) return;
     const VSection* section = Document.SectionAt(X, Y, TopLine);
-    const bool link = section != nullptr && (!section->Attribute.Anchor().empty() ||
-                                             !section->Attribute.PlayerName().empty());
+    const bool link =
+        section != nullptr && (!section->Attribute.Anchor().empty() || !section->Attribute.PlayerName().empty());
     Cursor = link ? kHandPointCursor : static_cast<int16_t>(NormalCursor);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ TEST(MemoSprite, LinesAndScrollingTakeNewStampsOnlyWhenSomethingChanged) {
         const int64_t before = memo.GetStamp();
         c.run();
         EXPECT_EQ(memo.GetStamp() != before, c.touched) << c.step;
-        if (std::string(c.step) == "AddLine") EXPECT_EQ(memo.Document.GetParagraph(0)->Text, "abc");
+        if (std::string(c.step) == "AddLine") {
+            EXPECT_EQ(memo.Document.GetParagraph(0)->Text, "abc");
+        }
     }
     EXPECT_EQ(memo.GetTopLine(), 1);
     EXPECT_FALSE(memo.Document.WordWrap);
@@ -82,8 +85,8 @@ TEST(MemoSprite, DrawsWholeLinesFromTopLineAtItsPlace) {
     memo.Draw(surface);
     EXPECT_EQ(surface.Logger().Log, (Lines{"a@10,20", "中@16,20", "b@28,20", "c@10,33"}));
     EXPECT_EQ(memo.GetLineCount(), 3);
-    EXPECT_EQ(font.Style(), platform::kGlyphItalic);
-    EXPECT_EQ(font.Size(), memo.Document.DefaultAttribute.Font().Size());  // the face and size stay
+    EXPECT_EQ(font.Style(), platform::kGlyphItalic);  // the canvas font is put back
+    EXPECT_EQ(font.Size(), 11);
 
     surface.Logger().Log.clear();
     memo.SetTopLine(1);
@@ -143,14 +146,14 @@ TEST_F(MemoClicks, AnchorsWinOverNamesAndGiveTheirFirstTwoWords) {
         Lines clicks;
     };
     const Case cases[] = {
-        {10, 20, mbLeft, {}},                    // plain text
-        {22, 25, mbLeft, {"anchor x y"}},        // "x;y;z"
-        {34, 25, mbRight, {"name bob"}},         // any button
+        {10, 20, mbLeft, {}},                      // plain text
+        {22, 25, mbLeft, {"anchor x y"}},          // "x;y;z"
+        {34, 25, mbRight, {"name bob"}},           // any button
         {46, 25, mbMiddle, {"anchor http://h "}},  // the anchor wins over the name around it
-        {58, 25, mbLeft, {}},                    // past the sections
+        {58, 25, mbLeft, {}},                      // past the sections
         {10, 33, mbLeft, {"anchor solo "}},
         {22, 33, mbLeft, {"anchor  second"}},
-        {10, 46, mbLeft, {}},                    // below the lines
+        {10, 46, mbLeft, {}},  // below the lines
     };
     for (const Case& c : cases) {
         clicks_.clear();
@@ -169,7 +172,7 @@ TEST_F(MemoClicks, TheHandOverAnchorsAndNamesTheNormalCursorElsewhere) {
         int16_t cursor;
     };
     const Case cases[] = {
-        {10, 20, kNormalCursor}, {22, 20, -21}, {34, 31, -21}, {46, 25, -21},
+        {10, 20, kNormalCursor}, {22, 20, -21}, {34, 31, -21},           {46, 25, -21},
         {58, 25, kNormalCursor}, {10, 33, -21}, {10, 46, kNormalCursor},
     };
     for (const Case& c : cases) {
