@@ -90,6 +90,64 @@ bool DirectoryExists(std::string_view path) {
     return ::stat(Resolve(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// One folder as Resolve finds it: the entries by name, and by their folded GBK name the first in
+// byte order, as FindFolded picks it.
+struct FileExistsCache::Listing {
+    bool isFolder = false;
+    std::string resolved;                                  // with a trailing "/" unless empty
+    std::unordered_map<std::string, unsigned char> types;  // UTF-8 name -> d_type
+    std::unordered_map<std::string, std::string> folded;   // folded GBK name -> UTF-8 name
+};
+
+FileExistsCache::FileExistsCache() = default;
+FileExistsCache::~FileExistsCache() = default;
+
+bool FileExistsCache::FileExists(std::string_view path) {
+    // The folder part ends at the last separator; a GBK trail byte 0x5C is no separator.
+    size_t split = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (IsGbkLeadByte(c))
+            ++i;
+        else if (c == '\\' || c == '/')
+            split = i + 1;
+    }
+    const std::string folder(path.substr(0, split));
+    const std::string leaf(path.substr(split));
+    if (leaf.empty() || leaf == "." || leaf == "..") return Paths::FileExists(path);
+
+    std::unique_ptr<Listing>& listing = folders_[folder];
+    if (!listing) {
+        listing = std::make_unique<Listing>();
+        listing->resolved = folder.empty() ? std::string() : Resolve(folder);
+        if (!listing->resolved.empty() && listing->resolved.back() != '/') listing->resolved += '/';
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(listing->resolved.empty() ? "." : listing->resolved.c_str()),
+                                                ::closedir);
+        listing->isFolder = dir != nullptr;
+        while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
+            const std::string name = entry->d_name;
+            listing->types.emplace(name, entry->d_type);
+            const std::string key = UpperAsciiGbk(Utf8ToGbk(name));
+            const auto [slot, added] = listing->folded.emplace(key, name);
+            if (!added && name < slot->second) slot->second = name;
+        }
+    }
+    if (!listing->isFolder) return false;
+
+    std::string name = GbkToUtf8(leaf);
+    auto found = listing->types.find(name);
+    if (found == listing->types.end()) {
+        const auto folded = listing->folded.find(UpperAsciiGbk(leaf));
+        if (folded == listing->folded.end()) return false;
+        name = folded->second;
+        found = listing->types.find(name);
+    }
+    if (found->second == DT_REG) return true;
+    if (found->second != DT_LNK && found->second != DT_UNKNOWN) return false;
+    struct stat info {};
+    return ::stat((listing->resolved + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 ScopedProgramFolder::ScopedProgramFolder(std::string folder)
     : previous_(Override().value_or("")), hadPrevious_(Override().has_value()) {
     Override() = std::move(folder);

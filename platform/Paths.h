@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace morvek::platform::Paths {
 
@@ -18,6 +20,23 @@ std::string Resolve(std::string_view path);
 bool FileExists(std::string_view path);
 // Resolve, then a folder (links followed).
 bool DirectoryExists(std::string_view path);
+
+// FileExists for many names at once: each folder is resolved and listed once, then names in it are
+// answered from the listing. The answers are FileExists's as long as the disk does not change, so
+// a cache lives only for one batch of look-ups (the pictures of one description, say).
+class FileExistsCache {
+public:
+    FileExistsCache();
+    ~FileExistsCache();
+    FileExistsCache(const FileExistsCache&) = delete;
+    FileExistsCache& operator=(const FileExistsCache&) = delete;
+
+    bool FileExists(std::string_view path);
+
+private:
+    struct Listing;
+    std::unordered_map<std::string, std::unique_ptr<Listing>> folders_;
+};
 
 // Makes ProgramFolder() answer another folder while it lives (tests). The folder should end in "/".
 class ScopedProgramFolder {

@@ -76,6 +76,36 @@ TEST_F(PathsTest, ResolveMatchesComponentsWithoutRegardToCase) {
     EXPECT_FALSE(Paths::DirectoryExists("..\\A\\none"));
 }
 
+TEST_F(PathsTest, FileExistsCacheAnswersAsFileExists) {
+    std::ofstream(root / "a" / "\xE4\xB9\x97X.vol") << "x";
+    fs::create_symlink(root / "a" / "Exact.txt", root / "a" / "link.txt");
+    fs::create_symlink(root / "a" / "sub", root / "a" / "dirlink");
+    const std::string base = root.string();
+    const std::string paths[] = {
+        "..\\A\\b.vol",
+        "../a/B.VOL",
+        "../a/exact.txt",
+        "../a/EXACT.TXT",
+        "..\\A\\sub",
+        "..\\A\\none",
+        "..\\A\\\x81\x5Cx.VOL",
+        "../a/LINK.txt",
+        "../a/dirlink",
+        "../nowhere/b.vol",
+        "../a/sub/",
+        "../a/.",
+        base + "/A/b.vol",
+        base + "\\a\\Exact.txt",
+        "b.vol",
+        "",
+        "../A/SUB/../B.vol",
+    };
+    Paths::FileExistsCache cache;
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& path : paths) EXPECT_EQ(cache.FileExists(path), Paths::FileExists(path)) << path;
+    EXPECT_TRUE(cache.FileExists("../a/EXACT.TXT"));
+}
+
 TEST(Paths, ProgramFolderEndsInASlashAndCanBeOverridden) {
     const std::string real = Paths::ProgramFolder();
     ASSERT_FALSE(real.empty());
