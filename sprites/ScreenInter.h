@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/Method.h"
+#include "foundation/Rect.h"
+#include "foundation/unitInter.h"
+#include "platform/Clock.h"
+#include "platform/MessageLoop.h"
+#include "platform/MultimediaTimer.h"
+#include "sprites/MMTimer.h"
+
+namespace morvek {
+
+class VSpriteEngine;
+class VQFastPaintBox;
+
+// How a control sits in its parent.
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+
+// Fired with the control that painted.
+using TScreenNotifyEvent = Method<void(VObject* Sender)>;
+
+// The frame driver of one screen: a 1 ms multimedia timer whose ticks run a frame (engine tick,
+// then Render) whenever 1000 / Fps milliseconds have passed and nothing else waits in the loop.
+// Frames run only while an engine is attached. The drawing side is the screen host's.
+class AbstractScreen {
+public:
+    explicit AbstractScreen(platform::Clock& clock = platform::SystemClock(),
+                            platform::MultimediaTimer& timerService = platform::SystemMultimediaTimer(),
+                            platform::MessageLoop* loop = platform::MessageLoop::Current());
+    // Stops the timer before anything else goes.
+    virtual ~AbstractScreen();
+    AbstractScreen(const AbstractScreen&) = delete;
+    AbstractScreen& operator=(const AbstractScreen&) = delete;
+
+    virtual TAlign GetAlign() = 0;
+    virtual void SetAlign(TAlign value) = 0;
+    // Paints what changed; nothing here.
+    virtual void Render() {}
+    virtual void SetHeight(int32_t value) = 0;
+    virtual void SetLeft(int32_t value) = 0;
+    virtual void SetTop(int32_t value) = 0;
+    virtual void SetWidth(int32_t value) = 0;
+    virtual int32_t GetHeight() = 0;
+    virtual int32_t GetLeft() = 0;
+    virtual int32_t GetTop() = 0;
+    virtual int32_t GetWidth() = 0;
+    virtual int16_t GetCursor() = 0;
+    virtual void SetCursor(int16_t value) = 0;
+    virtual void SetOnAfterPaint(TScreenNotifyEvent value) = 0;
+    virtual TScreenNotifyEvent GetOnAfterPaint() = 0;
+    virtual platform::WindowHandle GetHandle() = 0;
+    virtual bool GetSoftwareCursor() { return false; }
+    virtual void SetSoftwareCursor(bool) {}
+    virtual void SetCursorImage(const std::string&, int32_t, int32_t) {}
+    // Not owned; null detaches and stops the frames.
+    virtual void SetSpriteEngine(VSpriteEngine* engine) { Engine = engine; }
+    virtual void Redraw() = 0;
+    virtual void InvalidateRect(const TRect& rect) = 0;
+    virtual VQFastPaintBox* GetPaintControl() = 0;
+
+    // Values of 0 or less change nothing; otherwise the measurement starts again at this rate.
+    void SetFps(int32_t value);
+    int32_t GetFps() const { return Fps; }
+    double GetMeasuredFps() const { return MeasuredFps; }
+    int32_t GetFrameCount() const { return FrameCount; }
+    uint64_t GetLastFrame() const { return LastFrame; }
+    uint64_t GetMeasureMark() const { return MeasureMark; }
+    bool GetForceFullRepaint() const { return ForceFullRepaint; }
+    void SetForceFullRepaint(bool value) { ForceFullRepaint = value; }
+    VSpriteEngine* GetSpriteEngine() const { return Engine; }
+    TMMTimer& GetTimer() { return *Timer; }
+    bool IsInTick() const { return InTick; }
+
+    // The timer's handler: a frame when one is due, never inside another. A modal loop run from
+    // inside a frame keeps InTick set, so this screen stands still until that loop ends.
+    void TimerTick(TAbstractTimer* sender);
+    // One frame: the measurement, then the engine's tick with the elapsed time and Render.
+    void RunFrame();
+
+protected:
+    platform::Clock& Clock;
+    int32_t Fps = 33;
+    int32_t FrameCount = 0;
+    double MeasuredFps = 33.0;
+    uint64_t MeasureMark = 0;
+    bool ForceFullRepaint = false;
+    std::unique_ptr<TMMTimer> Timer;
+    VSpriteEngine* Engine = nullptr;
+    uint64_t LastFrame = 0;
+    bool InTick = false;
+};
+
+}  // namespace morvek
