@@ -123,19 +123,14 @@ TUser* TUserList::Find(const std::string& name) const {
     return found == byName_.end() ? nullptr : found->second;
 }
 
-// The list is kept in order, so only a new order sorts it again.
 void TUserList::SetDescending(bool descending) {
-    const bool sort = descending != descending_;
     descending_ = descending;
-    if (sort) Sort();
-    Fire();
+    Changed();
 }
 
 void TUserList::SetSortMode(uint8_t mode) {
-    const bool sort = mode != sortMode_;
     sortMode_ = mode;
-    if (sort) Sort();
-    Fire();
+    Changed();
 }
 
 void TUserList::Changed() {

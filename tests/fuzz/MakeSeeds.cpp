@@ -222,6 +222,21 @@ void SoundSeeds() {
                  MakeTrack({{0, NoteOn(1, 60, 90)}, {48, NoteOff(1, 60)}, {200, NoteOn(9, 36, 100)}})}));
 }
 
+// Screen descriptions: sections in any case and depth, every attribute kind, GBK and UTF-8 text.
+void XmlSeeds() {
+    Put("xml", "screen.xml",
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<UI>\r\n<SurfaceList>\r\n"
+        "  <Surface Name=\"BG\" FileName=\"pic\\bg.png\" Transparent=\"true\"/>\r\n"
+        "  <Surface Name=\"Card\" FileName=\"pic/card.png\" Transparent=\"0\" AutoScale=\"false\" "
+        "AliasName=\"\xC5\xC6\"/>\r\n</SurfaceList>\r\n<!-- clips -->\r\n<BitmapClipList>\r\n"
+        "  <Clip Name=\"Cards\" Surface=\"card\" Rows=\"4\" Cols=\"13\"/>\r\n"
+        "  <item name=\"whole\" surface=\"BG\" rows=\"1\" cols=\"1\"/>\r\n</BitmapClipList>\r\n</UI>\r\n");
+    Put("xml", "nested.xml",
+        "\xEF\xBB\xBF<root><panel caption=\"&lt;&#x4E2D;&gt;\"><surfacelist>"
+        "<surface name=\"a\" filename=\"a.png\" transparent=\"1\"/></surfacelist></panel>"
+        "<spriteengine><sprite type=\"VButtonSprite\" name=\"ok\"/></spriteengine></root>");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +251,7 @@ int main(int argc, char** argv) {
         HallMessageSeeds();
         MemoSeeds();
         SoundSeeds();
+        XmlSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;

@@ -1,0 +1,32 @@
+#include "sprites/IconChatFactory.h"
+
+#include <memory>
+
+#include "platform/Paths.h"
+#include "sprites/xmlCreateFactory.h"
+
+namespace morvek {
+
+VIconChatFactory::VIconChatFactory() : Surfaces(GetGraphicFactory(), true), Clips(GetGraphicFactory()) {}
+
+void VIconChatFactory::LoadXml(const std::string& fileName) {
+    VXmlFactory factory(Surfaces, Clips);
+    factory.LoadFile(fileName);
+}
+
+AbstractSurface* VIconChatFactory::GetIcon(std::string_view name) { return Surfaces.GetSurface(name, 1, 1, true); }
+
+int32_t VIconChatFactory::GetIconWidth(std::string_view name) { return GetIcon(name)->GetWidth(); }
+
+VIconChatFactory* GetIconChatFactory() {
+    static std::unique_ptr<VIconChatFactory> instance;
+    if (!platform::Paths::FileExists(kIconChatXml)) return nullptr;
+    if (!instance) {
+        auto made = std::make_unique<VIconChatFactory>();
+        made->LoadXml(kIconChatXml);
+        instance = std::move(made);
+    }
+    return instance.get();
+}
+
+}  // namespace morvek

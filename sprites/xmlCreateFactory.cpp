@@ -1,0 +1,226 @@
+#include "sprites/xmlCreateFactory.h"
+
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+
+#include "foundation/Convert.h"
+#include "foundation/VirtualFileSystem.h"
+#include "platform/CodePage.h"
+#include "platform/FileContents.h"
+#include "platform/Paths.h"
+#include "platform/TextCase.h"
+#include "sprites/Sprites.h"
+
+namespace morvek {
+namespace {
+
+using platform::XmlElement;
+
+// The folder part with its separator; a GBK trail byte 0x5C is no separator.
+std::string FolderOf(const std::string& fileName) {
+    size_t end = 0;
+    for (size_t i = 0; i < fileName.size(); ++i) {
+        const auto c = static_cast<unsigned char>(fileName[i]);
+        if (platform::IsGbkLeadByte(c))
+            ++i;
+        else if (c == '\\' || c == '/')
+            end = i + 1;
+    }
+    return fileName.substr(0, end);
+}
+
+bool KeepsItsPlace(const std::string& name) {
+    if (name.size() >= 2 && name[1] == ':') return true;  // a drive
+    return !name.empty() && (name[0] == '/' || name[0] == '\\');
+}
+
+std::string WorkingFolder() {
+    char buffer[4096];
+    if (!::getcwd(buffer, sizeof buffer)) return "";
+    std::string folder = platform::Utf8ToGbk(buffer);
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string Required(const XmlElement& element, std::string_view attribute) {
+    if (std::optional<std::string> value = element.Attribute(attribute)) return std::move(*value);
+    throw EConvertError("Element \"" + element.Name() + "\" has no attribute \"" + std::string(attribute) + "\"");
+}
+
+std::string Optional(const XmlElement& element, std::string_view attribute, std::string fallback = {}) {
+    std::optional<std::string> value = element.Attribute(attribute);
+    return value ? std::move(*value) : std::move(fallback);
+}
+
+void CheckDepth(int depth) {
+    if (depth > kMaxXmlDepth)
+        throw Exception("XML description nested deeper than " + std::to_string(kMaxXmlDepth) + " elements");
+}
+
+std::map<std::string, TSpriteClass>& Classes() {
+    static std::map<std::string, TSpriteClass> classes;
+    return classes;
+}
+
+}  // namespace
+
+void RegisterClass(const std::string& name, TSpriteClass makeSprite) {
+    Classes()[platform::LowerAsciiGbk(name)] = makeSprite;
+}
+
+void UnregisterClass(const std::string& name) { Classes().erase(platform::LowerAsciiGbk(name)); }
+
+TSpriteClass FindClass(std::string_view name) {
+    const auto found = Classes().find(platform::LowerAsciiGbk(name));
+    if (found == Classes().end() || !found->second) throw EClassNotFound("Class " + std::string(name) + " not found");
+    return found->second;
+}
+
+std::unique_ptr<AbstractSprite> VXmlSpriteFactory::CreateSprite(const std::string&, const std::string& typeName,
+                                                                const platform::StringList&) {
+    return FindClass(typeName)();
+}
+
+VXmlFactory::VXmlFactory(VSurfaceList& surfaces, VSpriteEngine* engine, VBitmapClipList& clips)
+    : Surfaces(surfaces), Clips(clips), Engine(engine), SpriteFactory(std::make_unique<VXmlSpriteFactory>()) {}
+
+VXmlFactory::VXmlFactory(VSurfaceList& surfaces, VBitmapClipList& clips) : VXmlFactory(surfaces, nullptr, clips) {}
+
+VXmlFactory::~VXmlFactory() = default;
+
+void VXmlFactory::LoadFile(const std::string& fileName) {
+    std::string bytes;
+    if (FileExistsInPackages(fileName)) {
+        VFS_TStringList lines;
+        lines.LoadFromFile(fileName);
+        bytes = lines.Text();
+    } else if (platform::ReadFileContents(platform::Paths::Resolve(fileName), bytes) != platform::FileRead::Ok) {
+        throw Exception("Cannot read the XML file \"" + fileName + "\"");
+    }
+    LoadText(bytes, fileName);
+}
+
+void VXmlFactory::LoadText(std::string_view bytes, const std::string& fileName) {
+    // Parsed before anything is added: a document that does not parse changes nothing.
+    const platform::XmlDocument document(bytes);
+    XmlFileName = fileName;
+    XmlFolder = FolderOf(fileName);
+    Exists = std::make_unique<platform::Paths::FileExistsCache>();
+    WorkingFolderText = WorkingFolder();
+    struct EndOfLoad {
+        std::unique_ptr<platform::Paths::FileExistsCache>& cache;
+        ~EndOfLoad() { cache.reset(); }
+    } endOfLoad{Exists};
+    const int32_t surfaceCount = Surfaces.Count();
+    const int32_t clipCount = Clips.Count();
+    const size_t spriteCount = Sprites.size();
+    const size_t engineCount = Engine ? static_cast<size_t>(Engine->GetSprites().Count()) : 0;
+    try {
+        Visit(document.Root(), 1);
+    } catch (...) {
+        RollBack(surfaceCount, clipCount, spriteCount, engineCount);
+        throw;
+    }
+}
+
+void VXmlFactory::RollBack(int32_t surfaceCount, int32_t clipCount, size_t spriteCount, size_t engineCount) {
+    // Sprites and clips first: they may point at the surfaces that go.
+    if (Engine) {
+        VSpriteList& top = Engine->GetSprites();
+        while (static_cast<size_t>(top.Count()) > engineCount) top.Delete(top.Count() - 1);
+    }
+    while (Sprites.size() > spriteCount) Sprites.pop_back();
+    Clips.TruncateTo(clipCount);
+    Surfaces.TruncateTo(surfaceCount);
+}
+
+std::string VXmlFactory::ResolveFileName(const std::string& name) {
+    if (KeepsItsPlace(name)) return name;
+    const auto exists = [this](const std::string& path) {
+        return Exists ? Exists->FileExists(path) : platform::Paths::FileExists(path);
+    };
+    const std::string inXmlFolder = XmlFolder + name;
+    if (exists(inXmlFolder)) return inXmlFolder;
+    const std::string inProgramFolder = platform::Paths::ProgramFolder() + name;
+    if (exists(inProgramFolder)) return inProgramFolder;
+    const std::string inWorkingFolder = (Exists ? WorkingFolderText : WorkingFolder()) + name;
+    if (exists(inWorkingFolder)) return inWorkingFolder;
+    // Pictures inside the packages are found by this name.
+    return inXmlFolder;
+}
+
+platform::StringList VXmlFactory::AttributeList(const XmlElement& element) {
+    static constexpr std::string_view kClipPrefix = "(bitmapclip)";
+    static constexpr std::string_view kSurfacePrefix = "(surface)";
+    platform::StringList lines;
+    for (platform::XmlAttribute attribute = element.FirstAttribute(); attribute; attribute = attribute.Next()) {
+        std::string value = platform::LowerAsciiGbk(attribute.Value());
+        // The object is looked up (a surface loaded) so that a bad name fails the load, but the line
+        // keeps the name: an address never travels as text.
+        if (value.starts_with(kClipPrefix))
+            Clips.GetClip(std::string_view(value).substr(kClipPrefix.size()));
+        else if (value.starts_with(kSurfacePrefix))
+            Surfaces.GetSurface(std::string_view(value).substr(kSurfacePrefix.size()), 1, 1, true);
+        lines.Add(platform::LowerAsciiGbk(attribute.Name()) + "=" + value);
+    }
+    return lines;
+}
+
+void VXmlFactory::Visit(const XmlElement& element, int depth) {
+    CheckDepth(depth);
+    AttributeList(element);
+    if (element.NameIs("surfacelist"))
+        ReadSurfaces(element);
+    else if (element.NameIs("bitmapcliplist"))
+        ReadClips(element);
+    else if (element.NameIs("spriteengine"))
+        ReadSprites(element, nullptr, depth + 1);
+    else
+        for (XmlElement child = element.FirstChild(); child; child = child.NextSibling()) Visit(child, depth + 1);
+}
+
+void VXmlFactory::ReadSurfaces(const XmlElement& list) {
+    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
+        if (!item.NameIs("surface")) continue;
+        const std::string name = Required(item, "name");
+        const std::string fileName = ResolveFileName(Required(item, "filename"));
+        const bool transparent = StrToBool(Required(item, "transparent"));
+        const bool scalable = StrToBool(Optional(item, "autoscale", "true"));
+        if (std::optional<std::string> alias = item.Attribute("aliasname"))
+            Surfaces.AddAliasSurface(name, fileName, *alias, transparent, scalable);
+        else
+            Surfaces.AddSurface(name, fileName, transparent, scalable);
+    }
+}
+
+void VXmlFactory::ReadClips(const XmlElement& list) {
+    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
+        const std::string name = Required(item, "name");
+        AbstractSurface* surface = Surfaces.GetSurface(Required(item, "surface"), 1, 1, false);
+        const int32_t rows = StrToInt(Required(item, "rows"));
+        const int32_t cols = StrToInt(Required(item, "cols"));
+        Clips.AddClip(name, rows, cols, surface);
+    }
+}
+
+void VXmlFactory::ReadSprites(const XmlElement& list, AbstractSprite* parent, int depth) {
+    CheckDepth(depth);
+    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
+        if (!item.NameIs("sprite")) continue;
+        const platform::StringList properties = AttributeList(item);
+        std::unique_ptr<AbstractSprite> made =
+            SpriteFactory->CreateSprite(Optional(item, "name"), Optional(item, "type"), properties);
+        AbstractSprite* sprite = made.get();
+        if (parent)
+            parent->AddChild(std::move(made));
+        else if (Engine)
+            Engine->AddSprite(std::move(made));
+        else
+            Sprites.push_back(std::move(made));
+        ReadSprites(item, sprite, depth + 1);
+    }
+}
+
+}  // namespace morvek

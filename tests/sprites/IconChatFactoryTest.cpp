@@ -1,0 +1,55 @@
+#include "sprites/IconChatFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sprites/EditingPropertyInterface.h"
+#include "sprites/Sprites.h"
+#include "tests/sprites/Pictures.h"
+
+namespace morvek {
+namespace {
+
+// The working folder is "run" beside "Common", as the program's is beside the emoticons.
+TEST(IconChatFactory, AbsentThenLoadedOnceAndRetriedAfterAFailure) {
+    test::TempFolder root;
+    std::filesystem::create_directories(root.Path() + "run");
+    std::filesystem::create_directories(root.Path() + "Common/IconChat");
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(root.Path() + "run");
+
+    EXPECT_EQ(GetIconChatFactory(), nullptr);
+    root.Write("Common/IconChat/IconChat.xml", "<broken>");
+    EXPECT_ANY_THROW(GetIconChatFactory());
+    test::WritePng(root, "Common/IconChat/smile.png", 24, 20);
+    root.Write("Common/IconChat/IconChat.xml",
+               R"(<icons><surfacelist><surface name="Smile" filename="smile.png" transparent="1"/>)"
+               R"(</surfacelist></icons>)");
+    VIconChatFactory* factory = GetIconChatFactory();
+    ASSERT_NE(factory, nullptr);
+    EXPECT_EQ(GetIconChatFactory(), factory);
+    EXPECT_TRUE(factory->GetSurfaces().GetSurface("smile", 1, 1, false)->IsEmpty());
+    EXPECT_EQ(factory->GetIconWidth("SMILE"), 24);
+    EXPECT_EQ(factory->GetIcon("smile")->GetHeight(), 20);
+    EXPECT_THROW(factory->GetIcon("frown"), EListError);
+    // Asked on every call.
+    std::filesystem::remove(root.Path() + "Common/IconChat/IconChat.xml");
+    EXPECT_EQ(GetIconChatFactory(), nullptr);
+    std::filesystem::current_path(old);
+}
+
+TEST(SpriteReg, TheBaseSpriteIsRegisteredOnce) {
+    RegisterBaseSprite();
+    RegisterBaseSprite();
+    ASSERT_EQ(SpriteReg().GetRecords().size(), 1u);
+    const TClassRefData& record = SpriteReg().GetRecords()[0];
+    EXPECT_EQ(record.ClassName, "AbstractSprite");
+    EXPECT_EQ(record.Caption, "BaseSprite");
+    EXPECT_EQ(record.IconFile, "Sprite.ico");
+    EXPECT_TRUE(record.HasDesignInterface);
+    EXPECT_EQ(*SpriteReg().GetClasses()[0], typeid(AbstractSprite));
+}
+
+}  // namespace
+}  // namespace morvek
