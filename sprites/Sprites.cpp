@@ -254,59 +254,63 @@ void VSpriteList::Sort(const std::function<int(AbstractSprite* A, AbstractSprite
 }
 
 void VSpriteList::PaintAll(AbstractSurface& Surface, const IRegionLookup* Regions, int32_t OffsetX, int32_t OffsetY) {
-    const std::weak_ptr<void> alive = Alive();
+    if (items_.empty()) return;
+    const TLifeWatch alive(watched_);
     for (int32_t i = 0; i < Count(); ++i) {
         items_[size_t(i)]->Paint(Surface, Regions, OffsetX, OffsetY);
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
     }
 }
 
 void VSpriteList::CollectAll(AbstractSurface& Surface, TStampCallback StampCallback, void* Data) {
-    const std::weak_ptr<void> alive = Alive();
+    if (items_.empty()) return;
+    const TLifeWatch alive(watched_);
     for (int32_t i = 0; i < Count(); ++i) {
         items_[size_t(i)]->Collect(Surface, StampCallback, Data);
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
     }
 }
 
 void VSpriteList::UpdateAll(int32_t ElapsedMs) {
-    const std::weak_ptr<void> alive = Alive();
+    if (items_.empty()) return;
+    const TLifeWatch alive(watched_);
     for (int32_t i = 0; i < Count(); ++i) {
         items_[size_t(i)]->UpdateTree(ElapsedMs);
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
     }
 }
 
 void VSpriteList::DeleteReleased() {
-    const std::weak_ptr<void> alive = Alive();
+    if (items_.empty()) return;
+    const TLifeWatch alive(watched_);
     for (int32_t i = Count() - 1; i >= 0; i = std::min(i - 1, Count() - 1)) {
         AbstractSprite* sprite = items_[size_t(i)].get();
         if (sprite->Released)
             Delete(i);
         else
             sprite->Children.DeleteReleased();
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
     }
 }
 
 AbstractSprite* VSpriteList::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     for (int32_t i = Count() - 1; i >= 0; i = std::min(i - 1, Count() - 1)) {
         AbstractSprite* sprite = items_[size_t(i)].get();
         if (!sprite->Visible || !sprite->Enabled) continue;
         if (AbstractSprite* taken = sprite->DispatchMouseDown(Button, Shift, X, Y)) return taken;
-        if (alive.expired()) return nullptr;
+        if (alive.Gone()) return nullptr;
     }
     return nullptr;
 }
 
 AbstractSprite* VSpriteList::DispatchMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     for (int32_t i = Count() - 1; i >= 0; i = std::min(i - 1, Count() - 1)) {
         AbstractSprite* sprite = items_[size_t(i)].get();
         if (!sprite->Visible || !sprite->Enabled) continue;
         if (AbstractSprite* taken = sprite->DispatchMouseMove(Shift, X, Y)) return taken;
-        if (alive.expired()) return nullptr;
+        if (alive.Gone()) return nullptr;
     }
     return nullptr;
 }
@@ -342,9 +346,9 @@ void AbstractSprite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void AbstractSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
     if (!HitTest(X, Y)) return;
     LastButton = Button;
     if (ClickButtons.Contains(Button)) Click();
@@ -355,9 +359,9 @@ void AbstractSprite::DoClick() {
 }
 
 void AbstractSprite::SizeChanged() {
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     Resize();
-    if (!alive.expired() && OnResize) OnResize(this);
+    if (!alive.Gone() && OnResize) OnResize(this);
 }
 
 void AbstractSprite::Moved() {
@@ -418,9 +422,9 @@ void AbstractSprite::SetWidth(int32_t Value) {
     ConstrainSize(width, height);
     Width = width;
     Height = height;
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     Changed();
-    if (!alive.expired()) SizeChanged();
+    if (!alive.Gone()) SizeChanged();
 }
 
 void AbstractSprite::SetHeight(int32_t Value) {
@@ -429,9 +433,9 @@ void AbstractSprite::SetHeight(int32_t Value) {
     ConstrainSize(width, height);
     Width = width;
     Height = height;
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     Changed();
-    if (!alive.expired()) SizeChanged();
+    if (!alive.Gone()) SizeChanged();
 }
 
 void AbstractSprite::Release() { Released = true; }
@@ -439,16 +443,16 @@ void AbstractSprite::Release() { Released = true; }
 void AbstractSprite::ClearChildren() { Children.Clear(); }
 
 AbstractSprite* AbstractSprite::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     if (AbstractSprite* taken = Children.DispatchMouseDown(Button, Shift, X, Y)) return taken;
-    if (alive.expired() || IgnoreMouse) return nullptr;
+    if (alive.Gone() || IgnoreMouse) return nullptr;
     const TRect abs = CalcAbsoluteRect();
     const int32_t x = X - abs.Left, y = Y - abs.Top;
     if (!HitTest(x, y)) return nullptr;
     Pressed = true;
     SetFocus();
     // Freed by a focus handler: the press is still this sprite's, and the engine sees it died.
-    if (alive.expired()) return this;
+    if (alive.Gone()) return this;
     MouseDown(Button, Shift, x, y);
     return this;
 }
@@ -466,9 +470,9 @@ AbstractSprite* AbstractSprite::DispatchMouseMove(TShiftState Shift, int32_t X, 
         MouseMove(Shift, x, y);
         return this;
     }
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     if (AbstractSprite* taken = Children.DispatchMouseMove(Shift, X, Y)) return taken;
-    if (alive.expired() || IgnoreMouse || !HitTest(x, y)) return nullptr;
+    if (alive.Gone() || IgnoreMouse || !HitTest(x, y)) return nullptr;
     MouseMove(Shift, x, y);
     return this;
 }
@@ -518,9 +522,9 @@ void AbstractSprite::SetTop(int32_t Value) {
 }
 
 void AbstractSprite::SetPosition(int32_t NewLeft, int32_t NewTop) {
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     SetLeft(NewLeft);
-    if (!alive.expired()) SetTop(NewTop);
+    if (!alive.Gone()) SetTop(NewTop);
 }
 
 void AbstractSprite::SetVisible(bool Value) {
@@ -552,10 +556,10 @@ bool AbstractSprite::CanFocus() const { return TabStop && Enabled && Visible && 
 
 void AbstractSprite::SetFocus() {
     if (Focused || !CanFocus()) return;
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     Focused = true;
     if (OnEnter) OnEnter(this);
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
     if (OnFocusNotify) OnFocusNotify(this);
 }
 
@@ -594,7 +598,7 @@ void AbstractSprite::RunAnimations(int32_t ElapsedMs) {
         for (const auto& a : Animations) copy.push_back(a.get());
         return copy;
     }();
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     auto position = [&](AbstractAnimation* animation) {
         return std::find_if(Animations.begin(), Animations.end(),
                             [&](const std::unique_ptr<AbstractAnimation>& a) { return a.get() == animation; });
@@ -602,23 +606,23 @@ void AbstractSprite::RunAnimations(int32_t ElapsedMs) {
     for (AbstractAnimation* animation : walk) {
         if (position(animation) == Animations.end()) return;
         const bool finished = animation->Run(this, ElapsedMs);
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
         if (!finished) continue;
         const auto found = position(animation);
         if (found == Animations.end()) continue;
         std::unique_ptr<AbstractAnimation> owned = std::move(*found);
         Animations.erase(found);
         owned->Finish();
-        if (alive.expired()) return;
+        if (alive.Gone()) return;
     }
 }
 
 void AbstractSprite::UpdateTree(int32_t ElapsedMs) {
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     RunAnimations(ElapsedMs);
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
     Update(ElapsedMs);
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
     Modified = false;
     Children.UpdateAll(ElapsedMs);
 }
@@ -685,11 +689,11 @@ void AbstractSprite::Paint(AbstractSurface& Surface, const IRegionLookup* Region
         }
     }
 
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     Draw(Surface);
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
     if (!OwnChildPaint) Children.PaintAll(Surface, Regions, OffsetX, OffsetY);
-    if (alive.expired()) return;
+    if (alive.Gone()) return;
 
     Surface.Alpha = restore.alpha;
     if (restore.snapshot != nullptr)
@@ -700,9 +704,9 @@ void AbstractSprite::Paint(AbstractSurface& Surface, const IRegionLookup* Region
 void AbstractSprite::Collect(AbstractSurface& Surface, TStampCallback StampCallback, void* Data) {
     if (StampCallback != nullptr) StampCallback(Data, Stamp);
     if (!Visible || Alpha <= 0) return;
-    const std::weak_ptr<void> alive = Alive();
+    const TLifeWatch alive(watched_);
     Draw(Surface);
-    if (alive.expired() || OwnChildPaint) return;
+    if (alive.Gone() || OwnChildPaint) return;
     Children.CollectAll(Surface, StampCallback, Data);
 }
 

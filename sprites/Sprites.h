@@ -22,6 +22,7 @@
 #include "graphics/GraphicInter.h"
 #include "platform/Input.h"
 #include "platform/Rect.h"
+#include "sprites/LifeWatch.h"
 #include "sprites/ShortCutEngine.h"
 #include "sprites/TabFocusEngine.h"
 
@@ -191,9 +192,12 @@ private:
     void InsertOwned(int32_t Index, AbstractSprite* Sprite);
     void CheckIndex(int32_t Index, int32_t Limit) const;
 
+    friend class AbstractSprite;
+
     AbstractSprite* owner_;
     std::vector<std::unique_ptr<AbstractSprite>> items_;
     std::shared_ptr<char> life_ = std::make_shared<char>();
+    TLifeWatched watched_;
 };
 
 // Key type for the calls only the engine may make.
@@ -415,6 +419,7 @@ private:
     VSpriteEngine* FindEngine() const;
 
     std::shared_ptr<char> life_ = std::make_shared<char>();
+    TLifeWatched watched_;
 };
 
 // A new stamp for the sprite and every descendant.

@@ -210,3 +210,28 @@ TEST(SpriteLifetime, AnEngineFreesItsSpritesBeforeItsTabAndShortCutEngines) {
 
 }  // namespace
 }  // namespace morvek
+
+namespace morvek {
+namespace {
+
+TEST(LifeWatch, NestedWatchesAllSeeTheDeathAndUnlinkInOrder) {
+    auto watched = std::make_unique<TLifeWatched>();
+    {
+        const TLifeWatch outer(*watched);
+        {
+            const TLifeWatch inner(*watched);
+            EXPECT_FALSE(inner.Gone());
+        }
+        const TLifeWatch second(*watched);
+        watched.reset();
+        EXPECT_TRUE(outer.Gone());
+        EXPECT_TRUE(second.Gone());
+    }
+    TLifeWatched kept;
+    { const TLifeWatch a(kept), b(kept); }
+    const TLifeWatch c(kept);
+    EXPECT_FALSE(c.Gone());
+}
+
+}  // namespace
+}  // namespace morvek
