@@ -8,6 +8,7 @@
 #include "graphics/Q_DrawTextCache.h"
 #include "platform/GlyphRasterizer.h"
 #include "platform/TextCase.h"
+#include "sprites/RectUtil.h"
 
 namespace morvek {
 namespace {
@@ -506,14 +507,17 @@ void VDocument::DrawLine(AbstractCanvas& canvas, VLine& line, int32_t left, int3
 }
 
 VSection* VDocument::SectionAt(int32_t x, int32_t y, int32_t topLine) {
-    const int64_t py = int64_t{y} + HeightOfLines(topLine);
+    // In document coordinates: the view starts at TopLine's line.
+    const int64_t shifted = int64_t{y} + HeightOfLines(topLine);
+    if (shifted > std::numeric_limits<int32_t>::max()) return nullptr;
+    const TPoint point{x, static_cast<int32_t>(shifted)};
     for (const auto& paragraph : paragraphs_) {
-        const int64_t top = paragraph->Top;
-        if (x < paragraph->Left || x >= Width || py < top || py >= top + paragraph->GetHeight()) continue;
-        int64_t bandTop = top;
+        const TRect area{paragraph->Left, paragraph->Top, Width, paragraph->Top + paragraph->GetHeight()};
+        if (!VRectUtil::PtInRect(area, point)) continue;
+        int32_t bandTop = paragraph->Top;
         for (const auto& line : paragraph->Lines) {
-            const int64_t bandBottom = bandTop + line->GetHeight() + LineSpacing;
-            if (py >= bandTop && py < bandBottom) {
+            const int32_t bandBottom = bandTop + line->GetHeight() + LineSpacing;
+            if (VRectUtil::PtInRect({0, bandTop, Width, bandBottom}, point)) {
                 for (const auto& section : line->Sections) {
                     if (section->X <= x && x < section->X + section->Width) return section.get();
                 }
@@ -524,6 +528,122 @@ VSection* VDocument::SectionAt(int32_t x, int32_t y, int32_t topLine) {
         return nullptr;
     }
     return nullptr;
+}
+
+// ---- VMemoSprite ---------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int16_t kHandPointCursor = -21;
+
+// The part of text before the first ";" and the part between the first and the second.
+void FirstTwoWords(const std::string& text, std::string& first, std::string& second) {
+    const size_t end = text.find(';');
+    first = text.substr(0, end);
+    if (end == std::string::npos) return;
+    const size_t next = text.find(';', end + 1);
+    second = text.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1);
+}
+
+}  // namespace
+
+VMemoSprite::VMemoSprite(int32_t NormalCursor) : NormalCursor(NormalCursor) {
+    // The engine shows a sprite's own Cursor only without the default one, and the hand over links
+    // is what MouseMove is for.
+    UseDefaultCursor = false;
+    Cursor = static_cast<int16_t>(NormalCursor);
+}
+
+void VMemoSprite::AddLine(const std::string& Markup) {
+    std::string line;
+    line.reserve(Markup.size());
+    for (const char c : Markup)
+        if (c != '\r' && c != '\n') line.push_back(c);
+    Document.AddParagraph(line);
+    Touch();
+}
+
+void VMemoSprite::Clear() {
+    Document.Clear();
+    Touch();
+}
+
+void VMemoSprite::SetTopLine(int32_t Value) {
+    if (TopLine == Value) return;
+    TopLine = Value;
+    Touch();
+}
+
+void VMemoSprite::SetWordWrap(bool Value) {
+    if (Document.WordWrap == Value) return;
+    Document.SetWordWrap(Value);
+    Touch();
+}
+
+void VMemoSprite::MeasureCells(AbstractCanvas& Canvas) {
+    TQFont& font = Canvas.GetFont();
+    font.SetName(Document.DefaultAttribute.Font().Name());
+    font.SetSize(Document.DefaultAttribute.Font().Size());
+    font.SetStyle(0);
+    int32_t width = 0, height = 0;
+    Canvas.TextExtent("A", width, height);
+    Document.SetLineHeight(height);
+    Document.SetCharWidth(width);
+}
+
+int32_t VMemoSprite::MeasureLines(AbstractSurface& Surface) {
+    AbstractCanvas& canvas = Surface.GetCanvas();
+    TQFont saved;
+    saved.Assign(canvas.GetFont());
+    MeasureCells(canvas);
+    canvas.GetFont().Assign(saved);
+    return Document.GetLineCount();
+}
+
+void VMemoSprite::Draw(AbstractSurface& Surface) {
+    AbstractSprite::Draw(Surface);
+    AbstractCanvas& canvas = Surface.GetCanvas();
+    TQFont saved;
+    saved.Assign(canvas.GetFont());
+    const std::weak_ptr<void> alive = Alive();
+    MeasureCells(canvas);  // lays out only when the cells changed; OnFirstLayout may run
+    if (alive.expired()) return;
+    Document.Draw(Surface, TopLine, GetAbsoluteRect());
+    canvas.GetFont().Assign(saved);
+}
+
+void VMemoSprite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    const std::weak_ptr<void> alive = Alive();
+    AbstractSprite::MouseMove(Shift, X, Y);
+    if (alive.expired()) return;
+    const VSection* section = Document.SectionAt(X, Y, TopLine);
+    const bool link =
+        section != nullptr && (!section->Attribute.Anchor().empty() || !section->Attribute.PlayerName().empty());
+    Cursor = link ? kHandPointCursor : static_cast<int16_t>(NormalCursor);
+}
+
+void VMemoSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    const std::weak_ptr<void> alive = Alive();
+    AbstractSprite::MouseUp(Button, Shift, X, Y);
+    // A release off the memo (it holds the capture wherever the pointer goes) is under no line the
+    // view shows.
+    if (alive.expired() || !HitTest(X, Y)) return;
+    const VSection* section = Document.SectionAt(X, Y, TopLine);
+    if (section == nullptr) return;
+    // Copies first: a handler may add lines, clear the memo or free it.
+    if (!section->Attribute.Anchor().empty()) {
+        std::string first, second;
+        FirstTwoWords(section->Attribute.Anchor(), first, second);
+        if (OnAnchorClick) OnAnchorClick(this, first, second);
+    } else if (!section->Attribute.PlayerName().empty()) {
+        const std::string name = section->Attribute.PlayerName();
+        if (OnPlayerNameClick) OnPlayerNameClick(this, name);
+    }
+}
+
+void VMemoSprite::Resize() {
+    Document.SetWidth(Width);
+    Document.SetHeight(Height);
 }
 
 }  // namespace morvek

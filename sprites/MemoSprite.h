@@ -21,6 +21,7 @@
 #include "foundation/Rect.h"
 #include "graphics/GraphicInter.h"
 #include "graphics/Q_DrawText.h"
+#include "sprites/Sprites.h"
 
 namespace morvek {
 
@@ -204,6 +205,51 @@ public:
     static void ApplyStyle(std::string_view value, VTextAttribute& attribute);
 
     VSectionList Sections;
+};
+
+// The memo: a document shown from TopLine on, a hand over anchors and player names, and their
+// clicks reported (the memo itself opens nothing).
+class VMemoSprite : public AbstractSprite {
+public:
+    using TAnchorClickEvent = Method<void(VMemoSprite* Sender, const std::string& First, const std::string& Second)>;
+    using TPlayerNameClickEvent = Method<void(VMemoSprite* Sender, const std::string& PlayerName)>;
+
+    // The cursor over anything but an anchor or a player name (0: the default arrow).
+    explicit VMemoSprite(int32_t NormalCursor = 0);
+
+    // Appends the markup, CR and LF removed, as a paragraph, and lays the whole document out again.
+    void AddLine(const std::string& Markup);
+    void Clear();
+    int32_t GetLineCount() const { return Document.GetLineCount(); }
+    int32_t GetTopLine() const { return TopLine; }
+    // Only re-stamps: scrolling lays nothing out.
+    void SetTopLine(int32_t Value);
+    void SetWordWrap(bool Value);
+    // Takes the cell size from "A" in DefaultAttribute's face and size on the surface's canvas (whose
+    // font is put back) and returns the line count; owners call it before the first draw.
+    int32_t MeasureLines(AbstractSurface& Surface);
+    void SetOnPlayerNameClick(TPlayerNameClickEvent Handler) { OnPlayerNameClick = Handler; }
+    void SetOnFirstLayout(VDocument::TLayoutEvent Handler) { Document.OnFirstLayout = Handler; }
+
+    // The hand over a section with an Anchor or a PlayerName, else NormalCursor.
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    // Any button: a section's Anchor goes to OnAnchorClick as its first two ";" words, else its
+    // PlayerName to OnPlayerNameClick. Both handlers may change or free the memo.
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    // The document takes the sprite's width (laid out again) and height.
+    void Resize() override;
+    void Draw(AbstractSurface& Surface) override;
+
+    int32_t NormalCursor;
+    VDocument Document;
+    TAnchorClickEvent OnAnchorClick;
+
+private:
+    // Sets the canvas font to DefaultAttribute's face and size, plain, and the cells from "A".
+    void MeasureCells(AbstractCanvas& Canvas);
+
+    int32_t TopLine = 0;
+    TPlayerNameClickEvent OnPlayerNameClick;
 };
 
 }  // namespace morvek
