@@ -1,7 +1,6 @@
 #include "platform/MessageLoop.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cassert>
 #include <limits>
 
@@ -82,8 +81,51 @@ bool MessageLoop::PostMessage(WindowHandle handle, uint32_t msg, uintptr_t wPara
         queue_.push_back(Entry{handle, Message{msg, wParam, lParam, 0}, nullptr});
         ++postedCount_;
     }
-    wake_.notify_one();
+    WakeLoop();
     return true;
+}
+
+bool MessageLoop::PostInput(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    {
+        std::lock_guard lock(mutex_);
+        if (shutdown_ || !windows_.contains(handle)) return false;
+        if (msg == WM_MOUSEMOVE && !queue_.empty()) {
+            Entry& last = queue_.back();
+            if (!last.call && last.handle == handle && last.message.Msg == WM_MOUSEMOVE) {
+                last.message.WParam = wParam;
+                last.message.LParam = lParam;
+                return true;
+            }
+        }
+        if (postedCount_ >= maxPosted_) return false;
+        queue_.push_back(Entry{handle, Message{msg, wParam, lParam, 0}, nullptr});
+        ++postedCount_;
+    }
+    WakeLoop();
+    return true;
+}
+
+void MessageLoop::SetPaintPending(WindowHandle handle, bool pending) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = windows_.find(handle);
+        if (found == windows_.end()) return;
+        found->second.paintPending = pending;
+    }
+    if (pending) WakeLoop();
+}
+
+void MessageLoop::SetEventSource(EventSource* source) { source_.store(source); }
+
+void MessageLoop::PumpEvents() {
+    if (EventSource* source = source_.load(); source && IsLoopThread()) source->Pump();
+}
+
+void MessageLoop::WakeLoop() {
+    wake_.notify_one();
+    // The loop thread never sleeps while it posts; only other threads need to end a Wait.
+    if (IsLoopThread()) return;
+    if (EventSource* source = source_.load()) source->Wake();
 }
 
 intptr_t MessageLoop::SendMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam) {
@@ -108,6 +150,8 @@ bool MessageLoop::SetTimer(WindowHandle handle, uintptr_t id, uint32_t intervalM
     const uint32_t interval = std::max(intervalMs, kMinTimerIntervalMs);
     found->second.timers[id] = Timer{interval, clock_.NowMs() + interval};
     wake_.notify_one();
+    if (!IsLoopThread())
+        if (EventSource* source = source_.load()) source->Wake();
     return true;
 }
 
@@ -119,6 +163,8 @@ bool MessageLoop::KillTimer(WindowHandle handle, uintptr_t id) {
 
 bool MessageLoop::SomethingWaitingLocked() const {
     if (!queue_.empty()) return true;
+    for (const auto& [handle, window] : windows_)
+        if (window.paintPending) return true;
     const uint64_t now = clock_.NowMs();
     for (const auto& [handle, window] : windows_)
         for (const auto& [id, timer] : window.timers)
@@ -143,6 +189,7 @@ bool MessageLoop::TakeDueTimerLocked(WindowHandle& handle, Message& message) {
 }
 
 bool MessageLoop::AnyMessageWaiting() {
+    PumpEvents();
     std::lock_guard lock(mutex_);
     return SomethingWaitingLocked();
 }
@@ -184,6 +231,14 @@ bool MessageLoop::DispatchOneLocked(std::unique_lock<std::mutex>& lock) {
         --postedCount_;
         handle = entry.handle;
         message = entry.message;
+    } else if (const auto painted = std::find_if(windows_.begin(), windows_.end(),
+                                                 [](const auto& window) { return window.second.paintPending; });
+               painted != windows_.end()) {
+        // The window takes its invalid region when WM_PAINT reaches it; what is invalidated while the
+        // handler runs asks for another paint.
+        painted->second.paintPending = false;
+        handle = painted->first;
+        message = Message{WM_PAINT, 0, 0, 0};
     } else if (!TakeDueTimerLocked(handle, message)) {
         return false;
     }
@@ -198,6 +253,18 @@ void MessageLoop::WaitForWorkLocked(std::unique_lock<std::mutex>& lock) {
     uint64_t earliest = std::numeric_limits<uint64_t>::max();
     for (const auto& [handle, window] : windows_)
         for (const auto& [id, timer] : window.timers) earliest = std::min(earliest, timer.dueMs);
+    if (EventSource* source = source_.load()) {
+        // The window system's queue is the one wait: posts from other threads wake it through Wake.
+        int32_t timeout = -1;
+        if (earliest != std::numeric_limits<uint64_t>::max()) {
+            const uint64_t now = clock_.NowMs();
+            timeout = earliest > now ? static_cast<int32_t>(std::min<uint64_t>(earliest - now, INT32_MAX)) : 0;
+        }
+        lock.unlock();
+        source->Wait(timeout);
+        lock.lock();
+        return;
+    }
     if (earliest == std::numeric_limits<uint64_t>::max()) {
         wake_.wait(lock);
         return;
@@ -208,13 +275,19 @@ void MessageLoop::WaitForWorkLocked(std::unique_lock<std::mutex>& lock) {
 
 void MessageLoop::ProcessMessages() {
     std::unique_lock lock(mutex_);
-    while (DispatchOneLocked(lock)) {
-    }
+    do {
+        lock.unlock();
+        PumpEvents();
+        lock.lock();
+    } while (DispatchOneLocked(lock));
 }
 
 void MessageLoop::Run() {
     std::unique_lock lock(mutex_);
     while (!quit_) {
+        lock.unlock();
+        PumpEvents();
+        lock.lock();
         if (!DispatchOneLocked(lock) && !quit_) WaitForWorkLocked(lock);
     }
 }
@@ -231,8 +304,12 @@ bool MessageLoop::RunModal(const std::function<bool()>& done) {
         if (quit_) return false;
         lock.unlock();
         const bool finished = done();
+        if (finished) {
+            lock.lock();
+            return true;
+        }
+        PumpEvents();
         lock.lock();
-        if (finished) return true;
         if (!DispatchOneLocked(lock) && !quit_) WaitForWorkLocked(lock);
     }
 }
@@ -242,7 +319,7 @@ void MessageLoop::Quit() {
         std::lock_guard lock(mutex_);
         quit_ = true;
     }
-    wake_.notify_one();
+    WakeLoop();
 }
 
 bool MessageLoop::Synchronize(const std::function<void()>& fn) {
@@ -258,7 +335,7 @@ bool MessageLoop::Synchronize(const std::function<void()>& fn) {
     queue_.push_back(Entry{0, Message{}, &call});
     ++syncWaiters_;
     lock.unlock();
-    wake_.notify_one();
+    WakeLoop();
     lock.lock();
     syncDone_.wait(lock, [&call] { return call.done; });
     // The loop's destructor waits, after Shutdown, for the last caller to leave.
@@ -307,7 +384,7 @@ void MessageLoop::Shutdown() {
         for (auto& [handle, window] : windows_) window.timers.clear();
         syncDone_.notify_all();
     }
-    wake_.notify_one();
+    WakeLoop();
 }
 
 }  // namespace morvek::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -24,6 +25,17 @@ using WindowProcedure = std::function<void(Message&)>;
 constexpr size_t kMaxPostedMessages = 10000;
 // Window timers shorter than this run at it, as on the system.
 constexpr uint32_t kMinTimerIntervalMs = 10;
+
+// A window system's event queue that the loop drains: Pump turns what has arrived into input posts
+// (PostInput) and invalidations; Wait sleeps until an event arrives or timeoutMs (-1: no limit)
+// passes; Wake, from any thread, ends a Wait.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+    virtual void Pump() = 0;
+    virtual void Wait(int32_t timeoutMs) = 0;
+    virtual void Wake() = 0;
+};
 
 // The application object's exception handler: every exception that escapes a window procedure
 // goes here and the loop goes on. The default writes one debug-output line.
@@ -53,6 +65,14 @@ public:
     // Any thread, never waits for the loop thread. False for an unknown or destroyed window, a full
     // queue or after Shutdown; nothing is queued then.
     bool PostMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // Window input, in the same FIFO as posts. A mouse move replaces the same window's move when that
+    // is still the last thing queued, so a slow frame does not build up a backlog of moves.
+    bool PostInput(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    // A window whose invalid region is not empty gets one WM_PAINT when no post or input waits.
+    void SetPaintPending(WindowHandle handle, bool pending);
+    // The window system's events (loop thread; null: none, the condition variable is the only wait).
+    void SetEventSource(EventSource* source);
+
     // Loop thread only: calls the procedure at once; an unknown window answers 0.
     intptr_t SendMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam);
 
@@ -61,7 +81,8 @@ public:
     bool SetTimer(WindowHandle handle, uintptr_t id, uint32_t intervalMs);
     bool KillTimer(WindowHandle handle, uintptr_t id);
 
-    // A posted message, Synchronize call or due timer waits (not the one being handled).
+    // A posted message, input, Synchronize call, pending paint or due timer waits (not the one being
+    // handled); the window system's events are pumped first.
     bool AnyMessageWaiting();
     // Dispatches until nothing waits, including what is posted meanwhile; never blocks.
     void ProcessMessages();
@@ -96,6 +117,7 @@ private:
     struct Window {
         std::shared_ptr<WindowProcedure> procedure;
         std::map<uintptr_t, Timer> timers;
+        bool paintPending = false;
     };
 
     // Takes the next thing to do under the lock and runs it outside, returning with the lock held;
@@ -104,6 +126,9 @@ private:
     bool SomethingWaitingLocked() const;
     bool TakeDueTimerLocked(WindowHandle& handle, Message& message);
     void WaitForWorkLocked(std::unique_lock<std::mutex>& lock);
+    // Loop thread: lets the event source turn its events into queued input (lock not held).
+    void PumpEvents();
+    void WakeLoop();
     // Runs the call with the lock released and tells its caller.
     void RunSyncCallLocked(std::unique_lock<std::mutex>& lock, SyncCall& call);
     void Deliver(const std::shared_ptr<WindowProcedure>& procedure, Message& message);
@@ -124,6 +149,7 @@ private:
     bool quit_ = false;
     bool shutdown_ = false;
     int modalDepth_ = 0;
+    std::atomic<EventSource*> source_{nullptr};
 };
 
 }  // namespace morvek::platform

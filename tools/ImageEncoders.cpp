@@ -136,4 +136,91 @@ std::string EncodeGif(const GifSpec& spec) {
     return out;
 }
 
+namespace {
+
+void PutU16(std::string& out, uint32_t value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+void PutU32(std::string& out, uint32_t value) {
+    PutU16(out, value & 0xFFFF);
+    PutU16(out, value >> 16);
+}
+
+std::string CurEntryImage(const CurSpec& spec) {
+    const int bits = spec.BitCount;
+    const size_t colourRow = (static_cast<size_t>(spec.Width) * bits + 31) / 32 * 4;
+    const size_t maskRow = (static_cast<size_t>(spec.Width) + 31) / 32 * 4;
+    const size_t paletteCount = bits <= 8 ? spec.Palette.size() : 0;
+    std::string out;
+    PutU32(out, 40);
+    PutU32(out, static_cast<uint32_t>(spec.Width));
+    PutU32(out, static_cast<uint32_t>(spec.Height * 2));
+    PutU16(out, 1);
+    PutU16(out, static_cast<uint32_t>(bits));
+    PutU32(out, 0);
+    PutU32(out, static_cast<uint32_t>((colourRow + maskRow) * spec.Height));
+    PutU32(out, 0);
+    PutU32(out, 0);
+    PutU32(out, static_cast<uint32_t>(paletteCount));
+    PutU32(out, 0);
+    for (size_t i = 0; i < paletteCount; ++i) PutU32(out, spec.Palette[i] & 0xFFFFFF);
+    auto transparentAt = [&](size_t i) {
+        if (bits <= 8) return !spec.Mask.empty() && spec.Mask[i] != 0;
+        return (spec.Pixels[i] >> 24) == 0;
+    };
+    for (int y = spec.Height - 1; y >= 0; --y) {
+        std::string row(colourRow, '\0');
+        for (int x = 0; x < spec.Width; ++x) {
+            const size_t i = static_cast<size_t>(y) * spec.Width + x;
+            if (bits <= 8) {
+                const size_t bit = static_cast<size_t>(x) * bits;
+                row[bit / 8] = static_cast<char>(row[bit / 8] | spec.Indices[i] << (8 - bits - bit % 8));
+            } else {
+                const uint32_t pixel = spec.Pixels[i];
+                const size_t at = static_cast<size_t>(x) * (bits / 8);
+                row[at] = static_cast<char>(pixel & 0xFF);
+                row[at + 1] = static_cast<char>(pixel >> 8 & 0xFF);
+                row[at + 2] = static_cast<char>(pixel >> 16 & 0xFF);
+                if (bits == 32) row[at + 3] = static_cast<char>(spec.AlphaInPixels ? pixel >> 24 : 0);
+            }
+        }
+        out += row;
+    }
+    for (int y = spec.Height - 1; y >= 0; --y) {
+        std::string row(maskRow, '\0');
+        for (int x = 0; x < spec.Width; ++x)
+            if (transparentAt(static_cast<size_t>(y) * spec.Width + x))
+                row[x / 8] = static_cast<char>(row[x / 8] | 0x80 >> (x % 8));
+        out += row;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string EncodeCur(const std::vector<CurSpec>& images) {
+    std::string out;
+    PutU16(out, 0);
+    PutU16(out, 2);
+    PutU16(out, static_cast<uint32_t>(images.size()));
+    std::vector<std::string> bodies;
+    for (const CurSpec& spec : images) bodies.push_back(CurEntryImage(spec));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        const CurSpec& spec = images[i];
+        out.push_back(static_cast<char>(spec.Width >= 256 ? 0 : spec.Width));
+        out.push_back(static_cast<char>(spec.Height >= 256 ? 0 : spec.Height));
+        out.push_back(static_cast<char>(spec.BitCount <= 8 ? spec.Palette.size() & 0xFF : 0));
+        out.push_back('\0');
+        PutU16(out, static_cast<uint32_t>(spec.HotX));
+        PutU16(out, static_cast<uint32_t>(spec.HotY));
+        PutU32(out, static_cast<uint32_t>(bodies[i].size()));
+        PutU32(out, offset);
+        offset += static_cast<uint32_t>(bodies[i].size());
+    }
+    for (const std::string& body : bodies) out += body;
+    return out;
+}
+
 }  // namespace morvek

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morvek::platform {
+
+class Window;
+
+struct DisplayMode {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    int32_t BitsPerPixel = 0;
+    int32_t Refresh = 0;  // Hz; 0 = the driver's default
+    bool operator==(const DisplayMode&) const = default;
+};
+
+// The display's modes and the switch to full screen (the system's display-settings functions).
+class DisplayModes {
+public:
+    virtual ~DisplayModes() = default;
+    // The mode at index in the driver's order; false past the last.
+    virtual bool Mode(int32_t index, DisplayMode& mode) = 0;
+    // The desktop's current mode.
+    virtual DisplayMode Desktop() = 0;
+    // Shows window full screen at width x height x bitsPerPixel (32 or 16); false when refused.
+    virtual bool EnterFullScreen(Window& window, int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
+    virtual void LeaveFullScreen(Window& window) = 0;
+    // Changes the desktop's own mode; false when the display refuses or cannot (the SDL one).
+    virtual bool SetMode(const DisplayMode& mode) = 0;
+};
+
+// The display of this session, over SDL's video subsystem; throws a clear error without a display.
+DisplayModes& SystemDisplayModes();
+
+// Injected modes and desktop; every call is logged.
+class RecordingDisplayModes : public DisplayModes {
+public:
+    bool Mode(int32_t index, DisplayMode& mode) override;
+    DisplayMode Desktop() override;
+    bool EnterFullScreen(Window& window, int32_t width, int32_t height, int32_t bitsPerPixel) override;
+    void LeaveFullScreen(Window& window) override;
+    bool SetMode(const DisplayMode& mode) override;
+
+    std::vector<DisplayMode> Modes;
+    DisplayMode DesktopMode{800, 600, 32, 60};
+    // Switches: the next this many EnterFullScreen calls fail (-1: all of them).
+    int32_t FailEnterCount = 0;
+    bool FailSetMode = false;
+    // Throws from EnterFullScreen/LeaveFullScreen, as a broken driver might.
+    bool ThrowOnEnter = false;
+    bool ThrowOnLeave = false;
+
+    // Calls as text: "Enter 800x600x32", "Leave", "SetMode 800x600x32@0"; Mode calls are counted.
+    std::vector<std::string> Calls;
+    int32_t EnumerationCount = 0;
+    bool FullScreen = false;
+};
+
+}  // namespace morvek::platform

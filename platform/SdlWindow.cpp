@@ -1,0 +1,355 @@
+// The SDL backend of the window service and the display modes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+#include "platform/CodePage.h"
+#include "platform/Cursors.h"
+#include "platform/DisplayModes.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+
+namespace morvek::platform {
+namespace {
+
+// Only the video subsystem, and never SDL_Quit: the sound library's SDL audio shares the process.
+void EnsureVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("No display for the window system: ") + SDL_GetError());
+}
+
+uint8_t Modifiers(Uint16 mod) {
+    return static_cast<uint8_t>(((mod & KMOD_SHIFT) ? kShiftBitShift : 0) | ((mod & KMOD_CTRL) ? kShiftBitCtrl : 0) |
+                                ((mod & KMOD_ALT) ? kShiftBitAlt : 0));
+}
+
+uint8_t CurrentModifiers() { return Modifiers(static_cast<Uint16>(SDL_GetModState())); }
+
+// The system's virtual-key code of a key; 0 for one it has none for.
+uint16_t VirtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint16_t>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint16_t>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12) return static_cast<uint16_t>(0x70 + (key - SDLK_F1));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<uint16_t>(0x61 + (key - SDLK_KP_1));
+    switch (key) {
+        case SDLK_BACKSPACE: return 0x08;
+        case SDLK_TAB: return 0x09;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 0x0D;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return 0x10;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return 0x11;
+        case SDLK_LALT:
+        case SDLK_RALT: return 0x12;
+        case SDLK_PAUSE: return 0x13;
+        case SDLK_CAPSLOCK: return 0x14;
+        case SDLK_ESCAPE: return 0x1B;
+        case SDLK_SPACE: return 0x20;
+        case SDLK_PAGEUP: return 0x21;
+        case SDLK_PAGEDOWN: return 0x22;
+        case SDLK_END: return 0x23;
+        case SDLK_HOME: return 0x24;
+        case SDLK_LEFT: return 0x25;
+        case SDLK_UP: return 0x26;
+        case SDLK_RIGHT: return 0x27;
+        case SDLK_DOWN: return 0x28;
+        case SDLK_INSERT: return 0x2D;
+        case SDLK_DELETE: return 0x2E;
+        case SDLK_KP_0: return 0x60;
+        case SDLK_KP_MULTIPLY: return 0x6A;
+        case SDLK_KP_PLUS: return 0x6B;
+        case SDLK_KP_MINUS: return 0x6D;
+        case SDLK_KP_PERIOD: return 0x6E;
+        case SDLK_KP_DIVIDE: return 0x6F;
+        case SDLK_SEMICOLON: return 0xBA;
+        case SDLK_EQUALS: return 0xBB;
+        case SDLK_COMMA: return 0xBC;
+        case SDLK_MINUS: return 0xBD;
+        case SDLK_PERIOD: return 0xBE;
+        case SDLK_SLASH: return 0xBF;
+        case SDLK_BACKQUOTE: return 0xC0;
+        case SDLK_LEFTBRACKET: return 0xDB;
+        case SDLK_BACKSLASH: return 0xDC;
+        case SDLK_RIGHTBRACKET: return 0xDD;
+        case SDLK_QUOTE: return 0xDE;
+        default: return 0;
+    }
+}
+
+class SdlWindow;
+
+// SDL's event queue as the loop's event source, with the windows it delivers to.
+class SdlEvents : public EventSource {
+public:
+    void Pump() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) Handle(event);
+    }
+    void Wait(int32_t timeoutMs) override {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeoutMs < 0 ? 1000 : std::max(timeoutMs, 1))) Handle(event);
+    }
+    void Wake() override {
+        SDL_Event event{};
+        event.type = wakeEvent_;
+        SDL_PushEvent(&event);
+    }
+
+    void Register(Uint32 id, SdlWindow* window) {
+        if (wakeEvent_ == 0) wakeEvent_ = SDL_RegisterEvents(1);
+        windows_[id] = window;
+    }
+    void Unregister(Uint32 id) { windows_.erase(id); }
+    bool Empty() const { return windows_.empty(); }
+
+private:
+    void Handle(const SDL_Event& event);
+    SdlWindow* Find(Uint32 id) const {
+        const auto found = windows_.find(id);
+        return found == windows_.end() ? nullptr : found->second;
+    }
+
+    std::map<Uint32, SdlWindow*> windows_;
+    Uint32 wakeEvent_ = 0;
+};
+
+SdlEvents& Events() {
+    static SdlEvents events;
+    return events;
+}
+
+class SdlWindow : public Window {
+public:
+    explicit SdlWindow(MessageLoop& loop) : Window(loop) {
+        EnsureVideo();
+        window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
+        if (!window_) throw std::runtime_error(std::string("Cannot make a window: ") + SDL_GetError());
+        id_ = SDL_GetWindowID(window_);
+        Events().Register(id_, this);
+        loop.SetEventSource(&Events());
+        SDL_StopTextInput();
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        ClientResized(w, h);
+    }
+    ~SdlWindow() override {
+        Events().Unregister(id_);
+        if (Events().Empty()) Loop().SetEventSource(nullptr);
+        for (auto& [handle, cursor] : cursors_) SDL_FreeCursor(cursor);
+        for (auto& [shape, cursor] : systemCursors_) SDL_FreeCursor(cursor);
+        SDL_DestroyWindow(window_);
+    }
+
+    void SetCaption(std::string_view gbk) override {
+        caption_ = gbk;
+        SDL_SetWindowTitle(window_, GbkToUtf8(gbk).c_str());
+    }
+    void SetClientSize(int32_t width, int32_t height) override {
+        SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        ClientResized(w, h);
+    }
+    void Show() override {
+        SDL_ShowWindow(window_);
+        visible_ = true;
+    }
+    void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                 const std::vector<TRect>& rects) override {
+        // Fetched each time: a resize replaces the window's surface.
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (!surface) return;
+        std::vector<SDL_Rect> shown;
+        for (const TRect& rect : rects) {
+            const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min({rect.Right, width, surface->w}),
+                          std::min({rect.Bottom, height, surface->h})};
+            if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
+            const uint32_t* source = pixels + static_cast<size_t>(r.Top) * pitch + r.Left;
+            auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.Top) * surface->pitch +
+                           static_cast<size_t>(r.Left) * surface->format->BytesPerPixel;
+            if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+                for (int32_t y = 0; y < r.Height(); ++y)
+                    std::memcpy(target + static_cast<size_t>(y) * surface->pitch, source + static_cast<size_t>(y) * pitch,
+                                static_cast<size_t>(r.Width()) * 4);
+            } else {
+                SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, source, pitch * 4,
+                                  surface->format->format, target, surface->pitch);
+            }
+            shown.push_back(SDL_Rect{r.Left, r.Top, r.Width(), r.Height()});
+        }
+        if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+    }
+    void SetFocus() override {
+        SDL_RaiseWindow(window_);
+        SDL_SetWindowInputFocus(window_);
+    }
+    void StartTextInput() override { SDL_StartTextInput(); }
+    void StopTextInput() override { SDL_StopTextInput(); }
+    void SetCursor(int32_t id) override {
+        cursor_ = id;
+        const CursorShape shape = ResolveCursor(id);
+        SDL_Cursor* cursor = nullptr;
+        if (shape.Custom) cursor = CustomCursor(shape.Custom);
+        if (!cursor) cursor = SystemCursor(shape.System);
+        if (cursor) SDL_SetCursor(cursor);
+    }
+    void CursorPos(int32_t& x, int32_t& y) override {
+        int gx = 0, gy = 0, wx = 0, wy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        SDL_GetWindowPosition(window_, &wx, &wy);
+        x = gx - wx;
+        y = gy - wy;
+    }
+    void SetClipboardText(std::string_view gbk) override { SDL_SetClipboardText(GbkToUtf8(gbk).c_str()); }
+    std::string ClipboardText() override {
+        char* text = SDL_GetClipboardText();
+        std::string result = text ? Utf8ToGbk(text) : std::string();
+        SDL_free(text);
+        return result;
+    }
+    void* NativeWindow() override { return window_; }
+
+    void HandleEvent(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_WINDOWEVENT:
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: ClientResized(event.window.data1, event.window.data2); break;
+                    case SDL_WINDOWEVENT_EXPOSED: Invalidate(); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: FocusChanged(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: FocusChanged(false); break;
+                    case SDL_WINDOWEVENT_LEAVE: Input().MouseLeft(); break;
+                    case SDL_WINDOWEVENT_CLOSE: Loop().PostInput(Handle(), WM_CLOSE, 0, 0); break;
+                    default: break;
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (const uint16_t vk = VirtualKey(event.key.keysym.sym)) {
+                    const uint8_t modifiers = Modifiers(event.key.keysym.mod);
+                    if (event.type == SDL_KEYDOWN)
+                        Input().KeyDown(vk, modifiers);
+                    else
+                        Input().KeyUp(vk, modifiers);
+                }
+                break;
+            case SDL_TEXTINPUT: Input().Text(event.text.text, CurrentModifiers()); break;
+            case SDL_MOUSEMOTION: Input().MouseMove(event.motion.x, event.motion.y, CurrentModifiers()); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                MouseButtonKind button = MouseButtonKind::Left;
+                if (event.button.button == SDL_BUTTON_RIGHT)
+                    button = MouseButtonKind::Right;
+                else if (event.button.button == SDL_BUTTON_MIDDLE)
+                    button = MouseButtonKind::Middle;
+                else if (event.button.button != SDL_BUTTON_LEFT)
+                    break;
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                Input().MouseButton(button, down, event.button.x, event.button.y, CurrentModifiers(), event.button.clicks);
+                SDL_CaptureMouse(Input().Captured() ? SDL_TRUE : SDL_FALSE);
+                break;
+            }
+            default: break;
+        }
+    }
+
+private:
+    SDL_Cursor* CustomCursor(CursorHandle handle) {
+        if (const auto found = cursors_.find(handle); found != cursors_.end()) return found->second;
+        const CursorImage* image = CursorImageOf(handle);
+        if (!image) return nullptr;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->Pixels.data()), image->Width,
+                                                                  image->Height, 32, image->Width * 4,
+                                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return nullptr;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image->HotX, image->HotY);
+        SDL_FreeSurface(surface);
+        if (cursor) cursors_[handle] = cursor;
+        return cursor;
+    }
+    SDL_Cursor* SystemCursor(SystemCursorShape shape) {
+        if (const auto found = systemCursors_.find(shape); found != systemCursors_.end()) return found->second;
+        const SDL_SystemCursor id = shape == SystemCursorShape::IBeam  ? SDL_SYSTEM_CURSOR_IBEAM
+                                    : shape == SystemCursorShape::Hand ? SDL_SYSTEM_CURSOR_HAND
+                                                                       : SDL_SYSTEM_CURSOR_ARROW;
+        SDL_Cursor* cursor = SDL_CreateSystemCursor(id);
+        if (cursor) systemCursors_[shape] = cursor;
+        return cursor;
+    }
+
+    SDL_Window* window_ = nullptr;
+    Uint32 id_ = 0;
+    std::map<CursorHandle, SDL_Cursor*> cursors_;
+    std::map<SystemCursorShape, SDL_Cursor*> systemCursors_;
+};
+
+void SdlEvents::Handle(const SDL_Event& event) {
+    Uint32 id = 0;
+    switch (event.type) {
+        case SDL_WINDOWEVENT: id = event.window.windowID; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: id = event.key.windowID; break;
+        case SDL_TEXTINPUT: id = event.text.windowID; break;
+        case SDL_MOUSEMOTION: id = event.motion.windowID; break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: id = event.button.windowID; break;
+        default: return;  // wake-ups and what no window needs
+    }
+    SdlWindow* window = Find(id);
+    // Keyboard events without a window go to the one with the focus, as they do on the system.
+    if (!window && windows_.size() == 1) window = windows_.begin()->second;
+    if (window) window->HandleEvent(event);
+}
+
+class SdlDisplayModes : public DisplayModes {
+public:
+    bool Mode(int32_t index, DisplayMode& mode) override {
+        EnsureVideo();
+        SDL_DisplayMode sdl{};
+        if (index < 0 || index >= SDL_GetNumDisplayModes(0) || SDL_GetDisplayMode(0, index, &sdl) != 0) return false;
+        mode = Convert(sdl);
+        return true;
+    }
+    DisplayMode Desktop() override {
+        EnsureVideo();
+        SDL_DisplayMode sdl{};
+        if (SDL_GetDesktopDisplayMode(0, &sdl) != 0) return DisplayMode{};
+        return Convert(sdl);
+    }
+    bool EnterFullScreen(Window& window, int32_t width, int32_t height, int32_t bitsPerPixel) override {
+        auto* native = static_cast<SDL_Window*>(window.NativeWindow());
+        if (!native) return false;
+        SDL_DisplayMode mode{};
+        mode.format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
+        mode.w = width;
+        mode.h = height;
+        if (SDL_SetWindowDisplayMode(native, &mode) != 0) return false;
+        return SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN) == 0;
+    }
+    void LeaveFullScreen(Window& window) override {
+        if (auto* native = static_cast<SDL_Window*>(window.NativeWindow())) SDL_SetWindowFullscreen(native, 0);
+    }
+    // SDL changes modes only for a full-screen window.
+    bool SetMode(const DisplayMode&) override { return false; }
+
+private:
+    static DisplayMode Convert(const SDL_DisplayMode& sdl) {
+        // An X desktop's 24-bit depth in 4-byte pixels reads as 32, as the system's did.
+        return DisplayMode{sdl.w, sdl.h, static_cast<int32_t>(SDL_BYTESPERPIXEL(sdl.format)) * 8, sdl.refresh_rate};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop) { return std::make_unique<SdlWindow>(loop); }
+
+DisplayModes& SystemDisplayModes() {
+    static SdlDisplayModes modes;
+    return modes;
+}
+
+}  // namespace morvek::platform

@@ -1,0 +1,264 @@
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "platform/CodePage.h"
+#include "platform/WindowMessages.h"
+
+namespace morvek::platform {
+namespace {
+
+std::atomic<WindowBackend> currentBackend{WindowBackend::Null};
+
+constexpr uint16_t kVkBack = 0x08;
+constexpr uint16_t kVkTab = 0x09;
+constexpr uint16_t kVkReturn = 0x0D;
+constexpr uint16_t kVkEscape = 0x1B;
+
+intptr_t KeyLParam(uint8_t modifiers) {
+    return 1 | ((modifiers & kShiftBitShift) ? kKeyShift : 0) | ((modifiers & kShiftBitCtrl) ? kKeyCtrl : 0) |
+           ((modifiers & kShiftBitAlt) ? kKeyAlt : 0);
+}
+
+uintptr_t ButtonBit(MouseButtonKind button) {
+    switch (button) {
+        case MouseButtonKind::Left: return MK_LBUTTON;
+        case MouseButtonKind::Right: return MK_RBUTTON;
+        case MouseButtonKind::Middle: return MK_MBUTTON;
+    }
+    return 0;
+}
+
+// Decodes one UTF-8 sequence at text[at]; false for a malformed, overlong or surrogate one.
+bool DecodeUtf8(std::string_view text, size_t& at, char32_t& out) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    size_t length = 0;
+    char32_t value = 0;
+    if (lead < 0x80) {
+        out = lead;
+        ++at;
+        return true;
+    }
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        value = lead & 0x07;
+    } else {
+        return false;
+    }
+    if (text.size() - at < length) return false;
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<uint8_t>(text[at + i]);
+        if ((next & 0xC0) != 0x80) return false;
+        value = value << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+    out = value;
+    at += length;
+    return true;
+}
+
+}  // namespace
+
+// ---- the translator ----
+
+void InputTranslator::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
+    window_.Loop().PostInput(window_.Handle(), msg, wParam, lParam);
+}
+
+void InputTranslator::KeyDown(uint16_t virtualKey, uint8_t modifiers) {
+    Post(WM_KEYDOWN, virtualKey, KeyLParam(modifiers));
+    // The characters the system's TranslateMessage made from a key rather than from typed text.
+    if (modifiers & kShiftBitAlt) return;
+    uint16_t character = 0;
+    if (virtualKey == kVkBack || virtualKey == kVkTab || virtualKey == kVkReturn || virtualKey == kVkEscape)
+        character = virtualKey;
+    else if ((modifiers & kShiftBitCtrl) && virtualKey >= 'A' && virtualKey <= 'Z')
+        character = static_cast<uint16_t>(virtualKey - 'A' + 1);
+    if (character) Post(WM_CHAR, character, KeyLParam(modifiers));
+}
+
+void InputTranslator::KeyUp(uint16_t virtualKey, uint8_t modifiers) {
+    Post(WM_KEYUP, virtualKey, KeyLParam(modifiers) | intptr_t{3} << 30);
+}
+
+void InputTranslator::Text(std::string_view utf8, uint8_t modifiers) {
+    // Alt-typed text was the system's WM_SYSCHAR, which the controls never saw as characters.
+    if (modifiers & kShiftBitAlt) return;
+    size_t at = 0;
+    std::vector<char32_t> characters;
+    while (at < utf8.size()) {
+        char32_t character = 0;
+        if (!DecodeUtf8(utf8, at, character)) return;  // invalid UTF-8: the whole text is dropped
+        characters.push_back(character);
+    }
+    for (const char32_t character : characters) {
+        if (character < 0x20 || character == 0x7F) continue;
+        const std::string gbk = Utf32ToGbk(std::u32string_view(&character, 1));
+        if (gbk.size() == 1 && gbk[0] == '?' && character != U'?') continue;  // not in GBK
+        if (gbk.size() == 1)
+            Post(WM_CHAR, static_cast<uint8_t>(gbk[0]), 1);
+        else if (gbk.size() == 2)
+            Post(WM_IME_CHAR, static_cast<uintptr_t>(static_cast<uint8_t>(gbk[0]) << 8 | static_cast<uint8_t>(gbk[1])), 1);
+    }
+}
+
+uintptr_t InputTranslator::MouseWParam(uint8_t modifiers) const {
+    return buttons_ | ((modifiers & kShiftBitShift) ? MK_SHIFT : 0) | ((modifiers & kShiftBitCtrl) ? MK_CONTROL : 0) |
+           ((modifiers & kShiftBitAlt) ? kMkAlt : 0);
+}
+
+void InputTranslator::Enter() {
+    if (inside_) return;
+    inside_ = true;
+    Post(CM_MOUSEENTER, 0, 0);
+}
+
+void InputTranslator::MouseButton(MouseButtonKind button, bool down, int32_t x, int32_t y, uint8_t modifiers,
+                                  int32_t clicks) {
+    const bool inClient = x >= 0 && y >= 0 && x < window_.ClientWidth() && y < window_.ClientHeight();
+    static constexpr uint32_t kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr uint32_t kDouble[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
+    static constexpr uint32_t kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    const auto index = static_cast<size_t>(button);
+    if (down) {
+        // A press outside the client belongs to another window; only a held button captures.
+        if (!inClient && buttons_ == 0) return;
+        Enter();
+        buttons_ |= ButtonBit(button);
+        Post(clicks >= 2 ? kDouble[index] : kDown[index], MouseWParam(modifiers), MakeMouseLParam(x, y));
+        return;
+    }
+    if (!(buttons_ & ButtonBit(button))) return;
+    buttons_ &= ~ButtonBit(button);
+    Post(kUp[index], MouseWParam(modifiers), MakeMouseLParam(x, y));
+    if (buttons_ == 0 && !inClient) MouseLeft();
+}
+
+void InputTranslator::MouseMove(int32_t x, int32_t y, uint8_t modifiers) {
+    const bool inClient = x >= 0 && y >= 0 && x < window_.ClientWidth() && y < window_.ClientHeight();
+    if (!inClient && buttons_ == 0) {
+        MouseLeft();
+        return;
+    }
+    if (inClient) Enter();
+    Post(WM_MOUSEMOVE, MouseWParam(modifiers), MakeMouseLParam(x, y));
+}
+
+void InputTranslator::MouseLeft() {
+    // While captured the pointer still belongs to the window.
+    if (!inside_ || buttons_ != 0) return;
+    inside_ = false;
+    Post(CM_MOUSELEAVE, 0, 0);
+}
+
+// ---- the window ----
+
+Window::Window(MessageLoop& loop) : loop_(loop) {
+    handle_ = loop_.CreateWindow([this](Message& message) { Procedure(message); });
+}
+
+Window::~Window() { loop_.DestroyWindow(handle_); }
+
+void Window::Procedure(Message& message) {
+    const std::shared_ptr<WindowProcedure> client = client_;
+    if (message.Msg != WM_PAINT) {
+        if (*client) (*client)(message);
+        return;
+    }
+    updateRegion_ = std::move(invalid_);
+    invalid_.Clear();
+    struct Validate {
+        Region& region;
+        ~Validate() { region.Clear(); }
+    } validate{updateRegion_};
+    if (!updateRegion_.IsEmpty() && *client) (*client)(message);
+}
+
+void Window::Invalidate() { Invalidate(TRect{0, 0, clientWidth_, clientHeight_}); }
+
+void Window::Invalidate(const TRect& rect) {
+    const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, clientWidth_),
+                        std::min(rect.Bottom, clientHeight_)};
+    if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) return;
+    invalid_.AddRect(clipped);
+    Invalidated(clipped);
+    loop_.SetPaintPending(handle_, true);
+}
+
+void Window::ClientResized(int32_t width, int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == clientWidth_ && height == clientHeight_) return;
+    clientWidth_ = width;
+    clientHeight_ = height;
+    invalid_.Intersect(TRect{0, 0, width, height});
+    loop_.PostInput(handle_, WM_SIZE, 0, MakeSizeLParam(width, height));
+    Invalidate();
+}
+
+void Window::FocusChanged(bool focused) {
+    if (focused == focused_) return;
+    focused_ = focused;
+    loop_.PostInput(handle_, focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+}
+
+// ---- the null backend ----
+
+NullWindow::NullWindow(MessageLoop& loop, int32_t clientWidth, int32_t clientHeight) : Window(loop) {
+    SetClientSize(clientWidth, clientHeight);
+}
+
+void NullWindow::SetClientSize(int32_t width, int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    std::vector<uint32_t> resized(static_cast<size_t>(width) * height, 0);
+    for (int32_t y = 0; y < std::min(height, clientHeight_); ++y)
+        for (int32_t x = 0; x < std::min(width, clientWidth_); ++x)
+            resized[static_cast<size_t>(y) * width + x] = front_[static_cast<size_t>(y) * clientWidth_ + x];
+    front_ = std::move(resized);
+    ClientResized(width, height);
+}
+
+void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                         const std::vector<TRect>& rects) {
+    std::vector<TRect> shown;
+    for (const TRect& rect : rects) {
+        const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0),
+                            std::min({rect.Right, width, clientWidth_}), std::min({rect.Bottom, height, clientHeight_})};
+        if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) continue;
+        for (int32_t y = clipped.Top; y < clipped.Bottom; ++y)
+            for (int32_t x = clipped.Left; x < clipped.Right; ++x)
+                front_[static_cast<size_t>(y) * clientWidth_ + x] =
+                    pixels[static_cast<size_t>(y) * pitch + x] | 0xFF000000u;
+        presentedPixels_ += static_cast<uint64_t>(clipped.Width()) * clipped.Height();
+        shown.push_back(clipped);
+    }
+    if (!shown.empty()) presents_.push_back(std::move(shown));
+}
+
+void NullWindow::ClearLogs() {
+    presents_.clear();
+    invalidations_.clear();
+    presentedPixels_ = 0;
+}
+
+// ---- backend choice ----
+
+void SetWindowBackend(WindowBackend backend) { currentBackend.store(backend); }
+WindowBackend CurrentWindowBackend() { return currentBackend.load(); }
+
+std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop) {
+    if (CurrentWindowBackend() == WindowBackend::Sdl) return CreateSdlWindow(loop);
+    return std::make_unique<NullWindow>(loop);
+}
+
+}  // namespace morvek::platform

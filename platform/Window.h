@@ -1,0 +1,188 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Rect.h"
+#include "platform/MessageLoop.h"
+#include "platform/Region.h"
+
+namespace morvek::platform {
+
+enum class MouseButtonKind { Left, Right, Middle };
+
+class Window;
+
+// Turns one window's raw input, from either backend, into the system's input messages on the
+// loop's queue: key-downs and the WM_CHAR its TranslateMessage made, text as GBK characters,
+// buttons with double clicks and capture, moves with enter and leave.
+class InputTranslator {
+public:
+    explicit InputTranslator(Window& window) : window_(window) {}
+
+    // modifiers: the kShiftBitShift/Alt/Ctrl bits held.
+    void KeyDown(uint16_t virtualKey, uint8_t modifiers);
+    void KeyUp(uint16_t virtualKey, uint8_t modifiers);
+    // UTF-8 text typed (invalid UTF-8, controls and characters GBK lacks are dropped).
+    void Text(std::string_view utf8, uint8_t modifiers);
+    // clicks: 2 on a double click's second press.
+    void MouseButton(MouseButtonKind button, bool down, int32_t x, int32_t y, uint8_t modifiers, int32_t clicks = 1);
+    void MouseMove(int32_t x, int32_t y, uint8_t modifiers);
+    // The pointer left the window (the window system said so).
+    void MouseLeft();
+
+    bool Captured() const { return buttons_ != 0; }
+
+private:
+    uintptr_t MouseWParam(uint8_t modifiers) const;
+    void Post(uint32_t msg, uintptr_t wParam, intptr_t lParam);
+    void Enter();
+
+    Window& window_;
+    uintptr_t buttons_ = 0;  // MK_ bits of the buttons held
+    bool inside_ = false;
+};
+
+// A top-level window (one per form) bound to a loop handle: its size, focus, input and paint come
+// as messages through the loop's queue to its client, the control that fills it.
+class Window {
+public:
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    WindowHandle Handle() const { return handle_; }
+    MessageLoop& Loop() const { return loop_; }
+    // The procedure that receives the window's messages; an empty one drops them.
+    void SetClient(WindowProcedure client) { *client_ = std::move(client); }
+
+    virtual void SetCaption(std::string_view gbk) = 0;
+    const std::string& Caption() const { return caption_; }
+    virtual void SetClientSize(int32_t width, int32_t height) = 0;
+    int32_t ClientWidth() const { return clientWidth_; }
+    int32_t ClientHeight() const { return clientHeight_; }
+    virtual void Show() = 0;
+    bool Visible() const { return visible_; }
+
+    // Adds to the invalid region (clipped to the client); the loop then sends one WM_PAINT.
+    void Invalidate();
+    void Invalidate(const TRect& rect);
+    // While WM_PAINT is handled: the region it repaints and its bounds.
+    const Region& UpdateRegion() const { return updateRegion_; }
+    TRect UpdateRect() const { return updateRegion_.Bounds(); }
+    const Region& InvalidRegion() const { return invalid_; }
+
+    // Copies the rectangles of a picture (ARGB rows, pitch in pixels, alpha ignored as BitBlt does)
+    // to the same place of the client area; what lies outside the picture or the client is skipped.
+    virtual void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                         const std::vector<TRect>& rects) = 0;
+
+    virtual void SetFocus() = 0;
+    bool Focused() const { return focused_; }
+    virtual void StartTextInput() = 0;
+    virtual void StopTextInput() = 0;
+    // A cursor id of the application's table (Cursors.h).
+    virtual void SetCursor(int32_t id) = 0;
+    int32_t Cursor() const { return cursor_; }
+    // The pointer in client coordinates.
+    virtual void CursorPos(int32_t& x, int32_t& y) = 0;
+    virtual void SetClipboardText(std::string_view gbk) = 0;
+    virtual std::string ClipboardText() = 0;
+
+    InputTranslator& Input() { return input_; }
+    // The SDL_Window of the SDL backend, null otherwise.
+    virtual void* NativeWindow() { return nullptr; }
+
+protected:
+    explicit Window(MessageLoop& loop);
+    // Backends report a new client size: stored, WM_SIZE posted, everything invalid.
+    void ClientResized(int32_t width, int32_t height);
+    void FocusChanged(bool focused);
+    // After each Invalidate, with the rectangle as clipped (not called when it was empty).
+    virtual void Invalidated(const TRect&) {}
+
+    std::string caption_;
+    int32_t clientWidth_ = 0;
+    int32_t clientHeight_ = 0;
+    bool visible_ = false;
+    bool focused_ = false;
+    int32_t cursor_ = 0;
+
+private:
+    void Procedure(Message& message);
+
+    MessageLoop& loop_;
+    std::shared_ptr<WindowProcedure> client_ = std::make_shared<WindowProcedure>();
+    WindowHandle handle_ = 0;
+    Region invalid_;
+    Region updateRegion_;
+    InputTranslator input_{*this};
+};
+
+// The window of tests and smoke lines: a front buffer instead of a screen, logs of what was shown,
+// input injected through the translator.
+class NullWindow : public Window {
+public:
+    explicit NullWindow(MessageLoop& loop, int32_t clientWidth = 0, int32_t clientHeight = 0);
+
+    void SetCaption(std::string_view gbk) override { caption_ = gbk; }
+    void SetClientSize(int32_t width, int32_t height) override;
+    void Show() override { visible_ = true; }
+    void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
+                 const std::vector<TRect>& rects) override;
+    void SetFocus() override { FocusChanged(true); }
+    void StartTextInput() override { textInput_ = true; }
+    void StopTextInput() override { textInput_ = false; }
+    void SetCursor(int32_t id) override { cursor_ = id; }
+    void CursorPos(int32_t& x, int32_t& y) override {
+        x = pointerX_;
+        y = pointerY_;
+    }
+    void SetClipboardText(std::string_view gbk) override { clipboard_ = gbk; }
+    std::string ClipboardText() override { return clipboard_; }
+
+    // The client area as shown: opaque XRGB pixels, clientWidth x clientHeight.
+    const std::vector<uint32_t>& FrontBuffer() const { return front_; }
+    uint32_t FrontPixel(int32_t x, int32_t y) const { return front_[static_cast<size_t>(y) * clientWidth_ + x]; }
+    // Each Present's rectangles as clipped to the client, and the pixels they copied.
+    const std::vector<std::vector<TRect>>& Presents() const { return presents_; }
+    uint64_t PresentedPixels() const { return presentedPixels_; }
+    // Each Invalidate's rectangle as clipped (the whole client for Invalidate()).
+    const std::vector<TRect>& Invalidations() const { return invalidations_; }
+    void ClearLogs();
+    bool TextInputOn() const { return textInput_; }
+    // Where CursorPos says the pointer is (moves are injected through Input()).
+    void SetPointer(int32_t x, int32_t y) {
+        pointerX_ = x;
+        pointerY_ = y;
+    }
+    void LoseFocus() { FocusChanged(false); }
+
+protected:
+    void Invalidated(const TRect& rect) override { invalidations_.push_back(rect); }
+
+private:
+    std::vector<uint32_t> front_;
+    std::vector<std::vector<TRect>> presents_;
+    std::vector<TRect> invalidations_;
+    uint64_t presentedPixels_ = 0;
+    std::string clipboard_;
+    bool textInput_ = false;
+    int32_t pointerX_ = 0;
+    int32_t pointerY_ = 0;
+};
+
+enum class WindowBackend { Null, Sdl };
+// The backend CreateFormWindow uses (Null unless the program picks SDL).
+void SetWindowBackend(WindowBackend backend);
+WindowBackend CurrentWindowBackend();
+// A new top-level window of the current backend on loop (loop thread). SDL without a display
+// throws a clear error.
+std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop);
+// The SDL backend's window (also for tests that need a real one).
+std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop);
+
+}  // namespace morvek::platform

@@ -1,0 +1,56 @@
+#include "platform/Region.h"
+
+#include <gtest/gtest.h>
+
+namespace morvek::platform {
+namespace {
+
+TEST(RegionTest, UnionIsBandedAndTheSameWhateverTheOrder) {
+    Region a;
+    a.AddRect(TRect{0, 0, 10, 10});
+    a.AddRect(TRect{5, 5, 15, 15});
+    Region b;
+    b.AddRect(TRect{5, 5, 15, 15});
+    b.AddRect(TRect{0, 0, 10, 10});
+    EXPECT_EQ(a, b);
+    const std::vector<TRect> expected{{0, 0, 10, 5}, {0, 5, 15, 10}, {5, 10, 15, 15}};
+    EXPECT_EQ(a.Rects(), expected);
+    EXPECT_EQ(a.Bounds(), (TRect{0, 0, 15, 15}));
+}
+
+TEST(RegionTest, TouchingAndStackedRectanglesMergeIntoOne) {
+    Region side;
+    side.AddRect(TRect{10, 10, 30, 30});
+    side.AddRect(TRect{15, 10, 35, 30});
+    EXPECT_EQ(side.Rects(), (std::vector<TRect>{{10, 10, 35, 30}}));
+    Region stacked;
+    stacked.AddRect(TRect{0, 0, 4, 2});
+    stacked.AddRect(TRect{0, 2, 4, 5});
+    EXPECT_EQ(stacked.Rects(), (std::vector<TRect>{{0, 0, 4, 5}}));
+}
+
+TEST(RegionTest, EmptyRectanglesAddNothingAndIntersectClips) {
+    Region region;
+    region.AddRect(TRect{5, 5, 5, 9});
+    region.AddRect(TRect{5, 9, 7, 3});
+    EXPECT_TRUE(region.IsEmpty());
+    EXPECT_EQ(region.Bounds(), TRect{});
+    region.AddRect(TRect{-5, -5, 10, 10});
+    region.AddRect(TRect{20, 0, 30, 10});
+    region.Intersect(TRect{0, 0, 25, 8});
+    EXPECT_EQ(region.Rects(), (std::vector<TRect>{{0, 0, 10, 8}, {20, 0, 25, 8}}));
+    EXPECT_TRUE(region.Contains(24, 7));
+    EXPECT_FALSE(region.Contains(15, 1));
+    region.Intersect(TRect{100, 100, 200, 200});
+    EXPECT_TRUE(region.IsEmpty());
+}
+
+TEST(RegionTest, DisjointRectanglesOnDistinctRowsStayOneEach) {
+    Region region;
+    for (int i = 0; i < 21; ++i) region.AddRect(TRect{i * 7, i * 5, i * 7 + 2, i * 5 + 2});
+    EXPECT_EQ(region.Rects().size(), 21u);
+    EXPECT_EQ(region.Bounds(), (TRect{0, 0, 142, 102}));
+}
+
+}  // namespace
+}  // namespace morvek::platform
