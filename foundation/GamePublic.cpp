@@ -6,6 +6,7 @@
 #include "foundation/Convert.h"
 #include "foundation/LoaderCfg.h"
 #include "foundation/LocalCfg.h"
+#include "platform/Paths.h"
 
 namespace morvek {
 namespace {
@@ -40,6 +41,16 @@ void InitGamePublic() {
 void FreeGamePublic() {
     TheState() = State();
     FreeLoaderCfg();
+}
+
+platform::CursorHandle LoadHandCursor() {
+    return platform::LoadCursorFile(platform::Paths::ProgramFolder() + HandCursorFile);
+}
+
+platform::CursorHandle LoadHuatongCursor() {
+    if (const platform::CursorHandle cursor = platform::LoadCursorFile(platform::Paths::ProgramFolder() + HuatongCursorFile))
+        return cursor;
+    return LoadHandCursor();
 }
 
 }  // namespace morvek

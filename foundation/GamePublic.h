@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/Cursors.h"
+
 namespace morvek {
 
 // The main form as the table's and the hall's tool buttons see it.
@@ -30,6 +32,11 @@ constexpr char kHuatongCursorFile[] = "pic\\Huatong.cur";
 constexpr int32_t kMaxFrameRate = 1000;
 
 TGamePublic& GamePublic();
+
+// The hand cursor from the program folder's pic\hand.cur; 0 when it is missing or unreadable.
+platform::CursorHandle LoadHandCursor();
+// The talk cursor from pic\Huatong.cur, the hand cursor when that cannot be loaded.
+platform::CursorHandle LoadHuatongCursor();
 
 // Once until FreeGamePublic (after InitLocalCfg): InitLoaderCfg, then the screen size from the
 // "ScreenWidth"/"ScreenHeight" texts (an empty text is 0; any other non-integer raises
