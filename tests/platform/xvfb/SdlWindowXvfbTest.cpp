@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/FakeClock.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace morvek::platform {
+namespace {
+
+struct Seen {
+    uint32_t Msg;
+    uintptr_t WParam;
+};
+
+class SdlWindowXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetWindowBackend(WindowBackend::Sdl);
+        window = CreateFormWindow(loop);
+        window->SetClient([this](Message& m) { seen.push_back(Seen{m.Msg, m.WParam}); });
+        window->SetClientSize(64, 48);
+        window->Show();
+        loop.ProcessMessages();
+    }
+    void TearDown() override {
+        window.reset();
+        SetWindowBackend(WindowBackend::Null);
+    }
+
+    FakeClock clock;
+    MessageLoop loop{clock};
+    std::unique_ptr<Window> window;
+    std::vector<Seen> seen;
+};
+
+TEST_F(SdlWindowXvfbTest, APresentedFrameReachesTheXServer) {
+    ASSERT_EQ(window->ClientWidth(), 64);
+    std::vector<uint32_t> frame(64 * 48, 0x00000000);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 5; x < 25; ++x) frame[static_cast<size_t>(y) * 64 + x] = 0x7F3366CC;  // alpha is ignored
+    window->Present(frame.data(), 64, 48, 64, {TRect{0, 0, 64, 48}});
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->NativeWindow()), &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* display = info.info.x11.display;
+    XSync(display, False);
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 6, 11) & 0xFFFFFF, 0x3366CCu);
+    EXPECT_EQ(XGetPixel(image, 30, 30) & 0xFFFFFF, 0u);
+    XDestroyImage(image);
+}
+
+TEST_F(SdlWindowXvfbTest, PushedKeyAndTextEventsComeThroughTheTranslator) {
+    window->StartTextInput();
+    const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeWindow()));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = id;
+    key.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = id;
+    std::strcpy(text.text.text, "a\xE5\x95\x8A");  // "a" and a double-byte character
+    SDL_PushEvent(&text);
+    seen.clear();
+    loop.ProcessMessages();
+    std::vector<std::pair<uint32_t, uintptr_t>> input;
+    for (const Seen& s : seen)
+        if (s.Msg == WM_KEYDOWN || s.Msg == WM_CHAR || s.Msg == WM_IME_CHAR) input.emplace_back(s.Msg, s.WParam);
+    EXPECT_EQ(input, (std::vector<std::pair<uint32_t, uintptr_t>>{{WM_KEYDOWN, 0x41}, {WM_CHAR, 0x61}, {WM_IME_CHAR, 0xB0A1}}));
+}
+
+}  // namespace
+}  // namespace morvek::platform
