@@ -44,11 +44,12 @@ void FreeGamePublic() {
 }
 
 platform::CursorHandle LoadHandCursor() {
-    return platform::LoadCursorFile(platform::Paths::ProgramFolder() + HandCursorFile);
+    return platform::LoadCursorFile(platform::Paths::ProgramFolder() + kHandCursorFile);
 }
 
 platform::CursorHandle LoadHuatongCursor() {
-    if (const platform::CursorHandle cursor = platform::LoadCursorFile(platform::Paths::ProgramFolder() + HuatongCursorFile))
+    if (const platform::CursorHandle cursor =
+            platform::LoadCursorFile(platform::Paths::ProgramFolder() + kHuatongCursorFile))
         return cursor;
     return LoadHandCursor();
 }

@@ -22,7 +22,9 @@ public:
     bool Has(size_t offset, size_t count) const { return offset <= bytes_.size() && count <= bytes_.size() - offset; }
     uint8_t U8(size_t offset) const { return static_cast<uint8_t>(bytes_[offset]); }
     uint16_t U16(size_t offset) const { return static_cast<uint16_t>(U8(offset) | U8(offset + 1) << 8); }
-    uint32_t U32(size_t offset) const { return static_cast<uint32_t>(U16(offset)) | static_cast<uint32_t>(U16(offset + 2)) << 16; }
+    uint32_t U32(size_t offset) const {
+        return static_cast<uint32_t>(U16(offset)) | static_cast<uint32_t>(U16(offset + 2)) << 16;
+    }
 
 private:
     std::string_view bytes_;
@@ -52,7 +54,8 @@ bool DecodeEntry(const ByteReader& file, const Entry& entry, CursorImage& out, s
     auto inside = [&](size_t offset, size_t count) { return offset >= base && offset <= end && count <= end - offset; };
     if (!inside(base, kInfoHeaderSize)) return Fail(error, "cursor image header is cut short");
     const uint32_t headerSize = file.U32(base);
-    if (headerSize < kInfoHeaderSize || !inside(base, headerSize)) return Fail(error, "cursor image header size is wrong");
+    if (headerSize < kInfoHeaderSize || !inside(base, headerSize))
+        return Fail(error, "cursor image header size is wrong");
     const auto width = static_cast<int32_t>(file.U32(base + 4));
     const auto doubledHeight = static_cast<int32_t>(file.U32(base + 8));
     const uint16_t bits = file.U16(base + 14);
@@ -165,8 +168,12 @@ std::optional<CursorImage> ReadCursorFile(std::string_view bytes, std::string* e
     std::string lastError = "cursor file has no readable picture";
     for (uint16_t i = 0; i < count; ++i) {
         const size_t at = 6 + i * kDirectoryEntrySize;
-        const Entry entry{file.U8(at) == 0 ? 256 : file.U8(at), file.U8(at + 1) == 0 ? 256 : file.U8(at + 1),
-                          file.U16(at + 4), file.U16(at + 6), file.U32(at + 8), file.U32(at + 12)};
+        const Entry entry{file.U8(at) == 0 ? 256 : file.U8(at),
+                          file.U8(at + 1) == 0 ? 256 : file.U8(at + 1),
+                          file.U16(at + 4),
+                          file.U16(at + 6),
+                          file.U32(at + 8),
+                          file.U32(at + 12)};
         CursorImage image;
         if (!DecodeEntry(file, entry, image, &lastError)) continue;
         const int32_t distance = std::abs(image.Width - 32) + std::abs(image.Height - 32);

@@ -14,7 +14,8 @@ bool RecordingDisplayModes::Mode(int32_t index, DisplayMode& mode) {
 DisplayMode RecordingDisplayModes::Desktop() { return DesktopMode; }
 
 bool RecordingDisplayModes::EnterFullScreen(Window&, int32_t width, int32_t height, int32_t bitsPerPixel) {
-    Calls.push_back("Enter " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bitsPerPixel));
+    Calls.push_back("Enter " + std::to_string(width) + "x" + std::to_string(height) + "x" +
+                    std::to_string(bitsPerPixel));
     if (ThrowOnEnter) throw std::runtime_error("display mode switch failed");
     if (FailEnterCount != 0) {
         if (FailEnterCount > 0) --FailEnterCount;

@@ -174,8 +174,8 @@ public:
                            static_cast<size_t>(r.Left) * surface->format->BytesPerPixel;
             if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
                 for (int32_t y = 0; y < r.Height(); ++y)
-                    std::memcpy(target + static_cast<size_t>(y) * surface->pitch, source + static_cast<size_t>(y) * pitch,
-                                static_cast<size_t>(r.Width()) * 4);
+                    std::memcpy(target + static_cast<size_t>(y) * surface->pitch,
+                                source + static_cast<size_t>(y) * pitch, static_cast<size_t>(r.Width()) * 4);
             } else {
                 SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, source, pitch * 4,
                                   surface->format->format, target, surface->pitch);
@@ -249,7 +249,8 @@ public:
                 else if (event.button.button != SDL_BUTTON_LEFT)
                     break;
                 const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-                Input().MouseButton(button, down, event.button.x, event.button.y, CurrentModifiers(), event.button.clicks);
+                Input().MouseButton(button, down, event.button.x, event.button.y, CurrentModifiers(),
+                                    event.button.clicks);
                 SDL_CaptureMouse(Input().Captured() ? SDL_TRUE : SDL_FALSE);
                 break;
             }
@@ -262,9 +263,9 @@ private:
         if (const auto found = cursors_.find(handle); found != cursors_.end()) return found->second;
         const CursorImage* image = CursorImageOf(handle);
         if (!image) return nullptr;
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->Pixels.data()), image->Width,
-                                                                  image->Height, 32, image->Width * 4,
-                                                                  SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->Pixels.data()), image->Width, image->Height,
+                                               32, image->Width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) return nullptr;
         SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image->HotX, image->HotY);
         SDL_FreeSurface(surface);

@@ -107,7 +107,8 @@ void InputTranslator::Text(std::string_view utf8, uint8_t modifiers) {
         if (gbk.size() == 1)
             Post(WM_CHAR, static_cast<uint8_t>(gbk[0]), 1);
         else if (gbk.size() == 2)
-            Post(WM_IME_CHAR, static_cast<uintptr_t>(static_cast<uint8_t>(gbk[0]) << 8 | static_cast<uint8_t>(gbk[1])), 1);
+            Post(WM_IME_CHAR, static_cast<uintptr_t>(static_cast<uint8_t>(gbk[0]) << 8 | static_cast<uint8_t>(gbk[1])),
+                 1);
     }
 }
 
@@ -232,8 +233,8 @@ void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, 
                          const std::vector<TRect>& rects) {
     std::vector<TRect> shown;
     for (const TRect& rect : rects) {
-        const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0),
-                            std::min({rect.Right, width, clientWidth_}), std::min({rect.Bottom, height, clientHeight_})};
+        const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min({rect.Right, width, clientWidth_}),
+                            std::min({rect.Bottom, height, clientHeight_})};
         if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) continue;
         for (int32_t y = clipped.Top; y < clipped.Bottom; ++y)
             for (int32_t x = clipped.Left; x < clipped.Right; ++x)

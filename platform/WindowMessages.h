@@ -38,7 +38,8 @@ constexpr uint32_t CM_MOUSELEAVE = 0xB014;
 
 // WM_SIZE: lParam = width | height << 16.
 constexpr intptr_t MakeSizeLParam(int32_t width, int32_t height) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(width) & 0xFFFF) | (static_cast<uint32_t>(height) & 0xFFFF) << 16);
+    return static_cast<intptr_t>((static_cast<uint32_t>(width) & 0xFFFF) | (static_cast<uint32_t>(height) & 0xFFFF)
+                                                                               << 16);
 }
 
 // Mouse messages: wParam holds the buttons and modifier keys down, lParam the client position as
@@ -82,11 +83,11 @@ constexpr bool IsDoubleClickMessage(uint32_t msg) {
 }
 
 constexpr uint8_t MouseShiftBits(uint32_t msg, uintptr_t wParam) {
-    return static_cast<uint8_t>(((wParam & MK_SHIFT) ? kShiftBitShift : 0) | ((wParam & kMkAlt) ? kShiftBitAlt : 0) |
-                                ((wParam & MK_CONTROL) ? kShiftBitCtrl : 0) | ((wParam & MK_LBUTTON) ? kShiftBitLeft : 0) |
-                                ((wParam & MK_RBUTTON) ? kShiftBitRight : 0) |
-                                ((wParam & MK_MBUTTON) ? kShiftBitMiddle : 0) |
-                                (IsDoubleClickMessage(msg) ? kShiftBitDouble : 0));
+    return static_cast<uint8_t>(
+        ((wParam & MK_SHIFT) ? kShiftBitShift : 0) | ((wParam & kMkAlt) ? kShiftBitAlt : 0) |
+        ((wParam & MK_CONTROL) ? kShiftBitCtrl : 0) | ((wParam & MK_LBUTTON) ? kShiftBitLeft : 0) |
+        ((wParam & MK_RBUTTON) ? kShiftBitRight : 0) | ((wParam & MK_MBUTTON) ? kShiftBitMiddle : 0) |
+        (IsDoubleClickMessage(msg) ? kShiftBitDouble : 0));
 }
 
 }  // namespace morvek::platform

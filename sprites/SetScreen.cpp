@@ -6,15 +6,15 @@ TScreenSetChoice ScreenSetFindMode(platform::DisplayModes& modes, int32_t width,
     TScreenSetChoice choice;
     platform::DisplayMode mode;
     for (int32_t index = 0; modes.Mode(index, mode); ++index) {
-        if (mode.Width != width || mode.Height != height || mode.BitsPerPixel < MinBitsPerPixel) continue;
+        if (mode.Width != width || mode.Height != height || mode.BitsPerPixel < kMinBitsPerPixel) continue;
         if (windows9x) {
             choice = TScreenSetChoice{mode.BitsPerPixel, 0};
             continue;
         }
-        if (mode.Refresh < MinRefresh) continue;
-        if (choice.Refresh < MinRefresh || (choice.Refresh < PreferredRefresh && mode.Refresh >= PreferredRefresh) ||
-            (mode.BitsPerPixel > MinBitsPerPixel && mode.Refresh >= PreferredRefresh &&
-             mode.Refresh <= HighestPreferredRefresh))
+        if (mode.Refresh < kMinRefresh) continue;
+        if (choice.Refresh < kMinRefresh || (choice.Refresh < kPreferredRefresh && mode.Refresh >= kPreferredRefresh) ||
+            (mode.BitsPerPixel > kMinBitsPerPixel && mode.Refresh >= kPreferredRefresh &&
+             mode.Refresh <= kHighestPreferredRefresh))
             choice = TScreenSetChoice{mode.BitsPerPixel, mode.Refresh};
     }
     return choice;
@@ -41,7 +41,7 @@ TScreenSet::TScreenSet(platform::DisplayModes& modes, int32_t width, int32_t hei
     CurrentRefresh = current.Refresh;
     Width = width;
     Height = height;
-    if (width == CurrentWidth && height == CurrentHeight && CurrentBitsPerPixel >= MinBitsPerPixel) {
+    if (width == CurrentWidth && height == CurrentHeight && CurrentBitsPerPixel >= kMinBitsPerPixel) {
         BitsPerPixel = CurrentBitsPerPixel;
         Refresh = CurrentRefresh;
     } else {

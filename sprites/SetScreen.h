@@ -17,14 +17,15 @@ struct TScreenSetChoice {
     bool operator==(const TScreenSetChoice&) const = default;
 };
 
-constexpr int32_t MinBitsPerPixel = 16;
-constexpr int32_t MinRefresh = 60;
-constexpr int32_t PreferredRefresh = 72;
-constexpr int32_t HighestPreferredRefresh = 85;
+constexpr int32_t kMinBitsPerPixel = 16;
+constexpr int32_t kMinRefresh = 60;
+constexpr int32_t kPreferredRefresh = 72;
+constexpr int32_t kHighestPreferredRefresh = 85;
 
 // Chooses depth and refresh among the modes of exactly width x height. windows9x keeps the old
 // systems' rule (the last mode of at least 16 bits, refresh 0); this build always passes false.
-TScreenSetChoice ScreenSetFindMode(platform::DisplayModes& modes, int32_t width, int32_t height, bool windows9x = false);
+TScreenSetChoice ScreenSetFindMode(platform::DisplayModes& modes, int32_t width, int32_t height,
+                                   bool windows9x = false);
 
 // The first mode of exactly this size and depth, its refresh set to refresh; true only when it
 // exists and its size differs from the desktop's.

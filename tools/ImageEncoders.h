@@ -43,12 +43,12 @@ struct CurSpec {
     int Height = 0;
     int HotX = 0;
     int HotY = 0;
-    int BitCount = 32;               // 1, 4 or 8 (palette), 24 or 32
-    std::vector<uint32_t> Pixels;    // 24, 32: ARGB, rows top-down; alpha 0 sets the mask bit
-    std::vector<uint8_t> Indices;    // 1, 4, 8: palette indices, rows top-down
-    std::vector<uint32_t> Palette;   // 1, 4, 8: RGB
-    std::vector<uint8_t> Mask;       // 1, 4, 8: 1 = transparent, rows top-down; empty = opaque
-    bool AlphaInPixels = true;       // 32: false writes alpha 0 everywhere (the mask shapes it)
+    int BitCount = 32;              // 1, 4 or 8 (palette), 24 or 32
+    std::vector<uint32_t> Pixels;   // 24, 32: ARGB, rows top-down; alpha 0 sets the mask bit
+    std::vector<uint8_t> Indices;   // 1, 4, 8: palette indices, rows top-down
+    std::vector<uint32_t> Palette;  // 1, 4, 8: RGB
+    std::vector<uint8_t> Mask;      // 1, 4, 8: 1 = transparent, rows top-down; empty = opaque
+    bool AlphaInPixels = true;      // 32: false writes alpha 0 everywhere (the mask shapes it)
 };
 std::string EncodeCur(const std::vector<CurSpec>& images);
 

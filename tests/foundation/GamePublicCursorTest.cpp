@@ -20,7 +20,7 @@ std::string CursorBytes(int hotX, int hotY) {
 }
 
 TEST(GamePublicCursorTest, HandAndTalkCursorsComeFromThePicFolderWithTheirFallback) {
-    testing::TempFolder folder;
+    test::TempFolder folder;
     platform::Paths::ScopedProgramFolder program(folder.Path());
     EXPECT_EQ(LoadHandCursor(), 0u);
     EXPECT_EQ(LoadHuatongCursor(), 0u);

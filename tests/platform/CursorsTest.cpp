@@ -34,7 +34,8 @@ TEST(CursorFileTest, WrittenCursorReadsBackWithItsHotspotAndPixels) {
     EXPECT_EQ(image->Height, 2);
     EXPECT_EQ(image->HotX, 1);
     EXPECT_EQ(image->HotY, 2);
-    EXPECT_EQ(image->Pixels, (std::vector<uint32_t>{0xFF102030, 0x00000000, 0xFF102030, 0xFF102030, 0xFF102030, 0x80A0B0C0}));
+    EXPECT_EQ(image->Pixels,
+              (std::vector<uint32_t>{0xFF102030, 0x00000000, 0xFF102030, 0xFF102030, 0xFF102030, 0x80A0B0C0}));
 }
 
 TEST(CursorFileTest, LowerDepthsUseTheirPaletteAndTheMask) {
@@ -125,7 +126,7 @@ TEST(CursorFileTest, DamagedFilesGiveNothing) {
 }
 
 TEST(CursorTableTest, LoadingInstallingAndResolving) {
-    morvek::testing::TempFolder folder;
+    morvek::test::TempFolder folder;
     const std::string path = folder.Path() + "Hand.cur";
     std::ofstream(path, std::ios::binary) << EncodeCur({Opaque32(32, 32, 5, 6, 0xFFFFFFFF)});
     std::ofstream(folder.Path() + "bad.cur", std::ios::binary) << "not a cursor";

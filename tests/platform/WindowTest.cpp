@@ -71,18 +71,25 @@ TEST_F(WindowTest, KeysAndTextBecomeTheSystemsKeyAndCharacterMessages) {
         void (*type)(InputTranslator&);
         std::vector<std::string> expected;
     } cases[] = {
-        {"a", [](InputTranslator& in) { in.KeyDown(0x41, 0), in.Text("a", 0), in.KeyUp(0x41, 0); },
+        {"a",
+         [](InputTranslator& in) { in.KeyDown(0x41, 0), in.Text("a", 0), in.KeyUp(0x41, 0); },
          {"down 65 s0", "char 97 s0", "up 65 s0"}},
         {"GBK double byte", [](InputTranslator& in) { in.Text("\xE5\x95\x8A", 0); }, {"ime 45217 s0"}},
-        {"Tab and Shift+Tab", [](InputTranslator& in) { in.KeyDown(9, 0), in.KeyDown(9, kShiftBitShift); },
+        {"Tab and Shift+Tab",
+         [](InputTranslator& in) { in.KeyDown(9, 0), in.KeyDown(9, kShiftBitShift); },
          {"down 9 s0", "char 9 s0", "down 9 s1", "char 9 s1"}},
-        {"Backspace, Enter, Esc", [](InputTranslator& in) { in.KeyDown(8, 0), in.KeyDown(13, 0), in.KeyDown(27, 0); },
+        {"Backspace, Enter, Esc",
+         [](InputTranslator& in) { in.KeyDown(8, 0), in.KeyDown(13, 0), in.KeyDown(27, 0); },
          {"down 8 s0", "char 8 s0", "down 13 s0", "char 13 s0", "down 27 s0", "char 27 s0"}},
-        {"Ctrl+A and Ctrl+Z", [](InputTranslator& in) { in.KeyDown('A', kShiftBitCtrl), in.KeyDown('Z', kShiftBitCtrl); },
+        {"Ctrl+A and Ctrl+Z",
+         [](InputTranslator& in) { in.KeyDown('A', kShiftBitCtrl), in.KeyDown('Z', kShiftBitCtrl); },
          {"down 65 s4", "char 1 s4", "down 90 s4", "char 26 s4"}},
-        {"Alt: no characters", [](InputTranslator& in) { in.KeyDown('A', kShiftBitAlt), in.Text("a", kShiftBitAlt); },
+        {"Alt: no characters",
+         [](InputTranslator& in) { in.KeyDown('A', kShiftBitAlt), in.Text("a", kShiftBitAlt); },
          {"down 65 s2"}},
-        {"dropped text", [](InputTranslator& in) { in.Text("\x01\x7F", 0), in.Text("\xF0\x9F\x98\x80", 0), in.Text("\xC3(", 0); }, {}},
+        {"dropped text",
+         [](InputTranslator& in) { in.Text("\x01\x7F", 0), in.Text("\xF0\x9F\x98\x80", 0), in.Text("\xC3(", 0); },
+         {}},
         {"mixed text", [](InputTranslator& in) { in.Text("x\xE4\xB8\xAD", 0); }, {"char 120 s0", "ime 54992 s0"}},
     };
     for (const auto& c : cases) {

@@ -81,7 +81,8 @@ TEST_F(SdlWindowXvfbTest, PushedKeyAndTextEventsComeThroughTheTranslator) {
     std::vector<std::pair<uint32_t, uintptr_t>> input;
     for (const Seen& s : seen)
         if (s.Msg == WM_KEYDOWN || s.Msg == WM_CHAR || s.Msg == WM_IME_CHAR) input.emplace_back(s.Msg, s.WParam);
-    EXPECT_EQ(input, (std::vector<std::pair<uint32_t, uintptr_t>>{{WM_KEYDOWN, 0x41}, {WM_CHAR, 0x61}, {WM_IME_CHAR, 0xB0A1}}));
+    EXPECT_EQ(input, (std::vector<std::pair<uint32_t, uintptr_t>>{
+                         {WM_KEYDOWN, 0x41}, {WM_CHAR, 0x61}, {WM_IME_CHAR, 0xB0A1}}));
 }
 
 }  // namespace
