@@ -237,6 +237,33 @@ void XmlSeeds() {
         "<spriteengine><sprite type=\"VButtonSprite\" name=\"ok\"/></spriteengine></root>");
 }
 
+// Cursors of each depth the reader takes, one with several entries.
+void CursorSeeds() {
+    morvek::CurSpec deep;
+    deep.Width = deep.Height = 8;
+    deep.HotX = 1;
+    deep.HotY = 2;
+    deep.Pixels = Pattern(8, 8);
+    Put("cur", "argb32.cur", morvek::EncodeCur({deep}));
+    morvek::CurSpec rgb = deep;
+    rgb.BitCount = 24;
+    morvek::CurSpec indexed;
+    indexed.Width = indexed.Height = 9;
+    indexed.BitCount = 4;
+    indexed.Palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    indexed.Indices.resize(81);
+    indexed.Mask.resize(81);
+    for (size_t i = 0; i < 81; ++i) {
+        indexed.Indices[i] = uint8_t(i % 4);
+        indexed.Mask[i] = uint8_t(i % 7 == 0);
+    }
+    Put("cur", "three-entries.cur", morvek::EncodeCur({rgb, indexed, deep}));
+    indexed.BitCount = 1;
+    indexed.Palette.resize(2);
+    for (uint8_t& index : indexed.Indices) index &= 1;
+    Put("cur", "mono.cur", morvek::EncodeCur({indexed}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +274,7 @@ int main(int argc, char** argv) {
     try {
         root = argv[1];
         PictureSeeds();
+        CursorSeeds();
         DispatcherSeeds();
         HallMessageSeeds();
         MemoSeeds();
