@@ -29,15 +29,36 @@ std::string Format(std::string_view pattern, std::initializer_list<TFormatArg> a
             continue;
         }
         if (++i == pattern.size()) Invalid(pattern);
-        const char specifier = pattern[i];
-        if (specifier == '%') {
+        if (pattern[i] == '%') {
             result.push_back('%');
             continue;
         }
+        size_t width = 0;
+        int precision = -1;
+        while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9' && width < 1000)
+            width = width * 10 + static_cast<size_t>(pattern[i++] - '0');
+        if (i < pattern.size() && pattern[i] == '.') {
+            precision = 0;
+            while (++i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9' && precision < 100)
+                precision = precision * 10 + (pattern[i] - '0');
+        }
+        if (i == pattern.size()) Invalid(pattern);
+        const char specifier = pattern[i];
         if (next == args.end()) Invalid(pattern);
         const TFormatArg& arg = *next++;
         const bool isText = std::holds_alternative<std::string>(arg.Value());
+        const bool isFloat = std::holds_alternative<double>(arg.Value());
+        if (isFloat && specifier != 'f') Invalid(pattern);
+        const size_t start = result.size();
         switch (specifier) {
+            case 'f': {
+                if (!isFloat) Invalid(pattern);
+                char buffer[400];
+                std::snprintf(buffer, sizeof buffer, "%.*f", precision < 0 ? 2 : precision,
+                              std::get<double>(arg.Value()));
+                result += buffer;
+                break;
+            }
             case 's':
                 if (!isText) Invalid(pattern);
                 result += std::get<std::string>(arg.Value());
@@ -62,6 +83,7 @@ std::string Format(std::string_view pattern, std::initializer_list<TFormatArg> a
             }
             default: Invalid(pattern);
         }
+        if (const size_t written = result.size() - start; written < width) result.insert(start, width - written, ' ');
     }
     return result;
 }

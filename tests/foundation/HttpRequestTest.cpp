@@ -17,6 +17,10 @@ TEST(Format, TheFourSpecifiers) {
     EXPECT_EQ(Format("http://127.0.0.1:%d/a?u=%s&p=%%", {8080, "x"}), "http://127.0.0.1:8080/a?u=x&p=%");
     EXPECT_EQ(Format("%u %x %d", {-1, 255, uint32_t{4000000000}}), "4294967295 FF 4000000000");
     EXPECT_EQ(Format("plain", {1}), "plain");
+    EXPECT_EQ(Format("%3.1ffps", {60.0}), "60.0fps");
+    EXPECT_EQ(Format("%3.1ffps|%f|%5d", {2.25, 1.0 / 3, 42}), "2.2fps|0.33|   42");
+    EXPECT_THROW(Format("%f", {1}), EConvertError);
+    EXPECT_THROW(Format("%d", {1.5}), EConvertError);
     for (const char* pattern : {"%s", "%d %d", "%q", "%"}) EXPECT_THROW(Format(pattern, {1}), EConvertError) << pattern;
     EXPECT_THROW(Format("%d", {"text"}), EConvertError);
 }
