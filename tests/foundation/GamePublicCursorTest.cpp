@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ImageEncoders.h"
+#include "tools/StandInAssets.h"
 
 namespace morvek {
 namespace {
@@ -39,6 +40,20 @@ TEST(GamePublicCursorTest, HandAndTalkCursorsComeFromThePicFolderWithTheirFallba
     ASSERT_NE(talk, 0u);
     EXPECT_EQ(platform::CursorImageOf(talk)->HotX, 9);
     for (const platform::CursorHandle handle : {hand, fallback, talk}) platform::DestroyCursor(handle);
+}
+
+TEST(GamePublicCursorTest, TheStandInSetHoldsBothCursorsAndTheSoftwareCursor) {
+    test::TempFolder folder;
+    WriteStandInAssets(folder.Path());
+    platform::Paths::ScopedProgramFolder program(folder.Path());
+    const platform::CursorHandle hand = LoadHandCursor();
+    const platform::CursorHandle talk = LoadHuatongCursor();
+    ASSERT_NE(hand, 0u);
+    ASSERT_NE(talk, 0u);
+    EXPECT_EQ(platform::CursorImageOf(hand)->Width, 32);
+    EXPECT_NE(platform::CursorImageOf(hand)->Pixels, platform::CursorImageOf(talk)->Pixels);
+    EXPECT_TRUE(folder.Exists("Cursor.PNG"));
+    for (const platform::CursorHandle handle : {hand, talk}) platform::DestroyCursor(handle);
 }
 
 }  // namespace
