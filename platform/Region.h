@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "foundation/Rect.h"
+#include "platform/Rect.h"
 
 namespace morvek::platform {
 

@@ -198,12 +198,11 @@ public:
         if (!cursor) cursor = SystemCursor(shape.System);
         if (cursor) SDL_SetCursor(cursor);
     }
-    void CursorPos(int32_t& x, int32_t& y) override {
+    TPoint CursorPos() override {
         int gx = 0, gy = 0, wx = 0, wy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(window_, &wx, &wy);
-        x = gx - wx;
-        y = gy - wy;
+        return TPoint{gx - wx, gy - wy};
     }
     void SetClipboardText(std::string_view gbk) override { SDL_SetClipboardText(GbkToUtf8(gbk).c_str()); }
     std::string ClipboardText() override {

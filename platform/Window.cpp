@@ -5,17 +5,13 @@
 #include <cstring>
 
 #include "platform/CodePage.h"
+#include "platform/Input.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
 namespace {
 
 std::atomic<WindowBackend> currentBackend{WindowBackend::Null};
-
-constexpr uint16_t kVkBack = 0x08;
-constexpr uint16_t kVkTab = 0x09;
-constexpr uint16_t kVkReturn = 0x0D;
-constexpr uint16_t kVkEscape = 0x1B;
 
 intptr_t KeyLParam(uint8_t modifiers) {
     return 1 | ((modifiers & kShiftBitShift) ? kKeyShift : 0) | ((modifiers & kShiftBitCtrl) ? kKeyCtrl : 0) |
@@ -75,11 +71,17 @@ void InputTranslator::Post(uint32_t msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void InputTranslator::KeyDown(uint16_t virtualKey, uint8_t modifiers) {
+    // The application sees every key-down first; a shortcut it takes never reaches the window.
+    TShiftState shift;
+    if (modifiers & kShiftBitShift) shift.Include(ssShift);
+    if (modifiers & kShiftBitAlt) shift.Include(ssAlt);
+    if (modifiers & kShiftBitCtrl) shift.Include(ssCtrl);
+    if (ApplicationShortCut(virtualKey, shift)) return;
     Post(WM_KEYDOWN, virtualKey, KeyLParam(modifiers));
     // The characters the system's TranslateMessage made from a key rather than from typed text.
     if (modifiers & kShiftBitAlt) return;
     uint16_t character = 0;
-    if (virtualKey == kVkBack || virtualKey == kVkTab || virtualKey == kVkReturn || virtualKey == kVkEscape)
+    if (virtualKey == VK_BACK || virtualKey == VK_TAB || virtualKey == VK_RETURN || virtualKey == VK_ESCAPE)
         character = virtualKey;
     else if ((modifiers & kShiftBitCtrl) && virtualKey >= 'A' && virtualKey <= 'Z')
         character = static_cast<uint16_t>(virtualKey - 'A' + 1);

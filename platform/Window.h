@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Rect.h"
 #include "platform/MessageLoop.h"
+#include "platform/Rect.h"
 #include "platform/Region.h"
 
 namespace morvek::platform {
@@ -88,7 +88,7 @@ public:
     virtual void SetCursor(int32_t id) = 0;
     int32_t Cursor() const { return cursor_; }
     // The pointer in client coordinates.
-    virtual void CursorPos(int32_t& x, int32_t& y) = 0;
+    virtual TPoint CursorPos() = 0;
     virtual void SetClipboardText(std::string_view gbk) = 0;
     virtual std::string ClipboardText() = 0;
 
@@ -137,10 +137,7 @@ public:
     void StartTextInput() override { textInput_ = true; }
     void StopTextInput() override { textInput_ = false; }
     void SetCursor(int32_t id) override { cursor_ = id; }
-    void CursorPos(int32_t& x, int32_t& y) override {
-        x = pointerX_;
-        y = pointerY_;
-    }
+    TPoint CursorPos() override { return pointer_; }
     void SetClipboardText(std::string_view gbk) override { clipboard_ = gbk; }
     std::string ClipboardText() override { return clipboard_; }
 
@@ -155,10 +152,7 @@ public:
     void ClearLogs();
     bool TextInputOn() const { return textInput_; }
     // Where CursorPos says the pointer is (moves are injected through Input()).
-    void SetPointer(int32_t x, int32_t y) {
-        pointerX_ = x;
-        pointerY_ = y;
-    }
+    void SetPointer(int32_t x, int32_t y) { pointer_ = TPoint{x, y}; }
     void LoseFocus() { FocusChanged(false); }
 
 protected:
@@ -171,8 +165,7 @@ private:
     uint64_t presentedPixels_ = 0;
     std::string clipboard_;
     bool textInput_ = false;
-    int32_t pointerX_ = 0;
-    int32_t pointerY_ = 0;
+    TPoint pointer_;
 };
 
 enum class WindowBackend { Null, Sdl };

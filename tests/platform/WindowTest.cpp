@@ -7,6 +7,7 @@
 
 #include "platform/FakeClock.h"
 #include "platform/HiddenWindow.h"
+#include "platform/Input.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
@@ -97,6 +98,22 @@ TEST_F(WindowTest, KeysAndTextBecomeTheSystemsKeyAndCharacterMessages) {
         c.type(window.Input());
         EXPECT_EQ(Run(), c.expected);
     }
+}
+
+TEST_F(WindowTest, TheApplicationSeesEveryKeyDownFirstAndKeepsTheShortcutsItTakes) {
+    struct Seen {
+        std::vector<std::string> keys;
+        static void Handle(void* data, uint16_t key, TShiftState shift, bool& handled) {
+            static_cast<Seen*>(data)->keys.push_back(std::to_string(key) + (shift.Contains(ssCtrl) ? "+ctrl" : ""));
+            handled = key == 'Q' && shift.Contains(ssCtrl);
+        }
+    } seen;
+    const TApplicationShortCutHandler previous = SetApplicationShortCutHandler({&Seen::Handle, &seen});
+    window.Input().KeyDown('Q', kShiftBitCtrl);
+    window.Input().KeyDown('W', kShiftBitCtrl);
+    SetApplicationShortCutHandler(previous);
+    EXPECT_EQ(seen.keys, (std::vector<std::string>{"81+ctrl", "87+ctrl"}));
+    EXPECT_EQ(Run(), (std::vector<std::string>{"down 87 s4", "char 23 s4"}));
 }
 
 TEST_F(WindowTest, AHeldButtonCapturesThePointerUntilItIsReleased) {
