@@ -4,6 +4,7 @@
 
 #include "graphics/Q_Draw.h"
 #include "graphics/graphicFactoryInter.h"
+#include "sprites/EditingPropertyInterface.h"
 #include "sprites/Rounding.h"
 
 namespace morvek {
@@ -439,6 +440,15 @@ AutoFreeObjectSprite::~AutoFreeObjectSprite() = default;
 void AutoFreeObjectSprite::Update(int32_t ElapsedMs) {
     AbstractSprite::Update(ElapsedMs);
     if (ElapsedMs > 0) Release();
+}
+
+// ---- Registration --------------------------------------------------------------------------------
+
+void RegisterControlSprites() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    SpriteReg().RegisterSprite<VBitmapSprite>("bmpPage", "Bitmap.ico");
 }
 
 }  // namespace morvek

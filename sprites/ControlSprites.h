@@ -269,4 +269,8 @@ protected:
     std::unique_ptr<VObject> Owned;
 };
 
+// Registers the bitmap sprite for design tools ("bmpPage", "Bitmap.ico") the first time it is
+// called. Called explicitly: a static initialiser would be dropped from the static library.
+void RegisterControlSprites();
+
 }  // namespace morvek

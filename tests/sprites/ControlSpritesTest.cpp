@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sprites/EditingPropertyInterface.h"
 #include "tests/sprites/ControlTestSupport.h"
 
 namespace morvek {
@@ -452,6 +453,20 @@ TEST(AutoFreeObjectSprite, ReleasedAtFirstTickFreedAtTheNext) {
     engine.Tick(1);
     EXPECT_TRUE(freed);
     EXPECT_EQ(engine.GetSprites().Count(), 0);
+}
+
+TEST(RegisterControlSprites, BitmapSpriteOnceForDesignTools) {
+    RegisterControlSprites();
+    RegisterControlSprites();
+    int found = 0;
+    for (const TClassRefData& record : SpriteReg().GetRecords()) {
+        if (record.ClassName != "VBitmapSprite") continue;
+        ++found;
+        EXPECT_EQ(record.Caption, "bmpPage");
+        EXPECT_EQ(record.IconFile, "Bitmap.ico");
+        EXPECT_TRUE(record.HasDesignInterface);
+    }
+    EXPECT_EQ(found, 1);
 }
 
 }  // namespace

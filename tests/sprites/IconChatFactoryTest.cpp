@@ -42,13 +42,18 @@ TEST(IconChatFactory, AbsentThenLoadedOnceAndRetriedAfterAFailure) {
 TEST(SpriteReg, TheBaseSpriteIsRegisteredOnce) {
     RegisterBaseSprite();
     RegisterBaseSprite();
-    ASSERT_EQ(SpriteReg().GetRecords().size(), 1u);
-    const TClassRefData& record = SpriteReg().GetRecords()[0];
-    EXPECT_EQ(record.ClassName, "AbstractSprite");
-    EXPECT_EQ(record.Caption, "BaseSprite");
-    EXPECT_EQ(record.IconFile, "Sprite.ico");
-    EXPECT_TRUE(record.HasDesignInterface);
-    EXPECT_EQ(*SpriteReg().GetClasses()[0], typeid(AbstractSprite));
+    // Other units register their classes in the same process-wide registry.
+    int found = 0;
+    for (size_t i = 0; i < SpriteReg().GetRecords().size(); ++i) {
+        const TClassRefData& record = SpriteReg().GetRecords()[i];
+        if (record.ClassName != "AbstractSprite") continue;
+        ++found;
+        EXPECT_EQ(record.Caption, "BaseSprite");
+        EXPECT_EQ(record.IconFile, "Sprite.ico");
+        EXPECT_TRUE(record.HasDesignInterface);
+        EXPECT_EQ(*SpriteReg().GetClasses()[i], typeid(AbstractSprite));
+    }
+    EXPECT_EQ(found, 1);
 }
 
 }  // namespace
