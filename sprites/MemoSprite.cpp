@@ -1,6 +1,7 @@
 #include "sprites/MemoSprite.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "graphics/Q_DrawTextCache.h"
 #include "platform/GlyphRasterizer.h"
 #include "platform/TextCase.h"
+#include "sprites/IconChatFactory.h"
 #include "sprites/RectUtil.h"
 
 namespace morvek {
@@ -22,10 +24,25 @@ bool IsLead(char c) { return platform::IsGbkLeadByte(static_cast<unsigned char>(
 // The byte length of the character starting at text[i]: two for a lead byte with a byte after it.
 size_t CharLength(std::string_view text, size_t i) { return IsLead(text[i]) && i + 1 < text.size() ? 2 : 1; }
 
-// The chat icon and its width for a name; none while the icon set is not there. A lookup that
-// fails counts as no icon.
-AbstractSurface* ChatIcon(const std::string&) { return nullptr; }
-int32_t ChatIconWidth(const std::string&) { return 0; }
+// The chat icon of a name; none while the icon set is not there. Any failure (an unknown name, a
+// picture that does not load, a description that does not read) counts as no icon.
+AbstractSurface* ChatIcon(const std::string& name) {
+    try {
+        VIconChatFactory* factory = GetIconChatFactory();
+        return factory == nullptr ? nullptr : factory->GetIcon(name);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+int32_t ChatIconWidth(const std::string& name) {
+    try {
+        VIconChatFactory* factory = GetIconChatFactory();
+        return factory == nullptr ? 0 : factory->GetIconWidth(name);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
 
 // The height of "A" in the font, through the glyph cache.
 int32_t TextHeightOf(const TQFont& font) {
