@@ -743,7 +743,8 @@ void AbstractSprite::PaintDesign(AbstractSurface& Surface) {
     const std::string caption = GetName() + ": " + ClassName();
     int32_t textWidth = 0, textHeight = 0;
     canvas.TextExtent(caption, textWidth, textHeight);
-    canvas.DrawText({r.Left, r.Bottom, r.Right, r.Bottom + textHeight}, 1, caption, color);
+    // Centred on the sprite, as wide as it needs: a long name overhangs a narrow sprite.
+    canvas.TextOut(r.Left + (r.Width() - textWidth) / 2, r.Bottom, caption, color);
 }
 
 int AbstractSprite::GetPropertyCount() const {

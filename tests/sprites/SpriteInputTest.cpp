@@ -74,6 +74,11 @@ TEST_F(SpriteInput, ClickNeedsTheReleaseOnTheSpriteAndAClickButton) {
     EXPECT_EQ(engine.GetCapturedSprite(), nullptr);
 
     recorder.log.clear();
+    engine.MouseDown(mbLeft, {}, 35, 35);
+    engine.MouseUp(mbLeft, {}, 5, 5);  // over A: A hears nothing
+    EXPECT_EQ(recorder.log, (Log{"Down:C@23,23", "Up:C"}));
+
+    recorder.log.clear();
     Click(35, 35, mbRight);
     EXPECT_EQ(recorder.log, (Log{"Down:C@23,23", "Up:C"}));
     EXPECT_EQ(c->LastButton, mbRight);

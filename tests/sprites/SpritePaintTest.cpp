@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Q_DrawTextCache.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeGlyphRasterizer.h"
 #include "sprites/Sprites.h"
 #include "tests/sprites/SpriteTestSupport.h"
 
@@ -127,6 +130,29 @@ TEST(SpritePainting, ShowFrameOutlinesInWhite) {
     EXPECT_EQ(PixelAt(*surface, 5, 2), 0xFFFFFFFF);
     EXPECT_EQ(PixelAt(*surface, 3, 3), kBlue);
     EXPECT_EQ(PixelAt(*surface, 6, 6), kBlue);
+}
+
+TEST(SpritePainting, DesignPaintingMarksTheSpriteAndNamesItBelow) {
+    platform::FakeGlyphRasterizer rasterizer;
+    platform::FakeClock clock;
+    TDrawTextCache cache(rasterizer, clock);
+    ScopedDrawTextCache scoped(cache);
+    auto surface = FilledSurface(120, 60, 0xFF000000);
+    TestSprite s("Ok", {10, 10, 110, 30});
+    s.PaintDesign(*surface);
+    // MakeColor32(70, 20, 250, 75) blended over black inside, its outline opaque enough to show.
+    const TARGBColor32 inside = PixelAt(*surface, 50, 20);
+    EXPECT_GT(Channel(inside, 0), Channel(inside, 16));
+    EXPECT_GT(Channel(inside, 16), Channel(inside, 8));
+    EXPECT_EQ(PixelAt(*surface, 5, 5), 0xFF000000u);
+    // "Ok: TestSprite" is written under the rectangle.
+    bool text = false;
+    for (int32_t y = 30; y < 60; ++y)
+        for (int32_t x = 10; x < 110; ++x) text = text || PixelAt(*surface, x, y) != 0xFF000000u;
+    EXPECT_TRUE(text);
+    // The glyph cache asks for each character once, in the order of the text.
+    ASSERT_FALSE(rasterizer.Calls().empty());
+    EXPECT_EQ(rasterizer.Calls().front().Run, u"Ok: TestSpri");
 }
 
 TEST(SpriteRecording, StampsInListOrderAndOnlyVisibleSubtreesDraw) {

@@ -171,6 +171,21 @@ TEST(SpriteTree, RemovalHandsTheSpriteBackDetached) {
     EXPECT_EQ(engine.GetSprites().Count(), 2);
 }
 
+TEST(SpriteTree, SetItemSwapsASpriteAndHandsTheOldOneBack) {
+    VSpriteEngine engine;
+    TestSprite* old = engine.AddSprite(Make("old"));
+    old->TabStop = true;
+    old->SetFocus();
+    std::unique_ptr<AbstractSprite> back = engine.GetSprites().SetItem(0, Make("new"));
+    EXPECT_EQ(back.get(), old);
+    EXPECT_EQ(old->GetParent(), nullptr);
+    EXPECT_EQ(engine.GetSprites()[0]->GetName(), "new");
+    EXPECT_EQ(engine.GetSprites()[0]->GetParent(), &engine.GetRoot());
+    back.reset();  // its destruction still reaches the engine it left
+    EXPECT_EQ(engine.GetFocusedSprite(), nullptr);
+    EXPECT_THROW(engine.GetSprites().SetItem(1, Make("x")), EListError);
+}
+
 TEST(SpriteTree, ZOrderWithinTheOwnerList) {
     AbstractSprite root;
     TestSprite* a = root.AddChild(Make("a"));
