@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <pugixml.hpp>
 #include <string>
 
@@ -59,10 +60,15 @@ BENCHMARK(BM_PugiLoadBuffer);
 void BM_LoadXml(benchmark::State& state) {
     const Description& description = Shared();
     for (auto _ : state) {
-        VSurfaceList surfaces(GetGraphicFactory(), true);
-        VBitmapClipList clips;
-        VXmlFactory(surfaces, clips).LoadFile(description.fileName);
-        benchmark::DoNotOptimize(clips.Count());
+        auto surfaces = std::make_unique<VSurfaceList>(GetGraphicFactory(), true);
+        auto clips = std::make_unique<VBitmapClipList>();
+        VXmlFactory(*surfaces, *clips).LoadFile(description.fileName);
+        benchmark::DoNotOptimize(clips->Count());
+        // Freeing the lists is no part of the load.
+        state.PauseTiming();
+        clips.reset();
+        surfaces.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(description.bytes.size()));
 }

@@ -97,6 +97,7 @@ struct FileExistsCache::Listing {
     std::string resolved;                                  // with a trailing "/" unless empty
     std::unordered_map<std::string, unsigned char> types;  // UTF-8 name -> d_type
     std::unordered_map<std::string, std::string> folded;   // folded GBK name -> UTF-8 name
+    bool foldedMade = false;
 };
 
 FileExistsCache::FileExistsCache() = default;
@@ -116,7 +117,12 @@ bool FileExistsCache::FileExists(std::string_view path) {
     const std::string leaf(path.substr(split));
     if (leaf.empty() || leaf == "." || leaf == "..") return Paths::FileExists(path);
 
-    std::unique_ptr<Listing>& listing = folders_[folder];
+    // Names of one description mostly share a folder: the last one is kept at hand.
+    if (!last_ || folder != lastFolder_) {
+        lastFolder_ = folder;
+        last_ = &folders_[folder];
+    }
+    std::unique_ptr<Listing>& listing = *last_;
     if (!listing) {
         listing = std::make_unique<Listing>();
         listing->resolved = folder.empty() ? std::string() : Resolve(folder);
@@ -124,19 +130,22 @@ bool FileExistsCache::FileExists(std::string_view path) {
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(listing->resolved.empty() ? "." : listing->resolved.c_str()),
                                                 ::closedir);
         listing->isFolder = dir != nullptr;
-        while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
-            const std::string name = entry->d_name;
-            listing->types.emplace(name, entry->d_type);
-            const std::string key = UpperAsciiGbk(Utf8ToGbk(name));
-            const auto [slot, added] = listing->folded.emplace(key, name);
-            if (!added && name < slot->second) slot->second = name;
-        }
+        while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr)
+            listing->types.emplace(entry->d_name, entry->d_type);
     }
     if (!listing->isFolder) return false;
 
     std::string name = GbkToUtf8(leaf);
     auto found = listing->types.find(name);
     if (found == listing->types.end()) {
+        // Most names are spelled as on disk: the folded index is made at the first that is not.
+        if (!listing->foldedMade) {
+            listing->foldedMade = true;
+            for (const auto& [entry, type] : listing->types) {
+                const auto [slot, added] = listing->folded.emplace(UpperAsciiGbk(Utf8ToGbk(entry)), entry);
+                if (!added && entry < slot->second) slot->second = entry;
+            }
+        }
         const auto folded = listing->folded.find(UpperAsciiGbk(leaf));
         if (folded == listing->folded.end()) return false;
         name = folded->second;

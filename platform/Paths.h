@@ -36,6 +36,8 @@ public:
 private:
     struct Listing;
     std::unordered_map<std::string, std::unique_ptr<Listing>> folders_;
+    std::string lastFolder_;
+    std::unique_ptr<Listing>* last_ = nullptr;
 };
 
 // Makes ProgramFolder() answer another folder while it lives (tests). The folder should end in "/".

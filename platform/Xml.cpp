@@ -115,6 +115,24 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
+bool IsAsciiText(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Walks the raw name once: names are compared on every element and attribute of a walk. A name we
+// look for is ASCII, and no converted or escaped text equals it unless its raw bytes already do.
+bool NameMatches(const char* raw, std::string_view name, const XmlDocument& document) {
+    if (!IsAsciiText(name)) return SameTextGbk(document.Text(raw), name);
+    const auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (c == 0 || fold(c) != fold(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return raw[name.size()] == 0;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -193,21 +211,14 @@ std::string XmlDocument::Text(const char* raw) const {
 std::string XmlAttribute::Name() const { return document_->Text(Attr(attribute_).name()); }
 std::string XmlAttribute::Value() const { return document_->Text(Attr(attribute_).value()); }
 bool XmlAttribute::NameIs(std::string_view name) const {
-    const char* raw = Attr(attribute_).name();
-    // Names are ASCII in every document we read; only others need converting first.
-    if (!document_->ConvertsFromUtf8()) return SameTextGbk(raw, name);
-    return SameTextGbk(document_->Text(raw), name);
+    return NameMatches(Attr(attribute_).name(), name, *document_);
 }
 XmlAttribute XmlAttribute::Next() const {
     return XmlAttribute(Attr(attribute_).next_attribute().internal_object(), document_);
 }
 
 std::string XmlElement::Name() const { return document_->Text(Node(node_).name()); }
-bool XmlElement::NameIs(std::string_view name) const {
-    const char* raw = Node(node_).name();
-    if (!document_->ConvertsFromUtf8()) return SameTextGbk(raw, name);
-    return SameTextGbk(document_->Text(raw), name);
-}
+bool XmlElement::NameIs(std::string_view name) const { return NameMatches(Node(node_).name(), name, *document_); }
 bool XmlElement::HasChildNodes() const { return static_cast<bool>(Node(node_).first_child()); }
 
 XmlElement XmlElement::FirstChild() const {

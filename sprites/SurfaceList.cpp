@@ -17,8 +17,12 @@ void VObjList::Clear() { TruncateTo(0); }
 
 void VObjList::TruncateTo(int32_t count) {
     if (count < 0) count = 0;
+    if (count >= Count()) return;
     while (Count() > count) Items.pop_back();
-    std::erase_if(Names, [count](const auto& entry) { return entry.second >= count; });
+    if (count == 0)
+        Names.clear();
+    else
+        std::erase_if(Names, [count](const auto& entry) { return entry.second >= count; });
 }
 
 int32_t VObjList::IndexOf(std::string_view name) const {

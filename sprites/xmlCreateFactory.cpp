@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <map>
 #include <optional>
 
@@ -44,15 +45,42 @@ std::string WorkingFolder() {
     return folder;
 }
 
-std::string Required(const XmlElement& element, std::string_view attribute) {
-    if (std::optional<std::string> value = element.Attribute(attribute)) return std::move(*value);
-    throw EConvertError("Element \"" + element.Name() + "\" has no attribute \"" + std::string(attribute) + "\"");
-}
+// The attributes one kind of element reads, in one pass over its attributes; the first of a name
+// wins, as a look-up by name would find it.
+template <size_t N>
+class Attributes {
+public:
+    Attributes(const XmlElement& element, const std::array<std::string_view, N>& names)
+        : element_(element), names_(names) {
+        for (platform::XmlAttribute attribute = element.FirstAttribute(); attribute; attribute = attribute.Next())
+            for (size_t i = 0; i < N; ++i)
+                if (!values_[i] && attribute.NameIs(names[i])) {
+                    values_[i] = attribute.Value();
+                    break;
+                }
+    }
 
-std::string Optional(const XmlElement& element, std::string_view attribute, std::string fallback = {}) {
-    std::optional<std::string> value = element.Attribute(attribute);
-    return value ? std::move(*value) : std::move(fallback);
-}
+    std::string Required(size_t index) {
+        if (!values_[index])
+            throw EConvertError("Element \"" + element_.Name() + "\" has no attribute \"" + std::string(names_[index]) +
+                                "\"");
+        return std::move(*values_[index]);
+    }
+    std::string Optional(size_t index, std::string fallback = {}) {
+        return values_[index] ? std::move(*values_[index]) : std::move(fallback);
+    }
+    bool Has(size_t index) const { return values_[index].has_value(); }
+
+private:
+    const XmlElement& element_;
+    const std::array<std::string_view, N>& names_;
+    std::array<std::optional<std::string>, N> values_;
+};
+
+constexpr std::array<std::string_view, 5> kSurfaceAttributes = {"name", "filename", "transparent", "autoscale",
+                                                                "aliasname"};
+constexpr std::array<std::string_view, 4> kClipAttributes = {"name", "surface", "rows", "cols"};
+constexpr std::array<std::string_view, 2> kSpriteAttributes = {"name", "type"};
 
 void CheckDepth(int depth) {
     if (depth > kMaxXmlDepth)
@@ -184,12 +212,13 @@ void VXmlFactory::Visit(const XmlElement& element, int depth) {
 void VXmlFactory::ReadSurfaces(const XmlElement& list) {
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
         if (!item.NameIs("surface")) continue;
-        const std::string name = Required(item, "name");
-        const std::string fileName = ResolveFileName(Required(item, "filename"));
-        const bool transparent = StrToBool(Required(item, "transparent"));
-        const bool scalable = StrToBool(Optional(item, "autoscale", "true"));
-        if (std::optional<std::string> alias = item.Attribute("aliasname"))
-            Surfaces.AddAliasSurface(name, fileName, *alias, transparent, scalable);
+        Attributes attributes(item, kSurfaceAttributes);
+        const std::string name = attributes.Required(0);
+        const std::string fileName = ResolveFileName(attributes.Required(1));
+        const bool transparent = StrToBool(attributes.Required(2));
+        const bool scalable = StrToBool(attributes.Optional(3, "true"));
+        if (attributes.Has(4))
+            Surfaces.AddAliasSurface(name, fileName, attributes.Optional(4), transparent, scalable);
         else
             Surfaces.AddSurface(name, fileName, transparent, scalable);
     }
@@ -197,10 +226,11 @@ void VXmlFactory::ReadSurfaces(const XmlElement& list) {
 
 void VXmlFactory::ReadClips(const XmlElement& list) {
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
-        const std::string name = Required(item, "name");
-        AbstractSurface* surface = Surfaces.GetSurface(Required(item, "surface"), 1, 1, false);
-        const int32_t rows = StrToInt(Required(item, "rows"));
-        const int32_t cols = StrToInt(Required(item, "cols"));
+        Attributes attributes(item, kClipAttributes);
+        const std::string name = attributes.Required(0);
+        AbstractSurface* surface = Surfaces.GetSurface(attributes.Required(1), 1, 1, false);
+        const int32_t rows = StrToInt(attributes.Required(2));
+        const int32_t cols = StrToInt(attributes.Required(3));
         Clips.AddClip(name, rows, cols, surface);
     }
 }
@@ -211,7 +241,8 @@ void VXmlFactory::ReadSprites(const XmlElement& list, AbstractSprite* parent, in
         if (!item.NameIs("sprite")) continue;
         const platform::StringList properties = AttributeList(item);
         std::unique_ptr<AbstractSprite> made =
-            SpriteFactory->CreateSprite(Optional(item, "name"), Optional(item, "type"), properties);
+            SpriteFactory->CreateSprite(Attributes(item, kSpriteAttributes).Optional(0),
+                                        Attributes(item, kSpriteAttributes).Optional(1), properties);
         AbstractSprite* sprite = made.get();
         if (parent)
             parent->AddChild(std::move(made));
