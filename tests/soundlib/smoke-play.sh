@@ -3,6 +3,8 @@
 #   disk FILE  - through SDL's disk driver; the written samples must not be silent
 #   dummy      - all four files at once through the dummy driver
 #   unknown    - an unknown driver name: the silent device, still exit 0
+#   refused    - files it cannot play: each named on stderr with its reason, exit 2, no wait
+#   damaged FILE - a damaged Ogg file looped and once: the process lives and exits 0
 set -euo pipefail
 play=$1 dir=$2 mode=$3
 case $mode in
@@ -17,5 +19,28 @@ case $mode in
     ;;
   unknown)
     SDL_AUDIODRIVER=no-such-driver "$play" --ms 200 "$dir/tone.wav" "$dir/tune.mid" </dev/null
+    ;;
+  refused)
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cp "$dir/tone.ogg" "$work/tone.oga"
+    printf 'RIFF\0\0\0\0junk' >"$work/bad.wav"
+    mkdir "$work/folder.mp3"
+    set +e
+    SDL_AUDIODRIVER=dummy "$play" "$work/tone.oga" "$work/missing.ogg" "$work/folder.mp3" "$work/bad.wav" \
+      </dev/null >"$work/out" 2>"$work/err"
+    status=$?
+    set -e
+    cat "$work/err"
+    [ "$status" -eq 2 ] || { echo "exit status $status, not 2"; exit 1; }
+    [ ! -s "$work/out" ] || { echo "a refused file was reported as playing"; exit 1; }
+    grep -qF "$work/tone.oga: unknown type" "$work/err"
+    grep -qF "$work/missing.ogg: cannot be opened: No such file or directory" "$work/err"
+    grep -qF "$work/folder.mp3: cannot be opened: not a regular file" "$work/err"
+    grep -qF "$work/bad.wav: not a playable WAV/Ogg/MP3/MIDI file" "$work/err"
+    ;;
+  damaged)
+    SDL_AUDIODRIVER=dummy "$play" --ms 300 "$4" </dev/null
+    SDL_AUDIODRIVER=dummy "$play" --loop --ms 300 "$4" </dev/null
     ;;
 esac

@@ -1,11 +1,16 @@
 // brinkel-play [--loop | --loop-ms N] [--ms N] FILE...
 // Plays every file at once through libBrinkel.so, prints each sound's id, and runs for N ms or, without
-// --ms, until Enter, the end of the input or Ctrl-C.
+// --ms, until Enter, the end of the input or Ctrl-C. A file that cannot play is named on stderr with
+// the reason; the exit status is 2 when any file could not be started (and it ends at once when none
+// could).
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +58,16 @@ int32_t TypeOf(const std::string& path) {
     if (EndsWith(path, ".mp3")) return BRINKEL_MP3;
     if (EndsWith(path, ".mid") || EndsWith(path, ".midi")) return BRINKEL_MIDI;
     return 0;
+}
+
+// Why the file cannot be read, or empty when it can be opened as a regular file.
+std::string OpenProblem(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat info {};
+    const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    close(fd);
+    return regular ? "" : "not a regular file";
 }
 
 int64_t NowMs() {
@@ -114,16 +129,33 @@ int main(int argc, char** argv) {
     void* player = Brinkel_new(nullptr);
     if (player == nullptr) return 2;
     int status = 0;
+    int started = 0;
     for (const std::string& file : files) {
         const int32_t type = TypeOf(file);
+        if (type == 0) {
+            std::fprintf(stderr, "brinkel-play: %s: unknown type (not .wav, .ogg, .mp3, .mid or .midi)\n",
+                         file.c_str());
+            status = 2;
+            continue;
+        }
+        if (const std::string problem = OpenProblem(file); !problem.empty()) {
+            std::fprintf(stderr, "brinkel-play: %s: cannot be opened: %s\n", file.c_str(), problem.c_str());
+            status = 2;
+            continue;
+        }
         const int32_t id = !loop         ? Brinkel_play_by_name(player, file.c_str(), type)
                            : loopMs >= 0 ? Brinkel_loop_play_by_name_by_time(player, file.c_str(), type, loopMs)
                                          : Brinkel_loop_play_by_name(player, file.c_str(), type);
+        if (id == 0) {
+            std::fprintf(stderr, "brinkel-play: %s: not a playable WAV/Ogg/MP3/MIDI file\n", file.c_str());
+            status = 2;
+            continue;
+        }
         std::printf("%s: %d\n", file.c_str(), id);
-        if (id == 0) status = 2;
+        ++started;
     }
     std::fflush(stdout);
-    Wait(runMs);
+    if (started > 0) Wait(runMs);
     Brinkel_stop_all(player);
     Brinkel_delete(player);
     return status;
