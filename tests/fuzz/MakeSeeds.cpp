@@ -6,9 +6,13 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "net/DataPackage.h"
+#include "net/MyDes.h"
+#include "replay/ReplayFile.h"
 #include "tests/net/HallMessageRows.h"
 #include "tools/ImageEncoders.h"
 #include "tools/KqEncoder.h"
@@ -195,6 +199,87 @@ void HallMessageSeeds() {
     Put("hall_messages", "short.bin", "\x01[sh_UI]bob\r1\r1\n[sh_Qiju_Join_Self]r\ru\r99\r1\n[sh_UI]");
 }
 
+// Settings files as the client writes them: CR LF lines, comments, blank lines, spaces around
+// "=", a key without a value, a Chinese value (GBK bytes) and a section named twice.
+void IniSeeds() {
+    const std::string settings =
+        "; settings\r\n[Local]\r\nIsWriteDebugLog = 1\r\nVolume=80\r\nName=\xD6\xD0\xCE\xC4\r\n\r\n"
+        "[Server]\r\nHost=127.0.0.1\r\nPort=8000\r\nEmpty=\r\nRatio=0.75\r\n[local]\r\nVolume=20\r\n";
+    Put("fastini", "settings.ini", settings);
+    Put("fastini", "plain.ini", std::string("[a]\nb=c\nd\n[e]\n"));
+    Put("profileini", "settings.ini", settings);
+    Put("profileini", "quoted.ini", std::string("[Main]\nValue=\"quoted\"\n  [ Spaced ]  \n key = v \n"));
+}
+
+morvek::TReplayRecord ReplayRecord(int id, bool marked) {
+    morvek::TReplayRecord r;
+    r.GameCode = "MORVEK";
+    r.FormatVersion = "1.12";
+    r.IdPart1 = "20130507";
+    r.IdPart2 = "G" + std::to_string(id);
+    r.IdPart3 = "T17";
+    r.RecorderName = "bob";
+    r.IdPart5 = "R9";
+    r.TableValue = 100.5;
+    r.IdPart6 = 6;
+    r.Seat = 2;
+    r.SeatCount = 4;
+    r.Marked = marked;
+    return r;
+}
+
+// The replay target's input: a flag byte, the record to add, the file as the recorder writes it.
+void ReplaySeeds() {
+    const std::filesystem::path scratch = root / "replay-scratch.rpy";
+    std::filesystem::remove(scratch);
+    {
+        morvek::TReplayFile file("MORVEK", scratch.string(), 5, 0, [](uint32_t) {});
+        for (int i = 0; i < 3; ++i)
+            if (!file.AddEntry("2013-05-07 Received: [sg_Da_Pai]" + std::string(size_t(10 + i), 'x'),
+                               ReplayRecord(i, i == 2)))
+                throw std::runtime_error("cannot write the replay seed");
+    }
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), {}};
+    in.close();
+    std::filesystem::remove(scratch);
+    const auto record = [](int id, bool marked) {
+        const auto bytes = ReplayRecord(id, marked).ToBytes();
+        return std::string(bytes.begin(), bytes.end());
+    };
+    Put("replay", "add-new.bin", "\x01" + record(7, false) + file);
+    Put("replay", "add-stored.bin", "\x02" + record(1, false) + file);
+    Put("replay", "add-marked.bin", "\x03" + record(8, true) + file);
+    Put("replay", "empty-file.bin", "\x00" + record(1, false));
+
+    std::string log;
+    for (int i = 0; i < 6; ++i) log += "2013-05-07 08:09:1" + std::to_string(i) + " Received: [sg_Da_Pai]3;5;8\r\n";
+    const std::string share = morvek::MakeShareText(ReplayRecord(4, false), log);
+    Put("sharetext", "strict.txt", "\x01" + share);
+    Put("sharetext", "loose.txt", "\x00" + share);
+}
+
+// The wire target's input: a key byte (0: the connection has its key), then server frames.
+void WireSeeds() {
+    const auto frame = [](const std::string& payload) { return morvek::FrameLengthText(payload.size()) + payload; };
+    const auto ciphered = [&](const std::vector<std::string>& texts) {
+        morvek::TMyDesKey key;
+        morvek::MyDesKeyFromString("fuzz connection key", key);
+        std::string out;
+        for (std::string text : texts) {
+            auto* bytes = reinterpret_cast<uint8_t*>(text.data());
+            morvek::MyDesEncrypt(bytes, bytes, text.size(), key);
+            out += frame("1111" + text);
+        }
+        return out;
+    };
+    Put("wire", "plain.bin",
+        std::string(1, '\0') + frame("0000[sh_UI]bob\r1\r3;5;8") + frame("0000[sg_Chat]a\r\rb\r") + frame("0000"));
+    Put("wire", "ciphered.bin",
+        std::string(1, '\0') + ciphered({"[ch_Logon]\r1\r2", "[sh_Qiju_Join_Self]r\ru\r99\r1"}) + frame("0000[x]"));
+    Put("wire", "no-key.bin", "\x01" + ciphered({"[ch_Logon]\r1"}));
+}
+
 void SoundSeeds() {
     using namespace soundassets;
     std::vector<int16_t> tone;
@@ -280,6 +365,9 @@ int main(int argc, char** argv) {
         MemoSeeds();
         SoundSeeds();
         XmlSeeds();
+        IniSeeds();
+        ReplaySeeds();
+        WireSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;
