@@ -410,6 +410,14 @@ TEST(LayerSprite, OverlappingChildrenBlendOnceAsAGroup) {
     EXPECT_TRUE(near(redOnly, 0, 127)) << std::hex << redOnly;
     EXPECT_EQ(scene.At(5, 5), 0xFF0000FFu);
 
+    // A dirty rectangle over part of the layer paints the same pixels there.
+    const TARGBColor32 whole = scene.At(32, 15);
+    scene.Target->GetCanvas().FillRect({0, 0, 64, 64}, 0xFF0000FF, false);
+    scene.Engine.PaintRect(*scene.Target, {20, 12, 64, 64}, nullptr);
+    EXPECT_EQ(scene.At(25, 15), overlap);
+    EXPECT_EQ(scene.At(32, 15), whole);
+    EXPECT_EQ(scene.At(15, 15), 0xFF0000FFu) << "outside the dirty rectangle";
+
     const int64_t stamp = layer->GetStamp();
     scene.Engine.Tick(16);
     EXPECT_GT(layer->GetStamp(), stamp) << "re-stamped every frame";

@@ -193,6 +193,29 @@ TEST_F(TextFixture, WrappedLinesWithSpacingGoOneUnderAnother) {
     EXPECT_TRUE(rowLit(16));
 }
 
+TEST_F(TextFixture, BadOrOverlongCaptionsStayInsideTheLabel) {
+    auto target = MakeSurface(40, 20, 0xFF000000);
+    const std::string captions[] = {std::string("\xFF\xFE\x81", 3), std::string(2000, 'W'), "a\r\r\rb"};
+    for (const std::string& caption : captions) {
+        for (bool cached : {true, false}) {
+            VBlareLabelSprite label;
+            Bounds(label, {10, 5, 30, 15});
+            label.SetWordWrap(true);
+            label.SetLineSpacing(-30);
+            label.SetAlwaysCache(cached);
+            label.SetCaption(caption);
+            label.Draw(*target);
+            label.SetLineSpacing(0);
+            label.SetAngle(270);
+            label.Draw(*target);
+        }
+    }
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(PixelAt(*target, 0, y), 0xFF000000u);
+        EXPECT_EQ(PixelAt(*target, 39, y), 0xFF000000u);
+    }
+}
+
 // ---- Glow ------------------------------------------------------------------------------------------------
 
 class GlowProbe : public VBlareLabelSprite {
