@@ -58,6 +58,7 @@ TEST_F(MemoParse, RunsTakeTheAttributeOfTheirTags) {
         {"{\\\\}abc{//}def", {"abc", "def"}},
         {"{\\\\style=\\b}a{//}{//}{//}null_test", {"a style 1", "null_test"}},
         {"{\\\\style=\\c$FF00FF\\b}x", {"x style 1 colour FFFF00FF"}},
+        {"{\\\\STYLE=\\B}x", {"x style 1"}},
         {"{\\\\STYLE=\\B\\U}x", {"x style 5"}},
         {"{\\\\style=\\c255}x", {"x colour FFFF0000"}},
         {"{\\\\style=\\u\\c$ff}x", {"x style 4 colour FFFF0000"}},

@@ -88,10 +88,14 @@ TEST(MemoSprite, DrawsWholeLinesFromTopLineAtItsPlace) {
     EXPECT_EQ(font.Style(), platform::kGlyphItalic);  // the canvas font is put back
     EXPECT_EQ(font.Size(), 11);
 
+    // Neither drawing again nor scrolling lays anything out: a mark in a laid-out section stays.
+    VSection& marked = *memo.Document.GetParagraph(0)->Lines.at(0)->Sections.at(0);
+    marked.Width = 777;
     surface.Logger().Log.clear();
     memo.SetTopLine(1);
     memo.Draw(surface);
     EXPECT_EQ(surface.Logger().Log, (Lines{"c@10,20", "d@10,33"}));
+    EXPECT_EQ(memo.Document.GetParagraph(0)->Lines.at(0)->Sections.at(0)->Width, 777);
 }
 
 // A memo at (10, 20), 120 x 40, on an engine, laid out in cells of 6 x 12.
