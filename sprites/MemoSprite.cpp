@@ -7,6 +7,7 @@
 
 #include "foundation/stringUtil.h"
 #include "graphics/Q_DrawTextCache.h"
+#include "platform/Cursors.h"
 #include "platform/GlyphRasterizer.h"
 #include "platform/TextCase.h"
 #include "sprites/IconChatFactory.h"
@@ -551,8 +552,6 @@ VSection* VDocument::SectionAt(int32_t x, int32_t y, int32_t topLine) {
 
 namespace {
 
-constexpr int16_t kHandPointCursor = -21;
-
 // The part of text before the first ";" and the part between the first and the second.
 void FirstTwoWords(const std::string& text, std::string& first, std::string& second) {
     const size_t end = text.find(';');
@@ -636,7 +635,7 @@ void VMemoSprite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const VSection* section = Document.SectionAt(X, Y, TopLine);
     const bool link =
         section != nullptr && (!section->Attribute.Anchor().empty() || !section->Attribute.PlayerName().empty());
-    Cursor = link ? kHandPointCursor : static_cast<int16_t>(NormalCursor);
+    Cursor = link ? static_cast<int16_t>(platform::kCursorHandPoint) : static_cast<int16_t>(NormalCursor);
 }
 
 void VMemoSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
