@@ -450,10 +450,16 @@ AbstractSprite* AbstractSprite::DispatchMouseDown(TMouseButton Button, TShiftSta
     const int32_t x = X - abs.Left, y = Y - abs.Top;
     if (!HitTest(x, y)) return nullptr;
     Pressed = true;
-    SetFocus();
-    // Freed by a focus handler: the press is still this sprite's, and the engine sees it died.
-    if (alive.Gone()) return this;
-    MouseDown(Button, Shift, x, y);
+    try {
+        SetFocus();
+        // Freed by a focus handler: the press is still this sprite's, and the engine sees it died.
+        if (alive.Gone()) return this;
+        MouseDown(Button, Shift, x, y);
+    } catch (...) {
+        // The engine never captures a press whose handler failed, so no release would end it.
+        if (!alive.Gone()) Pressed = false;
+        throw;
+    }
     return this;
 }
 
@@ -957,9 +963,17 @@ void VSpriteEngine::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, i
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
     if (AbstractSprite* captured = CapturedSprite) {
+        // The capture ends with the release even when a handler throws: else every later press
+        // would be refused.
+        struct TReleaseCapture {
+            VSpriteEngine& engine;
+            const std::weak_ptr<void>& alive;
+            ~TReleaseCapture() {
+                if (!alive.expired()) engine.CapturedSprite = nullptr;
+            }
+        } release{*this, alive};
         captured->DispatchMouseUp(Button, Shift, X, Y);
         if (alive.expired()) return;
-        CapturedSprite = nullptr;
     }
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
 }

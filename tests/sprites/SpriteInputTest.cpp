@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/Exception.h"
 #include "sprites/Sprites.h"
 #include "tests/sprites/SpriteTestSupport.h"
 
@@ -112,6 +113,29 @@ TEST_F(SpriteInput, ASecondPressWhileCapturedIsIgnoredUntilTheRelease) {
     engine.MouseDown(mbLeft, {}, 300, 300);
     EXPECT_EQ(engine.GetCapturedSprite(), nullptr);
     EXPECT_EQ(events.log.back(), "EngineDown");
+}
+
+struct Thrower {
+    void OnMouse(AbstractSprite*, TMouseButton, TShiftState, int32_t, int32_t) { throw Exception("handler failed"); }
+    void OnNotify(AbstractSprite*) { throw Exception("handler failed"); }
+};
+
+TEST_F(SpriteInput, HandlerErrorsReachTheCallerAndLeaveNoPressOrCaptureBehind) {
+    Thrower thrower;
+    c->OnClick = TSpriteNotifyEvent::Of<&Thrower::OnNotify>(&thrower);
+    engine.MouseDown(mbLeft, {}, 35, 35);
+    EXPECT_THROW(engine.MouseUp(mbLeft, {}, 35, 35), Exception);
+    EXPECT_EQ(engine.GetCapturedSprite(), nullptr);
+    EXPECT_FALSE(c->GetPressed());
+
+    c->OnMouseDown = TSpriteMouseEvent::Of<&Thrower::OnMouse>(&thrower);
+    EXPECT_THROW(engine.MouseDown(mbLeft, {}, 35, 35), Exception);
+    EXPECT_FALSE(c->GetPressed());
+    EXPECT_EQ(engine.GetCapturedSprite(), nullptr);
+    // The next press is heard as any.
+    recorder.log.clear();
+    Click(5, 5);
+    EXPECT_EQ(recorder.log, (Log{"Down:A@5,5", "Up:A", "Click:A"}));
 }
 
 TEST_F(SpriteInput, ChildrenComeFirstAndIgnoreMouseOnlyExemptsTheSpriteItself) {
