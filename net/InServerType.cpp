@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/Paths.h"
 #include "platform/StringList.h"
+#include "platform/Window.h"
 
 namespace morvek {
 namespace {
@@ -41,12 +43,10 @@ std::optional<uint32_t> HeaderTick(const std::string& value) {
     return static_cast<uint32_t>(*number);
 }
 
-std::vector<TCountLine> TakeFreshBlock(IClipboardText& clipboard, uint32_t now) {
+std::vector<TCountLine> TakeFreshBlock(platform::Window& clipboard, uint32_t now) {
     std::vector<TCountLine> lines;
-    const std::optional<std::string> text = clipboard.GetText();
-    if (!text) return lines;
     platform::StringList list;
-    list.SetText(*text);
+    list.SetText(clipboard.ClipboardText());
     for (size_t i = 0; i < list.Count(); ++i) lines.push_back(SplitCountLine(list[i]));
     if (lines.empty() || lines[0].Name != kOnlineBlockHeader) return {};
     const std::optional<uint32_t> started = HeaderTick(lines[0].Value);
@@ -72,7 +72,7 @@ bool IsPlainCode(std::string_view code) {
 
 }  // namespace
 
-std::string BuildOnlineCaption(int64_t onlineCount, IClipboardText& clipboard, const platform::Clock& clock) {
+std::string BuildOnlineCaption(int64_t onlineCount, platform::Window& clipboard, const platform::Clock& clock) {
     const uint32_t now = clock.TickCount();
     std::vector<TCountLine> lines = TakeFreshBlock(clipboard, now);
     if (lines.empty()) lines.push_back({kOnlineBlockHeader, std::to_string(now)});
@@ -82,7 +82,7 @@ std::string BuildOnlineCaption(int64_t onlineCount, IClipboardText& clipboard, c
 
     platform::StringList block;
     for (const TCountLine& line : lines) block.Add(line.Name + "=" + line.Value);
-    clipboard.SetText(block.Text());
+    clipboard.SetClipboardText(block.Text());
 
     int64_t sum = 0;
     std::string games;

@@ -3,13 +3,16 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/UnitCommInter.h"
 #include "platform/Clock.h"
+
+namespace morvek::platform {
+class Window;
+}
 
 // The records the servers describe players, guilds and game servers with, and the small helpers
 // around them.
@@ -117,24 +120,15 @@ struct TAutoTransferServerInfo {
 };
 using TAutoTransferServarArray = std::vector<TAutoTransferServerInfo>;
 
-// The clipboard as the online count needs it: a text block or none.
-class IClipboardText {
-public:
-    virtual ~IClipboardText() = default;
-    // None when the clipboard holds no text.
-    virtual std::optional<std::string> GetText() = 0;
-    virtual void SetText(const std::string& text) = 0;
-};
-
 // The name of this game's line in the shared online-count block, and of the block's header line.
 constexpr char kOnlineGameName[] = "Morvek";
 constexpr char kOnlineBlockHeader[] = "QMR_Clipbrd";
 // A block older than this (milliseconds) is started anew.
 constexpr uint32_t kOnlineBlockMaxAge = 600000;
 
-// Puts this game's online count into the block the platform's games share on the clipboard and
-// builds the caption over every game's count.
-std::string BuildOnlineCaption(int64_t onlineCount, IClipboardText& clipboard,
+// Puts this game's online count into the block the platform's games share on the window's
+// clipboard and builds the caption over every game's count. A clipboard without text starts a block.
+std::string BuildOnlineCaption(int64_t onlineCount, platform::Window& clipboard,
                                const platform::Clock& clock = platform::SystemClock());
 
 // The voice folder of a region code, relative to "Sound\": the code and "\", "00\" for a code that is

@@ -7,6 +7,8 @@
 #include "net/NewPlayerMissionData.h"
 #include "platform/DebugOutput.h"
 #include "platform/FakeClock.h"
+#include "platform/MessageLoop.h"
+#include "platform/Window.h"
 #include "tests/support/TempFolder.h"
 
 namespace morvek {
@@ -14,11 +16,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MemoryClipboard final : public IClipboardText {
+// The null window keeps its clipboard text in memory.
+class Clipboard {
 public:
-    std::optional<std::string> text;
-    std::optional<std::string> GetText() override { return text; }
-    void SetText(const std::string& value) override { text = value; }
+    platform::FakeClock clock;
+    platform::MessageLoop loop{clock};
+    platform::NullWindow window{loop};
+    std::string Text() { return window.ClipboardText(); }
+    void Set(const std::string& text) { window.SetClipboardText(text); }
+    std::string Caption(int64_t online) { return BuildOnlineCaption(online, window, clock); }
 };
 
 // Runs each test in a fresh working folder "<temp>/work/", so "..\" lands in the temp folder.
@@ -38,22 +44,21 @@ protected:
 };
 
 TEST(OnlineCaption, StartsABlockAndPutsThisGameAfterTheHeader) {
-    platform::FakeClock clock;
-    clock.SetTickCount(5000);
-    MemoryClipboard clipboard;
-    EXPECT_EQ(BuildOnlineCaption(120, clipboard, clock), "Morvek <Qelmar(120)--Morvek(120)>");
-    EXPECT_EQ(clipboard.text, "QMR_Clipbrd=5000\r\nMorvek=120\r\n");
+    Clipboard clipboard;
+    clipboard.clock.SetTickCount(5000);
+    EXPECT_EQ(clipboard.Caption(120), "Morvek <Qelmar(120)--Morvek(120)>");
+    EXPECT_EQ(clipboard.Text(), "QMR_Clipbrd=5000\r\nMorvek=120\r\n");
 
     // Another game's block: this game's old line goes, the new one changes places with line 1.
-    clipboard.text = "QMR_Clipbrd=4000\r\nOther=30\r\nMorvek=7\r\nThird=x";
-    EXPECT_EQ(BuildOnlineCaption(120, clipboard, clock), "Morvek <Qelmar(150)--Morvek(120)Third(x)Other(30)>");
-    EXPECT_EQ(clipboard.text, "QMR_Clipbrd=4000\r\nMorvek=120\r\nThird=x\r\nOther=30\r\n");
+    clipboard.Set("QMR_Clipbrd=4000\r\nOther=30\r\nMorvek=7\r\nThird=x");
+    EXPECT_EQ(clipboard.Caption(120), "Morvek <Qelmar(150)--Morvek(120)Third(x)Other(30)>");
+    EXPECT_EQ(clipboard.Text(), "QMR_Clipbrd=4000\r\nMorvek=120\r\nThird=x\r\nOther=30\r\n");
 }
 
 TEST(OnlineCaption, KeepsOnlyAFreshBlockWithItsHeader) {
     struct Case {
         uint32_t now;
-        std::optional<std::string> block;
+        const char* block;
         bool kept;
     } const cases[] = {
         {601000, "QMR_Clipbrd=1000\r\nOther=30", true},      // age 600,000
@@ -61,33 +66,27 @@ TEST(OnlineCaption, KeepsOnlyAFreshBlockWithItsHeader) {
         {500, "QMR_Clipbrd=4294967000\r\nOther=30", true},   // written before the tick wrapped
         {500, "QMR_Clipbrd=-296\r\nOther=30", true},         // the same tick read back signed
         {500, "QMR_Clipbrd=4294967296\r\nOther=30", false},  // beyond 32 bits
-        {500, "QMR_Clipbrd=abc\r\nOther=30", false},
-        {500, "Other=30\r\nQMR_Clipbrd=400", false},
-        {500, "qmr_clipbrd=400\r\nOther=30", false},
-        {500, std::nullopt, false},  // no text on the clipboard
-        {500, "", false},
+        {500, "QMR_Clipbrd=abc\r\nOther=30", false},        {500, "Other=30\r\nQMR_Clipbrd=400", false},
+        {500, "qmr_clipbrd=400\r\nOther=30", false},        {500, "", false},  // no text on the clipboard
     };
     for (const Case& c : cases) {
-        platform::FakeClock clock;
-        clock.SetTickCount(c.now);
-        MemoryClipboard clipboard;
-        clipboard.text = c.block;
-        const std::string caption = BuildOnlineCaption(120, clipboard, clock);
+        Clipboard clipboard;
+        clipboard.clock.SetTickCount(c.now);
+        clipboard.Set(c.block);
+        const std::string caption = clipboard.Caption(120);
         if (c.kept) {
             EXPECT_EQ(caption, "Morvek <Qelmar(150)--Morvek(120)Other(30)>") << c.now;
         } else {
             EXPECT_EQ(caption, "Morvek <Qelmar(120)--Morvek(120)>") << c.now;
-            EXPECT_EQ(clipboard.text, "QMR_Clipbrd=" + std::to_string(c.now) + "\r\nMorvek=120\r\n");
+            EXPECT_EQ(clipboard.Text(), "QMR_Clipbrd=" + std::to_string(c.now) + "\r\nMorvek=120\r\n");
         }
     }
 }
 
 TEST(OnlineCaption, CountsThatAreNoNumbersOrOverflowAddNothing) {
-    platform::FakeClock clock;
-    MemoryClipboard clipboard;
-    clipboard.text = "QMR_Clipbrd=1000\r\nA=9223372036854775807\r\nB=5\r\nC=+5\r\nD\r\nE=1=2";
-    EXPECT_EQ(BuildOnlineCaption(-3, clipboard, clock),
-              "Morvek <Qelmar(2)--Morvek(-3)B(5)C(+5)D()E(1=2)A(9223372036854775807)>");
+    Clipboard clipboard;
+    clipboard.Set("QMR_Clipbrd=1000\r\nA=9223372036854775807\r\nB=5\r\nC=+5\r\nD\r\nE=1=2");
+    EXPECT_EQ(clipboard.Caption(-3), "Morvek <Qelmar(2)--Morvek(-3)B(5)C(+5)D()E(1=2)A(9223372036854775807)>");
 }
 
 TEST(ServerLoad, RisesLinearlyThenAlongAQuarterCircle) {
