@@ -112,15 +112,30 @@ void TCustomPaintBox32::Paint() {
 // ---- VQPaintBox ----
 
 VQPaintBox::VQPaintBox(platform::Window& parent, platform::Clock& clock)
-    : TCustomPaintBox32(parent), Clock(clock), FpsLabel(std::make_unique<AbstractSprite>()),
-      CursorSprite(std::make_unique<AbstractSprite>()), Surface(std::make_unique<VQSurface>(&Buffer, false)) {
+    : TCustomPaintBox32(parent), Clock(clock), Surface(std::make_unique<VQSurface>(&Buffer, false)) {
     Surface->SetTransparent(false);
     PaintRateMark = LastPaint = Clock.NowMs();
-    FpsLabel->SetEnabled(false);
-    FpsLabel->SetPosition(0, 0);
-    FpsLabel->SetWidth(100);
-    FpsLabel->SetHeight(20);
-    CursorSprite->SetEnabled(false);
+
+    auto label = std::make_unique<VBlareLabelSprite>();
+    label->SetEnabled(false);
+    label->SetAlignment(0);
+    label->SetPosition(0, 0);
+    label->SetWidth(100);
+    label->SetHeight(20);
+    label->SetFontSize(11);
+    label->SetFontColor(0xFFFFFFFF);
+    label->SetTextAlpha(200);
+    label->SetOuterAlpha(160);
+    label->SetInnerAlpha(220);
+    label->SetGlowColor(0xFFFFAAAA);
+    FpsLabelSprite = label.get();
+    FpsLabel = std::move(label);
+
+    auto cursor = std::make_unique<VBitmapSprite>(GetGraphicFactory().CreateSurface().release());
+    cursor->SetOwnsSurface(true);  // the empty picture, until SetCursorImage gives it one
+    cursor->SetEnabled(false);
+    CursorBitmap = cursor.get();
+    CursorSprite = std::move(cursor);
 }
 
 VQPaintBox::~VQPaintBox() {
@@ -163,8 +178,10 @@ void VQPaintBox::SetCursorImage(const std::string& FileName, int32_t HotX, int32
     std::unique_ptr<AbstractSurface> picture = GetGraphicFactory().CreateSurface();
     picture->SetTransparent(true);
     picture->LoadFromFile(FileName, 1, 1);
-    CursorSprite->SetWidth(picture->GetWidth());
-    CursorSprite->SetHeight(picture->GetHeight());
+    // The sprite shows the picture; the paint box owns it and frees the one it replaces.
+    CursorBitmap->SetSurface(picture.get());
+    CursorBitmap->SetWidth(picture->GetWidth());
+    CursorBitmap->SetHeight(picture->GetHeight());
     CursorPicture = std::move(picture);
 }
 
@@ -188,7 +205,7 @@ void VQPaintBox::AddOverlays() {
     }
     if (SoftwareCursor && CursorSprite) {
         const TPoint pointer = Window.CursorPos();
-        CursorSprite->SetPosition(pointer.X - CursorHotX, pointer.Y - CursorHotY);
+        CursorBitmap->SetPosition(pointer.X - CursorHotX, pointer.Y - CursorHotY);
         if (pointer.X >= 0 && pointer.Y >= 0 && pointer.X < GetWidth() && pointer.Y < GetHeight()) {
             cursorAdded_ = true;
             cursorInTree_ = Engine->AddSprite(std::move(CursorSprite));
@@ -241,8 +258,7 @@ void VQPaintBox::WndProc(platform::Message& Message) {
                               MouseY(Message.LParam));
             if (!Engine) break;  // a handler may detach it
             SetCursor(Engine->GetCurrentCursor());
-            if (SoftwareCursor && CursorSprite)
-                CursorSprite->SetVisible(Engine->GetCurrentCursor() == Engine->GetDefaultCursor());
+            if (SoftwareCursor) CursorBitmap->SetVisible(Engine->GetCurrentCursor() == Engine->GetDefaultCursor());
             break;
         case CM_MOUSEENTER:
             if (!Engine) break;
@@ -382,7 +398,7 @@ VQScreen::~VQScreen() {
 
 void VQScreen::Render() {
     if (PaintBox->GetPaintRate() == 0) PaintBox->SetPaintRate(MeasuredFps);
-    PaintBox->SetFpsCaption(Format("%3.1ffps", {PaintBox->GetPaintRate()}));
+    PaintBox->GetFpsLabel().SetCaption(Format("%3.1ffps", {PaintBox->GetPaintRate()}));
     PaintBox->Repaint(ForceFullRepaint);
 }
 

@@ -19,7 +19,9 @@
 #include "platform/Message.h"
 #include "platform/Region.h"
 #include "platform/Window.h"
+#include "sprites/ControlSprites.h"
 #include "sprites/InvalidateRegionEngine.h"
+#include "sprites/LabelSprites.h"
 #include "sprites/ScreenInter.h"
 #include "sprites/Sprites.h"
 
@@ -97,11 +99,9 @@ public:
     void SetCursorImage(const std::string& FileName, int32_t HotX, int32_t HotY);
     double GetPaintRate() const { return PaintRate; }
     void SetPaintRate(double Value) { PaintRate = Value; }
-    // The frame-rate label's caption ("60.0fps").
-    const std::string& GetFpsCaption() const { return FpsCaption; }
-    void SetFpsCaption(std::string Value) { FpsCaption = std::move(Value); }
-    AbstractSprite& GetFpsLabel() { return *FpsLabel; }
-    AbstractSprite& GetCursorSprite() { return *CursorSprite; }
+    // The frame-rate label and the cursor sprite, in the engine's tree only during a frame.
+    VBlareLabelSprite& GetFpsLabel() { return *FpsLabelSprite; }
+    VBitmapSprite& GetCursorSprite() { return *CursorBitmap; }
     bool CursorHasPicture() const { return CursorPicture != nullptr; }
     VQSurface& GetSurface() { return *Surface; }
     const TRect& GetUpdateRect() const { return UpdateRect; }
@@ -125,9 +125,11 @@ protected:
     int32_t PaintCount = 0;
     uint64_t PaintRateMark = 0;
     uint64_t LastPaint = 0;
-    std::string FpsCaption;
+    // Owned here; empty while the engine's tree holds them.
     std::unique_ptr<AbstractSprite> FpsLabel;
     std::unique_ptr<AbstractSprite> CursorSprite;
+    VBlareLabelSprite* FpsLabelSprite;
+    VBitmapSprite* CursorBitmap;
     std::unique_ptr<AbstractSurface> CursorPicture;  // owned here: the sprite only shows it
     int32_t CursorHotX = 0;
     int32_t CursorHotY = 0;

@@ -11,6 +11,8 @@
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/WindowMessages.h"
+#include "tests/support/TempFolder.h"
+#include "tools/StandInAssets.h"
 
 namespace morvek {
 namespace {
@@ -198,7 +200,7 @@ TEST_F(ScreenHostTest, ControlRTogglesTheFrameRateLabelOfTheAttachedEngineOnly) 
         fresh.SetSpriteEngine(&freshEngine);
         fresh.SetFps(60);
         fresh.Render();
-        EXPECT_EQ(fresh.GetPaintControl()->GetFpsCaption(), "60.0fps");
+        EXPECT_EQ(fresh.GetPaintControl()->GetFpsLabel().GetCaption(), "60.0fps");
         fresh.SetSpriteEngine(nullptr);
     }
     auto ctrlR = [&] {
@@ -209,8 +211,16 @@ TEST_F(ScreenHostTest, ControlRTogglesTheFrameRateLabelOfTheAttachedEngineOnly) 
     EXPECT_TRUE(box().GetShowFps());
     Frame();
     EXPECT_EQ(engine.GetSprites().Count(), 1);  // the label is in the tree only during the frame
+    ASSERT_FALSE(window.Presents().empty());
+    const TRect shown = window.Presents()[0][0];
+    EXPECT_GE(shown.Left, 0);
+    EXPECT_LE(shown.Right, 102);  // the glow reaches two pixels past the label
+    EXPECT_LE(shown.Bottom, 22);
     ctrlR();
     EXPECT_FALSE(box().GetShowFps());
+    Frame();  // the label's place is painted over again
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 110; ++x) ASSERT_EQ(window.FrontPixel(x, y), 0xFF204060u) << x << "," << y;
 
     VSpriteEngine other;
     screen.SetSpriteEngine(&other);
@@ -239,6 +249,32 @@ TEST_F(ScreenHostTest, APressHeldOutsideEndsInAMouseUpAndTheCursorFollowsTheEngi
     in.MouseMove(5, 5, 0);
     loop.ProcessMessages();
     EXPECT_EQ(window.Cursor(), 0);
+}
+
+TEST_F(ScreenHostTest, TheSoftwareCursorFollowsThePointerWhileTheEngineShowsItsDefaultCursor) {
+    test::TempFolder folder;
+    WriteStandInAssets(folder.Path());
+    screen.SetCursorImage(folder.Path() + "Cursor.PNG", 1, 2);
+    screen.SetSoftwareCursor(true);
+    window.SetPointer(100, 100);
+    Frame();
+    ASSERT_FALSE(window.Presents().empty());
+    EXPECT_EQ(window.Presents()[0][0].Left, 99);
+    EXPECT_EQ(window.Presents()[0][0].Top, 98);
+    EXPECT_EQ(engine.GetSprites().Count(), 1);
+
+    auto* hand = engine.AddSprite(std::make_unique<PaintedSprite>(TRect{200, 200, 260, 260}, 0xFF0000FF));
+    hand->Cursor = -21;
+    hand->UseDefaultCursor = false;
+    window.SetPointer(210, 210);
+    window.Input().MouseMove(210, 210, 0);
+    loop.ProcessMessages();
+    EXPECT_FALSE(box().GetCursorSprite().GetVisible());
+    Frame();
+    EXPECT_EQ(window.FrontPixel(100, 101), 0xFF204060u);  // gone from its old place
+    window.SetPointer(900, 10);                           // outside: not drawn
+    Frame();
+    EXPECT_EQ(window.FrontPixel(211, 212), 0xFF0000FFu);
 }
 
 TEST_F(ScreenHostTest, FramesComeFromTheTimer) {
