@@ -126,7 +126,8 @@ void VLabelSprite::PrepareCache(AbstractSurface& Surface, int32_t& Flags) {
 
 void VLabelSprite::RebuildCache(AbstractSurface&, int32_t Flags) {
     AbstractGraphicFactory& factory = GetGraphicFactory();
-    const int32_t wide = std::max(Width, 0) + 2 * Margin, high = std::max(Height, 0) + 2 * Margin;
+    const int32_t wide = ClampToInt32(int64_t(std::max(Width, 0)) + 2 * int64_t(Margin));
+    const int32_t high = ClampToInt32(int64_t(std::max(Height, 0)) + 2 * int64_t(Margin));
     if (Angle % 360 != 0) {
         const int32_t turns = Angle / 90;
         const bool quarter = turns == 1 || turns == 3;
