@@ -70,6 +70,60 @@ std::vector<uint32_t> Microphone(int side) {
     return pixels;
 }
 
+// A picture of frames side by side, each drawn by paint(frame, x, y) -> ARGB.
+template <typename Paint>
+std::string Strip(int frames, int width, int height, Paint paint) {
+    PngSpec spec;
+    spec.Width = frames * width;
+    spec.Height = height;
+    spec.ColorType = 6;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < spec.Width; ++x) {
+            const uint32_t pixel = paint(x / width, x % width, y);
+            spec.Rows.insert(spec.Rows.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                                               static_cast<uint8_t>(pixel), static_cast<uint8_t>(pixel >> 24)});
+        }
+    return EncodePng(spec);
+}
+
+// Normal, hovered, pressed, disabled: a framed face whose shade tells the state; pressed is shifted
+// down by one pixel.
+uint32_t ButtonPixel(int state, int x, int y) {
+    static constexpr uint32_t kFaces[4] = {0xFF3C78C8, 0xFF5A96E6, 0xFF2850A0, 0xFF909090};
+    const int w = kStandInButtonWidth, h = kStandInButtonHeight;
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return state == 3 ? 0xFF606060 : kInk;
+    const int top = state == 2 ? 2 : 1;
+    return y <= top ? kPaper : kFaces[state];
+}
+
+// A bar that fills from green on the left to yellow on the right.
+uint32_t BarPixel(int, int x, int y) {
+    if (y == 0 || y == kStandInBarHeight - 1) return 0xFF205020;
+    return 0xFF000000 | static_cast<uint32_t>(0x40 + x * 0xB0 / kStandInBarWidth) << 16 | 0xC000;
+}
+
+// Seven-segment digits (frames 0-9), then plus and minus, gold on clear.
+uint32_t DigitPixel(int frame, int x, int y) {
+    // Segments a b c d e f g as bits 0-6.
+    static constexpr uint8_t kSegments[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+    const int w = kStandInDigitWidth, h = kStandInDigitHeight, mid = h / 2;
+    const bool left = x >= 1 && x <= 2, right = x >= w - 3 && x <= w - 2, across = x >= 2 && x <= w - 3;
+    const bool upper = y >= 1 && y <= mid, lower = y >= mid && y <= h - 2;
+    bool lit = false;
+    if (frame < 10) {
+        const uint8_t s = kSegments[frame];
+        lit = ((s & 0x01) && across && y >= 1 && y <= 2) || ((s & 0x02) && right && upper) ||
+              ((s & 0x04) && right && lower) || ((s & 0x08) && across && y >= h - 3 && y <= h - 2) ||
+              ((s & 0x10) && left && lower) || ((s & 0x20) && left && upper) ||
+              ((s & 0x40) && across && y >= mid - 1 && y <= mid);
+    } else {
+        const bool bar = across && y >= mid - 1 && y <= mid;
+        const bool stem = x >= w / 2 - 1 && x <= w / 2 && y >= 3 && y <= h - 4;
+        lit = bar || (frame == 10 && stem);
+    }
+    return lit ? 0xFFFFD040 : kClear;
+}
+
 std::string Cursor(std::vector<uint32_t> pixels, int side, int hotX, int hotY) {
     CurSpec spec;
     spec.Width = spec.Height = side;
@@ -97,6 +151,11 @@ void WriteStandInAssets(const std::string& folder) {
     Write(root / "Cursor.PNG", EncodePng(arrow));
     Write(root / "pic" / "hand.cur", Cursor(Hand(kCursorSide), kCursorSide, kCursorSide / 3, 0));
     Write(root / "pic" / "Huatong.cur", Cursor(Microphone(kCursorSide), kCursorSide, kCursorSide / 2, 0));
+
+    Write(root / kStandInButtonStrip, Strip(4, kStandInButtonWidth, kStandInButtonHeight, ButtonPixel));
+    Write(root / kStandInProgressBar, Strip(1, kStandInBarWidth, kStandInBarHeight, BarPixel));
+    Write(root / kStandInNumberDigits, Strip(12, kStandInDigitWidth, kStandInDigitHeight, DigitPixel));
+    Write(root / kStandInCountDownDigits, Strip(10, kStandInDigitWidth, kStandInDigitHeight, DigitPixel));
 }
 
 }  // namespace morvek

@@ -7,8 +7,22 @@
 namespace morvek {
 
 // Writes the set below folder (which must exist): "Cursor.PNG" (the software cursor, hotspot
-// (1, 2)), "pic/hand.cur" and "pic/Huatong.cur". Throws std::runtime_error when a file cannot be
-// written.
+// (1, 2)), "pic/hand.cur", "pic/Huatong.cur" and the control pictures below. Throws
+// std::runtime_error when a file cannot be written.
 void WriteStandInAssets(const std::string& folder);
+
+// The control pictures, in the frame layouts their sprites read (one row of frames each):
+// a four-state button strip (normal, hovered, pressed, disabled), a progress bar, the twelve digit
+// images of a number (0-9, plus, minus) and the ten of a count-down.
+inline constexpr const char* kStandInButtonStrip = "pic/controls/Button4.png";
+inline constexpr int kStandInButtonWidth = 64;
+inline constexpr int kStandInButtonHeight = 24;
+inline constexpr const char* kStandInProgressBar = "pic/controls/ProgressBar.png";
+inline constexpr int kStandInBarWidth = 100;
+inline constexpr int kStandInBarHeight = 10;
+inline constexpr const char* kStandInNumberDigits = "pic/controls/Digits12.png";
+inline constexpr const char* kStandInCountDownDigits = "pic/controls/Digits10.png";
+inline constexpr int kStandInDigitWidth = 12;
+inline constexpr int kStandInDigitHeight = 16;
 
 }  // namespace morvek

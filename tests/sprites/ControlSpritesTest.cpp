@@ -8,6 +8,8 @@
 
 #include "sprites/EditingPropertyInterface.h"
 #include "tests/sprites/ControlTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tools/StandInAssets.h"
 
 namespace morvek {
 namespace {
@@ -461,6 +463,52 @@ TEST(AutoFreeObjectSprite, ReleasedAtFirstTickFreedAtTheNext) {
     engine.Tick(1);
     EXPECT_TRUE(freed);
     EXPECT_EQ(engine.GetSprites().Count(), 0);
+}
+
+// ---- Stand-in pictures -------------------------------------------------------------------------------
+
+TEST(StandInControlPictures, LoadInTheLayoutsTheSpritesRead) {
+    test::TempFolder folder;
+    WriteStandInAssets(folder.Path());
+    auto load = [&](const char* name, int32_t cols) {
+        auto surface = std::make_unique<VQSurface>();
+        surface->LoadFromFile(folder.Path() + name, 1, cols);
+        return surface;
+    };
+
+    auto buttons = load(kStandInButtonStrip, 4);
+    VBitmapClip buttonClip(GetGraphicFactory(), buttons.get());
+    buttonClip.SetGrid(1, 4);
+    EXPECT_EQ(buttonClip.GetFrameWidth(), kStandInButtonWidth);
+    EXPECT_EQ(buttonClip.GetFrameHeight(), kStandInButtonHeight);
+    std::vector<TARGBColor32> faces;
+    for (int32_t state = 0; state < 4; ++state)
+        faces.push_back(buttons->Pixels->GetPixel(state * kStandInButtonWidth + 10, 12));
+    for (size_t a = 0; a < faces.size(); ++a)
+        for (size_t b = a + 1; b < faces.size(); ++b) EXPECT_NE(faces[a], faces[b]) << a << " " << b;
+
+    auto bar = load(kStandInProgressBar, 1);
+    EXPECT_EQ(bar->GetWidth(), kStandInBarWidth);
+    EXPECT_EQ(bar->GetHeight(), kStandInBarHeight);
+
+    for (auto [name, frames] : {std::pair{kStandInNumberDigits, 12}, std::pair{kStandInCountDownDigits, 10}}) {
+        SCOPED_TRACE(name);
+        auto digits = load(name, frames);
+        VBitmapClip clip(GetGraphicFactory(), digits.get());
+        clip.SetGrid(1, frames);
+        EXPECT_EQ(clip.GetFrameWidth(), kStandInDigitWidth);
+        EXPECT_EQ(clip.GetFrameHeight(), kStandInDigitHeight);
+        // Every image differs from every other.
+        for (int32_t a = 0; a < frames; ++a)
+            for (int32_t b = a + 1; b < frames; ++b) {
+                bool differs = false;
+                for (int32_t y = 0; y < kStandInDigitHeight && !differs; ++y)
+                    for (int32_t x = 0; x < kStandInDigitWidth && !differs; ++x)
+                        differs = digits->Pixels->GetPixel(a * kStandInDigitWidth + x, y) !=
+                                  digits->Pixels->GetPixel(b * kStandInDigitWidth + x, y);
+                EXPECT_TRUE(differs) << a << " " << b;
+            }
+    }
 }
 
 TEST(RegisterControlSprites, BitmapSpriteOnceForDesignTools) {
