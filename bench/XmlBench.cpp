@@ -1,15 +1,36 @@
 // A screen description of 300 pictures and 300 clips read into lazy lists, against pugixml parsing
 // the same bytes: the walk, the name look-ups and the picture-name resolution cost what is left.
+// And the timer message of a screen when no frame is due, the cost every idle millisecond pays.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <pugixml.hpp>
 #include <string>
 
+#include "platform/FakeClock.h"
+#include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
+#include "sprites/ScreenInter.h"
+#include "sprites/Sprites.h"
 #include "sprites/SurfaceList.h"
 #include "sprites/xmlCreateFactory.h"
 #include "tests/support/TempFolder.h"
+
+// Counts what the program allocates through new, so the idle timer path shows it allocates nothing.
+std::atomic<uint64_t> allocations{0};
+
+void* operator new(size_t size) {
+    ++allocations;
+    if (void* block = std::malloc(size ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -73,5 +94,52 @@ void BM_LoadXml(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(description.bytes.size()));
 }
 BENCHMARK(BM_LoadXml);
+
+// The frame driver without a window: what a timer message costs when no frame is due.
+class IdleScreen final : public AbstractScreen {
+public:
+    using AbstractScreen::AbstractScreen;
+    TAlign GetAlign() override { return alNone; }
+    void SetAlign(TAlign) override {}
+    void SetHeight(int32_t) override {}
+    void SetLeft(int32_t) override {}
+    void SetTop(int32_t) override {}
+    void SetWidth(int32_t) override {}
+    int32_t GetHeight() override { return 0; }
+    int32_t GetLeft() override { return 0; }
+    int32_t GetTop() override { return 0; }
+    int32_t GetWidth() override { return 0; }
+    int16_t GetCursor() override { return 0; }
+    void SetCursor(int16_t) override {}
+    void SetOnAfterPaint(TScreenNotifyEvent) override {}
+    TScreenNotifyEvent GetOnAfterPaint() override { return {}; }
+    platform::WindowHandle GetHandle() override { return 0; }
+    void Redraw() override {}
+    void InvalidateRect(const TRect&) override {}
+    VQFastPaintBox* GetPaintControl() override { return nullptr; }
+};
+
+void BM_TimerMessageWithNoFrameDue(benchmark::State& state) {
+    platform::FakeClock clock;
+    platform::MessageLoop loop(clock);
+    platform::ManualMultimediaTimer timers;
+    IdleScreen screen(clock, timers, &loop);
+    VSpriteEngine engine;
+    screen.SetSpriteEngine(&engine);
+    const uint32_t id = screen.GetTimer().TimerId();
+    for (int i = 0; i < 64; ++i) {  // the queue's own storage settles first
+        timers.Fire(id);
+        loop.ProcessMessages();
+    }
+    const uint64_t before = allocations.load();
+    for (auto _ : state) {
+        timers.Fire(id);
+        loop.ProcessMessages();
+    }
+    state.counters["allocations_per_message"] =
+        double(allocations.load() - before) / double(std::max<int64_t>(1, int64_t(state.iterations())));
+    screen.SetSpriteEngine(nullptr);
+}
+BENCHMARK(BM_TimerMessageWithNoFrameDue);
 
 }  // namespace

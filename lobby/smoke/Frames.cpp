@@ -10,6 +10,7 @@
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "sprites/EditingPropertyInterface.h"
 #include "sprites/GameBase.h"
 #include "sprites/ScreenInter.h"
 #include "sprites/Sprites.h"
@@ -78,13 +79,16 @@ std::string FramesLine() {
     };
     const int at16 = tickAfter(16);
     const int at17 = tickAfter(1);
+    RegisterBaseSprite();
+    const std::string registered = SpriteReg().GetRecords().empty() ? "none" : SpriteReg().GetRecords()[0].Caption;
     // Measuring loads the lazy picture.
     const int32_t frameWidth = clip->GetFrameWidth();
     const int32_t frameHeight = clip->GetFrameHeight();
     return "frames: at 60 fps " + std::to_string(at16) + " frames by 16 ms and " + std::to_string(at17) +
            " by 17 ms; clip \"Cards\" of ui.xml cuts " + std::to_string(clip->GetSurface()->GetWidth()) + " x " +
            std::to_string(clip->GetSurface()->GetHeight()) + " into " + std::to_string(clip->FrameCount()) +
-           " frames of " + std::to_string(frameWidth) + " x " + std::to_string(frameHeight);
+           " frames of " + std::to_string(frameWidth) + " x " + std::to_string(frameHeight) +
+           "; first sprite class: " + registered;
 }
 
 }  // namespace
