@@ -237,6 +237,15 @@ TEST_F(MemoDraw, OnlyWholeLinesFromTopLineOn) {
     }
 }
 
+TEST_F(MemoDraw, ALineOf64KilobytesWrapsIntoWholeLines) {
+    document_.AddParagraph(std::string(65536, 'a'));
+    EXPECT_EQ(document_.GetLineCount(), 6554);
+    EXPECT_EQ(LinesOf(document_).back(), "aaaaaa@0");
+    EXPECT_EQ(Draw(6553), (Lines{"a@10,20", "a@16,20", "a@22,20", "a@28,20", "a@34,20", "a@40,20"}));
+    document_.SetWordWrap(false);
+    EXPECT_EQ(document_.GetLineCount(), 1);
+}
+
 TEST_F(MemoLayout, SectionAtFindsTheRunUnderThePointBelowTopLine) {
     document_.AddParagraph("ab{\\\\anchor=x}cd{//}");
     document_.AddParagraph("ef");
