@@ -93,6 +93,51 @@ TEST_F(MemoParse, RunsTakeTheAttributeOfTheirTags) {
     for (const Case& c : cases) EXPECT_EQ(Parse(c.markup), c.sections) << c.markup;
 }
 
+TEST_F(MemoParse, ColoursReadAsClassLibraryColoursNegativeOnesAsSystemColours) {
+    for (const auto& [value, colour] : std::vector<std::pair<std::string, TColor>>{{"$80000005", TColor(0x80000005)},
+                                                                                   {"-2147483643", TColor(0x80000005)},
+                                                                                   {"$FFFFFFFF", -1},
+                                                                                   {"+12", 12},
+                                                                                   {"$00ff00", 0x00FF00},
+                                                                                   {"2147483647", 0x7FFFFFFF}}) {
+        VTextAttribute attribute;
+        VParseText::ApplyStyle("\\c" + value + "\\i", attribute);
+        EXPECT_EQ(attribute.Font().Color(), ColorToColor32(colour)) << value;
+        EXPECT_EQ(attribute.Font().Style(), platform::kGlyphItalic) << value;
+    }
+    for (const std::string value : {"2147483648", "-2147483649", "$", "-", "$1FFFFFFFF", "1e3", " 5", "0x10"}) {
+        VTextAttribute attribute;
+        const TARGBColor32 before = attribute.Font().Color();
+        VParseText::ApplyStyle("\\c" + value, attribute);
+        EXPECT_EQ(attribute.Font().Color(), before) << value;
+    }
+}
+
+TEST(MemoTextAttribute, SettersAndTheFontFireOnChangeOnlyForAChange) {
+    struct Counter {
+        void Changed(VTextAttribute* sender) { senders.push_back(sender); }
+        std::vector<VTextAttribute*> senders;
+    } counter;
+    VTextAttribute attribute, source;
+    attribute.OnChange = VTextAttribute::TChangeEvent::Of<&Counter::Changed>(&counter);
+    attribute.SetAnchor("a");
+    attribute.SetAnchor("a");
+    attribute.SetPlayerName("p");
+    attribute.SetIconName("i");
+    attribute.SetKind(kKindIcon);
+    attribute.Font().SetSize(20);
+    attribute.Font().SetSize(20);
+    EXPECT_EQ(counter.senders, std::vector<VTextAttribute*>(5, &attribute));
+    source.SetAnchor("b");
+    source.Font().SetStyle(platform::kGlyphBold);
+    attribute.Assign(source);
+    EXPECT_EQ(attribute.Anchor(), "b");
+    EXPECT_EQ(attribute.PlayerName(), "");
+    EXPECT_EQ(attribute.IconName(), "");
+    EXPECT_EQ(attribute.Kind(), kKindText);
+    EXPECT_TRUE(attribute.Font().Equals(source.Font()));
+}
+
 TEST_F(MemoParse, NextTagFindsTheEarlierOfOpenerAndCloserAtCharacterStarts) {
     EXPECT_EQ(VParseText::NextTag("ab{//}{\\\\x}", 0).Pos, 2u);
     EXPECT_FALSE(VParseText::NextTag("ab{//}{\\\\x}", 0).Opener);
