@@ -13,10 +13,12 @@
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
 #include "platform/Paths.h"
+#include "platform/Window.h"
 #include "sprites/BitmapClip.h"
 #include "sprites/ScreenInter.h"
 #include "sprites/Sprites.h"
 #include "sprites/SurfaceList.h"
+#include "sprites/q_Impl.h"
 #include "tests/support/TempFolder.h"
 #include "tools/KqeEncoder.h"
 #include "tools/PackageBuilder.h"
@@ -114,6 +116,28 @@ TEST_F(GameProcessTest, TheScreenKeepsTheConfiguredRateAndLosesTheFreedEngine) {
     Frame();
     Frame();
     EXPECT_EQ(updates, 1);
+}
+
+TEST_F(GameProcessTest, OnTheScreenOverTheNullWindow) {
+    platform::NullWindow window{loop, 800, 600};
+    VQScreen shared{window, clock, timers};
+    auto process = std::make_unique<Process>(nullptr, &shared);
+    EXPECT_EQ(shared.GetFps(), 60);
+    int updates = 0;
+    process->AddSprite(std::make_unique<CountingSprite>(updates));
+    shared.RunFrame();  // the first call only starts the frame clock
+    clock.Advance(17);
+    shared.RunFrame();
+    EXPECT_EQ(updates, 1);
+    process.reset();
+    // The screen outlives the process: it paints on without the freed engine, at the same rate.
+    clock.Advance(17);
+    shared.RunFrame();
+    shared.Redraw();
+    loop.ProcessMessages();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(shared.GetFps(), 60);
+    EXPECT_EQ(shared.GetSpriteEngine(), nullptr);
 }
 
 TEST_F(GameProcessTest, TheNextScreensEngineStaysWhenTheOldProcessGoes) {
