@@ -311,9 +311,14 @@ TEST_F(ScreenHostTest, PartialFramesShowWhatAFullRepaintShows) {
         sprites.push_back(parent);
     };
     for (int i = 0; i < 12; ++i) add();
+    auto* label = engine.AddSprite(std::make_unique<VLabelSprite>());
+    label->SetPosition(20, 20);
+    label->SetWidth(120);
+    label->SetHeight(20);
+    label->SetFontColor(0xFFFFFF00);
     for (int frame = 0; frame < 200; ++frame) {
         PaintedSprite* s = sprites[static_cast<size_t>(pick(static_cast<int>(sprites.size())))];
-        switch (pick(9)) {
+        switch (pick(10)) {
             case 0: s->SetPosition(pick(kW) - 10, pick(kH) - 10); break;
             case 1: s->SetWidth(5 + pick(50)); break;
             case 2: s->SetVisible(false); break;
@@ -332,6 +337,7 @@ TEST_F(ScreenHostTest, PartialFramesShowWhatAFullRepaintShows) {
                 break;
             case 7: add(); break;
             case 8: s->SetColor(0xFF000000u | static_cast<uint32_t>(random() & 0xFFFFFF)); break;
+            case 9: label->SetCaption(std::to_string(random() % 100000)); break;
         }
         Frame();
         VQSurface fresh;
