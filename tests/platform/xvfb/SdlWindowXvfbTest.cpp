@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "platform/FakeClock.h"
+#include "platform/ManualMultimediaTimer.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
+#include "sprites/Sprites.h"
+#include "sprites/q_Impl.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <SDL.h>
@@ -83,6 +86,62 @@ TEST_F(SdlWindowXvfbTest, PushedKeyAndTextEventsComeThroughTheTranslator) {
         if (s.Msg == WM_KEYDOWN || s.Msg == WM_CHAR || s.Msg == WM_IME_CHAR) input.emplace_back(s.Msg, s.WParam);
     EXPECT_EQ(input, (std::vector<std::pair<uint32_t, uintptr_t>>{
                          {WM_KEYDOWN, 0x41}, {WM_CHAR, 0x61}, {WM_IME_CHAR, 0xB0A1}}));
+}
+
+// The whole chain on a real window: SDL events through the translator and the screen host to the
+// sprite engine, and the screen's first frame on the X server.
+struct EngineInput {
+    std::vector<std::string> seen;
+    void Down(VSpriteEngine*, uint16_t& key, TShiftState) { seen.push_back("KeyDown " + std::to_string(key)); }
+    void Press(VSpriteEngine*, char& key) { seen.push_back("KeyPress " + std::to_string(static_cast<uint8_t>(key))); }
+};
+
+class FilledSprite final : public AbstractSprite {
+public:
+    explicit FilledSprite(TRect bounds) {
+        SetPosition(bounds.Left, bounds.Top);
+        SetWidth(bounds.Width());
+        SetHeight(bounds.Height());
+    }
+    void Draw(AbstractSurface& surface) override { surface.GetCanvas().FillRect(GetAbsoluteRect(), 0xFF11AA55, false); }
+};
+
+TEST_F(SdlWindowXvfbTest, TheScreenHostPresentsItsFrameAndPassesKeysToTheEngine) {
+    ManualMultimediaTimer timers;
+    VQScreen screen(*window, clock, timers);
+    VSpriteEngine engine;
+    EngineInput input;
+    engine.OnKeyDown = TEngineKeyEvent::Of<&EngineInput::Down>(&input);
+    engine.OnKeyPress = TEngineKeyPressEvent::Of<&EngineInput::Press>(&input);
+    engine.AddSprite(std::make_unique<FilledSprite>(TRect{0, 0, 64, 48}));
+    screen.SetSpriteEngine(&engine);
+    screen.RunFrame();
+    clock.Advance(1);
+    screen.RunFrame();
+    window->StartTextInput();
+    const Uint32 id = SDL_GetWindowID(static_cast<SDL_Window*>(window->NativeWindow()));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = id;
+    key.key.keysym.sym = SDLK_TAB;
+    SDL_PushEvent(&key);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = id;
+    std::strcpy(text.text.text, "\xE5\x95\x8A");
+    SDL_PushEvent(&text);
+    loop.ProcessMessages();
+    EXPECT_EQ(input.seen, (std::vector<std::string>{"KeyDown 9", "KeyPress 9", "KeyPress 176", "KeyPress 161"}));
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->NativeWindow()), &info));
+    XSync(info.info.x11.display, False);
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 40, 30) & 0xFFFFFF, 0x11AA55u);
+    XDestroyImage(image);
+    screen.SetSpriteEngine(nullptr);
 }
 
 }  // namespace
