@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,27 @@ TEST_F(WindowTest, FocusAndMouseModifiersArriveAsMessages) {
     window.Input().MouseButton(MouseButtonKind::Right, true, 1, 2, kShiftBitCtrl | kShiftBitAlt);
     EXPECT_EQ(Run(), (std::vector<std::string>{"focus", "enter", "rdown 1,2 s22"}));
     EXPECT_TRUE(window.Focused());
+}
+
+TEST(SdlBackendTest, WithoutADisplayMakingAWindowIsAClearError) {
+    FakeClock clock;
+    MessageLoop loop(clock);
+    const char* previous = std::getenv("SDL_VIDEODRIVER");
+    const std::string saved = previous ? previous : "";
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    SetWindowBackend(WindowBackend::Sdl);
+    try {
+        CreateFormWindow(loop);
+        ADD_FAILURE() << "a window was made";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("No display"), std::string::npos) << error.what();
+    }
+    SetWindowBackend(WindowBackend::Null);
+    if (previous)
+        setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    EXPECT_NE(dynamic_cast<NullWindow*>(CreateFormWindow(loop).get()), nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/FakeClock.h"
@@ -86,6 +87,20 @@ TEST_F(SdlWindowXvfbTest, PushedKeyAndTextEventsComeThroughTheTranslator) {
         if (s.Msg == WM_KEYDOWN || s.Msg == WM_CHAR || s.Msg == WM_IME_CHAR) input.emplace_back(s.Msg, s.WParam);
     EXPECT_EQ(input, (std::vector<std::pair<uint32_t, uintptr_t>>{
                          {WM_KEYDOWN, 0x41}, {WM_CHAR, 0x61}, {WM_IME_CHAR, 0xB0A1}}));
+}
+
+// With a window the loop sleeps in SDL's queue; a post from another thread must still wake it.
+TEST_F(SdlWindowXvfbTest, APostFromAnotherThreadWakesTheLoopWaitingInSdl) {
+    bool posted = false;
+    window->SetClient([&](Message& m) {
+        if (m.Msg != WM_USER) return;
+        posted = true;
+        loop.Quit();
+    });
+    std::thread worker([&] { loop.PostMessage(window->Handle(), WM_USER, 0, 0); });
+    loop.Run();
+    worker.join();
+    EXPECT_TRUE(posted);
 }
 
 // The whole chain on a real window: SDL events through the translator and the screen host to the
