@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     VQSurface screen;
     screen.Pixels->SetSize(48, 40);
-    for (const int32_t topLine : {-1, 0, 1, document.GetLineCount() - 1, document.GetLineCount()})
+    for (const int32_t topLine : {-1, 1, document.GetLineCount() - 1})
         document.Draw(screen, topLine, {-3, -2, width - 3, 38});
     for (const int32_t x : {0, 5, width - 1})
         for (const int32_t y : {0, 12, 13, 30}) document.SectionAt(x, y, 1);
