@@ -31,7 +31,7 @@ public:
         if (log_)
             log_->push_back(std::to_string(surface.GetWidth()) + "x" + std::to_string(surface.GetHeight()) + "@" +
                             std::to_string(r.Left) + "," + std::to_string(r.Top));
-        surface.GetCanvas().FillRect(r, color_, (color_ >> 24) != 0xFF);
+        surface.GetCanvas().FillRect(r, color_, true);
         AbstractSprite::Draw(surface);
     }
     void SetColor(TARGBColor32 color) {
@@ -306,7 +306,7 @@ TEST_F(ScreenHostTest, PartialFramesShowWhatAFullRepaintShows) {
         auto* parent =
             engine.AddSprite(std::make_unique<PaintedSprite>(TRect{x, y, x + 10 + pick(40), y + 10 + pick(40)},
                                                              0xFF000000u | static_cast<uint32_t>(random() & 0xFFFFFF)));
-        // Every other sprite carries a child; the fading ones stay leaves (see the note below).
+        // Every other sprite carries a child, so that fading covers whole subtrees too.
         if (sprites.size() % 2 == 0) parent->AddChild(std::make_unique<PaintedSprite>(TRect{2, 2, 8, 8}, 0x80FFFFFF));
         sprites.push_back(parent);
     };
@@ -323,11 +323,7 @@ TEST_F(ScreenHostTest, PartialFramesShowWhatAFullRepaintShows) {
             case 1: s->SetWidth(5 + pick(50)); break;
             case 2: s->SetVisible(false); break;
             case 3: s->SetVisible(true); break;
-            case 4:
-                // Group alpha over a subtree is left out: the engine's snapshot path paints a partial
-                // rectangle differently from a full one (seen at frame 36 of this script).
-                if (s->GetChildren().Count() == 0) s->SetAlpha(static_cast<float>(pick(5)) / 4.0f);
-                break;
+            case 4: s->SetAlpha(static_cast<float>(pick(5)) / 4.0f); break;
             case 5: s->BringToFront(); break;
             case 6:
                 if (sprites.size() > 4) {
