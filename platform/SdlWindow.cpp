@@ -18,6 +18,8 @@ namespace {
 // Only the video subsystem, and never SDL_Quit: the sound library's SDL audio shares the process.
 void EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
+    // SIGINT and SIGTERM keep their default meaning: SDL would turn them into quit events we ignore.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("No display for the window system: ") + SDL_GetError());
 }
@@ -132,7 +134,8 @@ public:
         id_ = SDL_GetWindowID(window_);
         Events().Register(id_, this);
         loop.SetEventSource(&Events());
-        SDL_StopTextInput();
+        // Typed characters always reached the system's windows: text input stays on.
+        SDL_StartTextInput();
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         ClientResized(w, h);
