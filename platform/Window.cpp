@@ -248,6 +248,10 @@ void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, 
     if (!shown.empty()) presents_.push_back(std::move(shown));
 }
 
+void NullWindow::SetClipboardText(std::string_view gbk) { clipboard_ = GbkToUtf8(gbk); }
+
+std::string NullWindow::ClipboardText() { return Utf8ToGbk(clipboard_); }
+
 void NullWindow::ClearLogs() {
     presents_.clear();
     invalidations_.clear();

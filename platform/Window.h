@@ -138,8 +138,12 @@ public:
     void StopTextInput() override { textInput_ = false; }
     void SetCursor(int32_t id) override { cursor_ = id; }
     TPoint CursorPos() override { return pointer_; }
-    void SetClipboardText(std::string_view gbk) override { clipboard_ = gbk; }
-    std::string ClipboardText() override { return clipboard_; }
+    // Held as UTF-8, as the system's clipboard holds it for every program.
+    void SetClipboardText(std::string_view gbk) override;
+    std::string ClipboardText() override;
+    // The clipboard as another program sees and sets it (UTF-8).
+    const std::string& SystemClipboard() const { return clipboard_; }
+    void SetSystemClipboard(std::string_view utf8) { clipboard_ = utf8; }
 
     // The client area as shown: opaque XRGB pixels, clientWidth x clientHeight.
     const std::vector<uint32_t>& FrontBuffer() const { return front_; }
