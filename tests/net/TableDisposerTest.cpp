@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/LocalCfg.h"
+#include "net/DebugWriteLog.h"
+#include "net/Dispatcher.h"
+#include "net/Disporse_Consortia.h"
+#include "net/Disposer_Game_Base.h"
+#include "net/ExceptionReport.h"
+#include "platform/FakeClock.h"
+#include "platform/MessageLoop.h"
+#include "tests/support/RecordingTableDocs.h"
+#include "tests/support/TempFolder.h"
+
+namespace morvek {
+namespace {
+
+using morvek::test::RecordingConsortiaDoc;
+using morvek::test::RecordingGameDoc;
+using morvek::test::TempFolder;
+
+enum class Mode { Plain, Passing, GroupA };
+
+struct Row {
+    const char* name;
+    Mode mode;
+    const char* fields;  // after the name, CR-separated
+    const char* call;    // "" for none
+};
+
+// Every common table message, its registration and the one call it makes (tick 77).
+const Row kTableRows[] = {
+    {"[sg_Player_Money]", Mode::Plain, "r1\rbob\r9000000000", "PlayerMoney(bob|9000000000)"},
+    {"[sg_QiJu_ID]", Mode::Plain, "r1\rg42", "SetQijuId(g42)"},
+    {"[sg_Qiju_Join]", Mode::Plain, "r1\rann\r2\r1", "PlayerJoin(ann,500,1|2|true)"},
+    {"[sg_Chat]", Mode::Passing, "r1\ra\rb\rhi\r7", "ReceiveChat(a|b|hi|0)"},
+    {"[s_Consortia_Chat]", Mode::Passing, "a\rb\rhi", "ReceiveChat(a|b|hi|2)"},
+    {"[s_Group_Chat]", Mode::Passing, "a\rb\rhi", "ReceiveChat(a|b|hi|3)"},
+    {"[s_Channel_Chat]", Mode::Passing, "a\rb\rhi\r9", "ReceiveChat(a|b|hi|9)"},
+    {"[sg_Qiju_WaitStart]", Mode::Plain, "r1\r5\r-3", "WaitStart(true|-3|77)"},
+    {"[sg_Qiju_Start]", Mode::Plain, "r1\r3", "PlayerStart(3)"},
+    {"[sg_Exch_Seat]", Mode::Plain, "r1\r0\r63", "ExchangeSeat(0|63)"},
+    {"[sg_Begin_Play]", Mode::Plain, "r1\r1\r2\r3\r-4", "BeginPlay(1|2|3|-4)"},
+    {"[sg_GradeChange]", Mode::Plain, "r1\rbob\r4\r5\r600\r1;2", "GradeChange(bob|4,5,600,<1;2>)"},
+    {"[sg_Pai_Pu]", Mode::Plain, "Start", "PaiPuStart()"},
+    {"[sg_Hit_ActivePlayer]", Mode::Plain, "r1\r1", "HitActivePlayer(1)"},
+    {"[sg_Runaway]", Mode::Plain, "r1\r2\r1", "Runaway(2|1)"},
+    {"[sg_Return]", Mode::Plain, "r1\rzed\r1", "PlayerReturn(zed,0,0|1|true)"},
+    {"[sg_Win_MoneyChange]", Mode::Plain, "r1\r10\r-10\r5\r-5", "WinMoneyChange([10;-10;5;-5])"},
+    {"[sg_Win_Balance]", Mode::Plain, "r1\r8\r9", "WinBalance(8|9)"},
+    {"[sg_Swap_Room]", Mode::Plain, "101\r205\r2", "SwapRoom(101|205|2)"},
+    {"[sg_Qiju_PlayerOut]", Mode::Plain, "r1\r1", "PlayerOut(1)"},
+    {"[sg_CountDown]", Mode::Plain, "r1\r0\r15", "CountDown(0|15|77|false)"},
+    {"[sg_Svr_Replace]", Mode::Passing, "r1\r4\r0", "SvrReplace(4|false)"},
+    {"[sg_IsCanShareReplay]", Mode::Plain, "r1\r2\r1", "SetShareReplay(2|true)"},
+    {"[s_Pet_Info]", Mode::GroupA, "x", ""},
+    {"[s_Pet_LifeState]", Mode::GroupA, "x", ""},
+    {"[s_Pet_Feed_Select]", Mode::GroupA, "x", ""},
+    {"[s_Pet_Feed]", Mode::GroupA, "x", ""},
+    {"[s_Pet_GradeChange]", Mode::GroupA, "x", ""},
+    {"[s_Pet_SpitMoney]", Mode::GroupA, "x", ""},
+    {"[s_Pet_Property_Select]", Mode::GroupA, "x", ""},
+    {"[s_Pet_Feed_Limit]", Mode::GroupA, "x", ""},
+};
+
+// Every guild message and its one call.
+const Row kGuildRows[] = {
+    {"[s_Consortia_Invite]", Mode::GroupA, "a\rb\rc\rd", "ConsortiaInvite(a|b|c|d)"},
+    {"[s_Consortia_AutoReplyInvite]", Mode::GroupA, "a\rb\rc\r4", "ConsortiaAutoReplyInvite(a|b|c|4)"},
+    {"[sg_Consortia_MatchInfo]", Mode::GroupA, "m\r1\r2\r3", "MatchInfo(m|1|2|3|0)"},
+    {"[sg_Consortia_MatchStart]", Mode::GroupA, "s", "MatchStart(s)"},
+    {"[sg_Consortia_MatchEvolve]", Mode::GroupA, "e", "MatchEvolve(e)"},
+    {"[sg_Consortia_MatchComplete]", Mode::GroupA, "a\r3000000000\rc", "MatchComplete(a|c|3000000000)"},
+    {"[sg_Consortia_MatchEnd]", Mode::GroupA, "z", "MatchEnd(z)"},
+    {"[sg_Consortia_MatchCountDown]", Mode::GroupA, "ignored\r3000000000", "MatchCountDown(3000000000)"},
+    {"[sg_Consortia_GainPoint]", Mode::GroupA, "-7", "GainPoint(-7)"},
+    {"[sg_Consortia_MatchTag]", Mode::GroupA, "a\rb\rc\rd\re", "MatchTag([a,b;c,d])"},
+    {"[sg_Consortia_MatchCupTag]", Mode::GroupA, "a\rb\r1\rc\rd\r2\rx", "MatchCupTag([a,b,1;c,d,2])"},
+    {"[sg_Consortia_Repute]", Mode::GroupA, "12", "Repute(12)"},
+    {"[sg_Consortia_MatchScoreTable]", Mode::GroupA, "A,1,2\rB,3,4", "MatchScoreTable([A,1,2;B,3,4])"},
+};
+
+// The current game id as the crash report carries it.
+bool ReportHasGameKey(const std::string& key) {
+    return BuildExceptionReport(std::make_exception_ptr(42)).find("|K=" + key + "|") != std::string::npos;
+}
+
+std::vector<std::string> One(const char* call) {
+    return *call ? std::vector<std::string>{call} : std::vector<std::string>{};
+}
+
+// A dispatcher on a fake-clock loop in a temporary working folder.
+class TableDisposerTest : public ::testing::Test {
+protected:
+    TableDisposerTest() {
+        old_ = std::filesystem::current_path();
+        std::filesystem::current_path(folder.Path());
+        clock.SetTickCount(77);
+        TtagUser ann;
+        ann.Name = "ann";
+        ann.Money = 500;
+        ann.Sex = 1;
+        hallUsers.AddOrUpdate(ann, false);
+    }
+    ~TableDisposerTest() override {
+        table.reset();
+        guild.reset();
+        dispatcher.reset();
+        std::filesystem::current_path(old_);
+        FreeLocalCfg();
+    }
+
+    void Push(const std::string& text) {
+        dispatcher->PushMessage(text);
+        loop.ProcessMessages();
+    }
+
+    std::string DebugLog() const { return folder.Read(GetDebugLogPrefix() + "c" + LogDay() + ".log"); }
+    static std::string LogDay();
+
+    TempFolder folder;
+    platform::FakeClock clock;
+    platform::MessageLoop loop{clock};
+    std::unique_ptr<TDispatcher> dispatcher = std::make_unique<TDispatcher>(clock);
+    TUserList hallUsers;
+    RecordingGameDoc doc;
+    RecordingConsortiaDoc guildDoc;
+    std::unique_ptr<TGameDisposer_Base> table;
+    std::unique_ptr<TConsortiaDisposer> guild;
+
+private:
+    std::filesystem::path old_;
+};
+
+std::string TableDisposerTest::LogDay() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y_%m_%d", &local);
+    return day;
+}
+
+TEST_F(TableDisposerTest, EveryNameMakesItsCallUnderItsLockRules) {
+    ASSERT_EQ(std::size(kTableRows), 31u);
+    ASSERT_EQ(std::size(kGuildRows), 13u);
+    table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
+    guild = MakeDisposer<TConsortiaDisposer>(dispatcher.get(), &guildDoc);
+    for (const bool isGuild : {false, true}) {
+        const Row* rows = isGuild ? std::begin(kGuildRows) : std::begin(kTableRows);
+        const Row* end = isGuild ? std::end(kGuildRows) : std::end(kTableRows);
+        std::vector<std::string>& calls = isGuild ? guildDoc.Calls : doc.Calls;
+        for (const Row* row = rows; row != end; ++row) {
+            SCOPED_TRACE(row->name);
+            const std::string text = std::string(row->name) + row->fields;
+            EXPECT_TRUE(dispatcher->HasHandler(row->name));
+            EXPECT_EQ(dispatcher->GetPassFlag(row->name), row->mode == Mode::Plain ? 0 : 1);
+
+            calls.clear();
+            Push(text);
+            EXPECT_EQ(calls, One(row->call));
+
+            // Under the generic lock only the passing and group-A names get through.
+            calls.clear();
+            dispatcher->GenericLock();
+            Push(text);
+            EXPECT_EQ(calls, row->mode == Mode::Plain ? std::vector<std::string>{} : One(row->call));
+            dispatcher->GenericUnlock();
+            loop.ProcessMessages();
+            EXPECT_EQ(calls, One(row->call));
+
+            // Group lock A holds back exactly the group-A names.
+            calls.clear();
+            dispatcher->LockGroupA();
+            Push(text);
+            EXPECT_EQ(calls, row->mode == Mode::GroupA ? std::vector<std::string>{} : One(row->call));
+            EXPECT_EQ(dispatcher->GetQueueLength(), row->mode == Mode::GroupA ? 1u : 0u);
+            dispatcher->UnlockGroupA();
+            loop.ProcessMessages();
+            EXPECT_EQ(calls, One(row->call));
+        }
+    }
+    // The pet names are taken without any error line.
+    EXPECT_FALSE(folder.Exists("cError.log"));
+}
+
+TEST_F(TableDisposerTest, TheTableNamesTheBarriersOfItsOrder) {
+    // A barrier behind a held message waits with everything after it; a plain name does not.
+    table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
+    for (const char* barrier : {"[sg_Exch_Seat]r1\r0\r1", "[sg_Qiju_PlayerOut]r1\r1", "[sg_Swap_Room]a\rb\r1",
+                                "[sg_Win_Balance]r1\r1\r2", "[s_Pet_Info]x", "[sh_UI]x"}) {
+        SCOPED_TRACE(barrier);
+        dispatcher->GenericLock();
+        dispatcher->PushMessage(barrier);
+        dispatcher->PushMessage("[sg_Chat]r1\ra\rb\rhi\r1");
+        loop.ProcessMessages();
+        // The chat is a passing name, but it may not overtake the barrier.
+        EXPECT_EQ(dispatcher->GetQueueLength(), std::string(barrier).rfind("[s_Pet_Info]", 0) == 0 ? 0u : 2u);
+        dispatcher->GenericUnlock();
+        loop.ProcessMessages();
+        EXPECT_EQ(dispatcher->GetQueueLength(), 0u);
+    }
+}
+
+TEST_F(TableDisposerTest, CountdownLayoutsAndKinds) {
+    table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
+    struct Case {
+        const char* text;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"[sg_CountDown]r\r2\r1\r10\r1\r3\r20\r0", {"CountDown(1|10|77|true)", "CountDown(3|20|77|false)"}},
+        {"[sg_CountDown]r\r0\r15", {"CountDown(0|15|77|false)"}},
+        {"[sg_CountDown]r\r0\r15\r1", {"CountDown(0|15|77|true)"}},
+        {"[sg_CountDown]r\r0\r15\r2\r30", {"CountDown(0|15|77|false)", "CountDown(2|30|77|false)"}},
+        {"[sg_CountDown]r\r-2\r1\r10\r1", {}},        // a count below 1 has no entries
+        {"[sg_CountDown]r\r3\r1\r10\r1\r2\r20", {}},  // too few fields for the count: raises
+        {"[sg_CountDown]r\r2147483647\r1\r10\r1", {}},
+        {"[sg_CountDown]r\r2\r1\r10\r1\r2\rx\r1", {}},  // the second entry's time is bad
+        {"[sg_Chat]r\ra\rb\rt\r1", {"ReceiveChat(a|b|t|1)"}},
+        {"[sg_Chat]r\ra\rb\rt\r2", {"ReceiveChat(a|b|t|2)"}},
+        {"[sg_Chat]r\ra\rb\rt\r3", {"ReceiveChat(a|b|t|0)"}},
+        {"[sg_Pai_Pu]start", {"PaiPuEnd()"}},
+        {"[sg_Pai_Pu]Start ", {"PaiPuEnd()"}},
+        {"[sg_Qiju_Join]r\rnobody\r1\r0", {"PlayerJoin(nobody,0,0|1|false)"}},
+        {"[sg_Return]r\rann\r3", {"PlayerReturn(ann,500,1|3|true)"}},
+        {"[sg_GradeChange]r\rbob\r1\r2\r3\r1;x", {}},
+        {"[sg_Win_MoneyChange]r\r1\r2\rx", {}},
+        {"[sg_IsCanShareReplay]r\r1\r2", {"SetShareReplay(1|false)"}},
+    };
+    for (const Case& c : cases) {
+        doc.Calls.clear();
+        Push(c.text);
+        EXPECT_EQ(doc.Calls, c.calls) << c.text;
+    }
+    EXPECT_EQ(dispatcher->GetQueueLength(), 0u);
+}
+
+TEST_F(TableDisposerTest, ASeatOutOfRangeCallsNothingAndLogsOneLine) {
+    LocalCfg().IsWriteDebugLog = true;
+    table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
+    // Each message with the seat field marked "@".
+    const char* messages[] = {
+        "[sg_Qiju_Join]r\rann\r@\r1",   "[sg_Qiju_Start]r\r@",         "[sg_Exch_Seat]r\r@\r1",
+        "[sg_Exch_Seat]r\r1\r@",        "[sg_Hit_ActivePlayer]r\r@",   "[sg_Runaway]r\r@\r0",
+        "[sg_Return]r\rann\r@",         "[sg_Swap_Room]a\rb\r@",       "[sg_Qiju_PlayerOut]r\r@",
+        "[sg_IsCanShareReplay]r\r@\r1", "[sg_CountDown]r\r1\r@\r5\r1", "[sg_CountDown]r\r0\r5\r@\r6",
+    };
+    for (const char* seat : {"-1", "64", "2147483647"}) {
+        for (const char* message : messages) {
+            std::string text = message;
+            text.replace(text.find('@'), 1, seat);
+            const std::string name = text.substr(0, text.find(']') + 1);
+            const size_t before = DebugLog().size();
+            Push(text);
+            const std::string added = DebugLog().substr(before);
+            EXPECT_NE(added.find(name + " ignored: seat " + seat + " out of range\r\n"), std::string::npos) << text;
+            EXPECT_EQ(added.find(" ignored: "), added.rfind(" ignored: ")) << text;
+        }
+    }
+    EXPECT_TRUE(doc.Calls.empty());
+    EXPECT_FALSE(folder.Exists("cError.log"));
+}
+
+TEST_F(TableDisposerTest, ABadFieldRaisesThroughTheDispatcherAndCallsNothing) {
+    table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
+    guild = MakeDisposer<TConsortiaDisposer>(dispatcher.get(), &guildDoc);
+    for (const char* text : {"[sg_Player_Money]r\rbob\r1x", "[sg_Qiju_Join]r\rann", "[sg_Begin_Play]r\r1\r2\r3",
+                             "[sg_Win_Balance]r\r1", "[sg_Consortia_MatchScoreTable]A,1,2\rA,1",
+                             "[sg_Consortia_MatchScoreTable]A", "[sg_Consortia_MatchCupTag]a\rb\rc",
+                             "[sg_Consortia_MatchInfo]m\r1\r2\r2147483648", "[s_Consortia_AutoReplyInvite]a\rb\rc"}) {
+        Push(text);
+        EXPECT_EQ(dispatcher->GetQueueLength(), 0u) << text;
+    }
+    EXPECT_TRUE(doc.Calls.empty());
+    EXPECT_TRUE(guildDoc.Calls.empty());
+    EXPECT_NE(folder.Read("cError.log").find("DisposeMessage Error :[sg_Player_Money]"), std::string::npos);
+}
+
+TEST_F(TableDisposerTest, GuildArraysAndTheMissingDocument) {
+    const auto scores = TConsortiaDisposer::ParseScoreTable({"A,1,2", "B,-3,4", ",0,0"});
+    EXPECT_EQ(scores, (TArrayConsortiaMatchScore{{"A", 1, 2}, {"B", -3, 4}, {"", 0, 0}}));
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"A,1"}, {"A"}, {"A,1,2,3"}, {"A,,2"}})
+        EXPECT_THROW(TConsortiaDisposer::ParseScoreTable(bad), Exception) << bad[0];
+
+    guild = MakeDisposer<TConsortiaDisposer>(dispatcher.get(), &guildDoc);
+    Push("[sg_Consortia_MatchTag]");
+    Push("[sg_Consortia_MatchCupTag]a\rb");
+    EXPECT_EQ(guildDoc.Calls, (std::vector<std::string>{"MatchTag([])", "MatchCupTag([])"}));
+
+    // Without a document every guild message is taken and dropped, the auto reply too.
+    guild->SetDoc(nullptr);
+    guildDoc.Calls.clear();
+    for (const Row& row : kGuildRows) Push(std::string(row.name) + row.fields);
+    EXPECT_TRUE(guildDoc.Calls.empty());
+    EXPECT_FALSE(folder.Exists("cError.log"));
+}
+
+// A derived table replaces the three virtual handlers.
+class SettlingTable : public TGameDisposer_Base {
+public:
+    using TGameDisposer_Base::TGameDisposer_Base;
+    std::vector<std::string> Seen;
+    void DisposeBeginPlay(const std::vector<std::string>& f, uint32_t) override { Seen.push_back("begin " + f[1]); }
+    void DisposeWinMoneyChange(const std::vector<std::string>& f, uint32_t) override {
+        Seen.push_back("money " + f[1]);
+    }
+    void DisposeWinBalance(const std::vector<std::string>& f, uint32_t) override { Seen.push_back("balance " + f[1]); }
+};
+
+TEST_F(TableDisposerTest, DerivedHandlersAndTheCurrentGameId) {
+    SetCrashGameKey("stale");
+    auto derived = MakeDisposer<SettlingTable>(dispatcher.get(), &doc, nullptr, nullptr);
+    EXPECT_TRUE(ReportHasGameKey(""));
+    Push("[sg_Begin_Play]r\r1");
+    Push("[sg_Win_MoneyChange]r\r2");
+    Push("[sg_Win_Balance]r\r3");
+    EXPECT_EQ(derived->Seen, (std::vector<std::string>{"begin 1", "money 2", "balance 3"}));
+    EXPECT_TRUE(doc.Calls.empty());
+
+    Push("[sg_QiJu_ID]r\rgame7");
+    EXPECT_TRUE(ReportHasGameKey("game7"));
+    // Without the hall's list a join holds only the name.
+    Push("[sg_Qiju_Join]r\rann\r0\r0");
+    EXPECT_EQ(doc.Calls.back(), "PlayerJoin(ann,0,0|0|false)");
+    derived.reset();
+    EXPECT_TRUE(ReportHasGameKey(""));
+    // The names ended with the table: a late message finds no handler.
+    EXPECT_FALSE(dispatcher->HasHandler("[sg_Chat]"));
+}
+
+}  // namespace
+}  // namespace morvek
