@@ -9,6 +9,7 @@
 #include "foundation/Method.h"
 #include "net/InServerType.h"
 #include "net/NewPlayerMissionData.h"
+#include "net/TaskPropData.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/StringList.h"
@@ -209,6 +210,8 @@ struct TtagJoinSelf {
     TTestDelay* DelayProbe = nullptr;
     int32_t TimeBank = 0;
     TNewPlayerMissionData* Mission = nullptr;
+    THallPhotoData* Photo = nullptr;
+    TTaskPropDataManager* TaskProps = nullptr;
 };
 
 }  // namespace morvek

@@ -14,6 +14,7 @@
 #include "net/MyDes.h"
 #include "replay/ReplayFile.h"
 #include "tests/net/HallMessageRows.h"
+#include "tests/support/RecordingMissionDoc.h"
 #include "tools/ImageEncoders.h"
 #include "tools/KqEncoder.h"
 #include "tools/KqeEncoder.h"
@@ -199,6 +200,24 @@ void HallMessageSeeds() {
     Put("hall_messages", "short.bin", "\x01[sh_UI]bob\r1\r1\n[sh_Qiju_Join_Self]r\ru\r99\r1\n[sh_UI]");
 }
 
+// A lock byte (0 none, 2 generic, 4 group A), then every mission message, one a line.
+void MissionMessageSeeds() {
+    std::string text;
+    for (const morvek::test::MissionRow& row : morvek::test::kMissionRows)
+        text += std::string(row.name) + row.fields + "\n";
+    Put("mission_messages", "all.bin", std::string(1, '\0') + text);
+    Put("mission_messages", "generic.bin", "\x02" + text);
+    Put("mission_messages", "group-a.bin", "\x04" + text);
+    Put("mission_messages", "short.bin",
+        std::string(1, '\0') + std::string("[s_New_Player_Mission]k\rd\rc\rp\rx\r1\n[s_Visualize_Effect]"));
+}
+
+// League texts: items at ";", words at ",".
+void LeagueListSeeds() {
+    Put("league_list", "three", "a,g2,s1;;b,g1,s2;c,g3,s0");
+    Put("league_list", "short", "n,g;n;;,");
+}
+
 // Settings files as the client writes them: CR LF lines, comments, blank lines, spaces around
 // "=", a key without a value, a Chinese value (GBK bytes) and a section named twice.
 void IniSeeds() {
@@ -362,6 +381,8 @@ int main(int argc, char** argv) {
         CursorSeeds();
         DispatcherSeeds();
         HallMessageSeeds();
+        MissionMessageSeeds();
+        LeagueListSeeds();
         MemoSeeds();
         SoundSeeds();
         XmlSeeds();
