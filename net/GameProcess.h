@@ -5,6 +5,7 @@
 
 #include "net/ProcessCtrl.h"
 #include "sprites/GameBase.h"
+#include "sprites/Sprites.h"
 
 namespace morvek {
 
