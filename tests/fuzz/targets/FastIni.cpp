@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         ini.GetStrings(true);
-        ini.WriteString("Fuzz", "Key", "written value");
         if (!sections.empty()) ini.DeleteKey(sections.front(), "Key");
+        ini.WriteString("Fuzz", "Key", "written value");
         ini.UpdateFile();
     } catch (const Exception&) {
         return 0;  // an unreadable or unwritable file raises to the caller
