@@ -8,6 +8,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Cursors.h"
+#include "platform/DebugOutput.h"
 #include "platform/DisplayModes.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
@@ -127,9 +128,18 @@ SdlEvents& Events() {
 
 class SdlWindow : public Window {
 public:
-    explicit SdlWindow(MessageLoop& loop) : Window(loop) {
+    explicit SdlWindow(MessageLoop& loop, bool shaped) : Window(loop) {
         EnsureVideo();
-        window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
+        // Only a window made shaped takes a shape; where the system has none it is an ordinary one.
+        if (shaped) {
+            window_ = SDL_CreateShapedWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+            if (window_)
+                shaped_ = true;
+            else
+                DebugOutput(std::string("No shaped window, a rectangular one instead: ") + SDL_GetError());
+        }
+        if (!window_)
+            window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
         if (!window_) throw std::runtime_error(std::string("Cannot make a window: ") + SDL_GetError());
         id_ = SDL_GetWindowID(window_);
         Events().Register(id_, this);
@@ -216,6 +226,49 @@ public:
     }
     void* NativeWindow() override { return window_; }
 
+    void SetBorderless(bool value) override {
+        borderless_ = value;
+        SDL_SetWindowBordered(window_, value ? SDL_FALSE : SDL_TRUE);
+    }
+    void SetOwner(Window* owner) override {
+        owner_ = owner;
+        auto* native = owner ? static_cast<SDL_Window*>(owner->NativeWindow()) : nullptr;
+        // Window systems without the hint keep the window where it is.
+        if (native) SDL_SetWindowModalFor(window_, native);
+    }
+    void SetPosition(int32_t left, int32_t top) override {
+        left_ = left;
+        top_ = top;
+        SDL_SetWindowPosition(window_, left, top);
+    }
+    void SetShape(const std::vector<TRect>& rects) override {
+        shape_ = rects;
+        if (rects.empty()) return;
+        if (!shaped_) {
+            DebugOutput("The window cannot be shaped: it stays rectangular");
+            return;
+        }
+        const int w = std::max(clientWidth_, 1), h = std::max(clientHeight_, 1);
+        SDL_Surface* mask = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!mask) return;
+        SDL_FillRect(mask, nullptr, 0x00000000);
+        for (const TRect& r : rects) {
+            SDL_Rect part{r.Left, r.Top, r.Width(), r.Height()};
+            SDL_FillRect(mask, &part, 0xFFFFFFFF);
+        }
+        SDL_WindowShapeMode mode{};
+        mode.mode = ShapeModeBinarizeAlpha;
+        mode.parameters.binarizationCutoff = 1;
+        if (SDL_SetWindowShape(window_, mask, &mode) != 0)
+            DebugOutput(std::string("The window cannot be shaped: ") + SDL_GetError());
+        SDL_FreeSurface(mask);
+    }
+    TPoint GlobalCursorPos() override {
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        return TPoint{gx, gy};
+    }
+
     void HandleEvent(const SDL_Event& event) {
         switch (event.type) {
             case SDL_WINDOWEVENT:
@@ -285,6 +338,7 @@ private:
     }
 
     SDL_Window* window_ = nullptr;
+    bool shaped_ = false;
     Uint32 id_ = 0;
     std::map<CursorHandle, SDL_Cursor*> cursors_;
     std::map<SystemCursorShape, SDL_Cursor*> systemCursors_;
@@ -348,7 +402,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop) { return std::make_unique<SdlWindow>(loop); }
+std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, bool shaped) {
+    return std::make_unique<SdlWindow>(loop, shaped);
+}
+
+DisplayExtent SdlDisplaySize() {
+    EnsureVideo();
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) return DisplayExtent{};
+    return DisplayExtent{bounds.w, bounds.h};
+}
 
 DisplayModes& SystemDisplayModes() {
     static SdlDisplayModes modes;

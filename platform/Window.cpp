@@ -12,6 +12,20 @@ namespace morvek::platform {
 namespace {
 
 std::atomic<WindowBackend> currentBackend{WindowBackend::Null};
+std::atomic<int32_t> nullDisplayWidth{1024};
+std::atomic<int32_t> nullDisplayHeight{768};
+TPoint nullGlobalCursor;
+
+// The modal windows, oldest first (loop thread only).
+std::vector<Window*>& ModalStack() {
+    static std::vector<Window*> stack;
+    return stack;
+}
+
+bool IsInputMessage(uint32_t msg) {
+    return (msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP) || msg == WM_IME_CHAR ||
+           (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || msg == CM_MOUSEENTER;
+}
 
 intptr_t KeyLParam(uint8_t modifiers) {
     return 1 | ((modifiers & kShiftBitShift) ? kKeyShift : 0) | ((modifiers & kShiftBitCtrl) ? kKeyCtrl : 0) |
@@ -169,12 +183,39 @@ Window::Window(MessageLoop& loop) : loop_(loop) {
     handle_ = loop_.CreateWindow([this](Message& message) { Procedure(message); });
 }
 
-Window::~Window() { loop_.DestroyWindow(handle_); }
+Window::~Window() {
+    EndModal();
+    loop_.DestroyWindow(handle_);
+}
+
+void Window::BeginModal() {
+    if (modal_) return;
+    modal_ = true;
+    ModalStack().push_back(this);
+}
+
+void Window::EndModal() {
+    if (!modal_) return;
+    modal_ = false;
+    auto& stack = ModalStack();
+    stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
+}
+
+Window* Window::ModalWindow() { return ModalStack().empty() ? nullptr : ModalStack().back(); }
+
+void Window::RequestClose() { loop_.PostInput(handle_, WM_CLOSE, 0, 0); }
 
 void Window::Procedure(Message& message) {
     const std::shared_ptr<WindowProcedure> client = client_;
+    const std::shared_ptr<WindowProcedure> form = form_;
     if (message.Msg != WM_PAINT) {
+        // Input meant for a window under a modal one is dropped, as the system disables them.
+        if (IsInputMessage(message.Msg)) {
+            const Window* modal = ModalWindow();
+            if (modal != nullptr && modal != this) return;
+        }
         if (*client) (*client)(message);
+        if (*form) (*form)(message);
         return;
     }
     updateRegion_ = std::move(invalid_);
@@ -248,6 +289,20 @@ void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, 
     if (!shown.empty()) presents_.push_back(std::move(shown));
 }
 
+TPoint NullWindow::GlobalCursorPos() { return nullGlobalCursor; }
+
+void SetNullGlobalCursor(TPoint point) { nullGlobalCursor = point; }
+
+void SetNullDisplaySize(int32_t width, int32_t height) {
+    nullDisplayWidth.store(width);
+    nullDisplayHeight.store(height);
+}
+
+DisplayExtent DisplaySize() {
+    if (CurrentWindowBackend() == WindowBackend::Sdl) return SdlDisplaySize();
+    return DisplayExtent{nullDisplayWidth.load(), nullDisplayHeight.load()};
+}
+
 void NullWindow::SetClipboardText(std::string_view gbk) { clipboard_ = GbkToUtf8(gbk); }
 
 std::string NullWindow::ClipboardText() { return Utf8ToGbk(clipboard_); }
@@ -263,8 +318,8 @@ void NullWindow::ClearLogs() {
 void SetWindowBackend(WindowBackend backend) { currentBackend.store(backend); }
 WindowBackend CurrentWindowBackend() { return currentBackend.load(); }
 
-std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop) {
-    if (CurrentWindowBackend() == WindowBackend::Sdl) return CreateSdlWindow(loop);
+std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, bool shaped) {
+    if (CurrentWindowBackend() == WindowBackend::Sdl) return CreateSdlWindow(loop, shaped);
     return std::make_unique<NullWindow>(loop);
 }
 

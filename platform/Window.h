@@ -96,6 +96,38 @@ public:
     // The SDL_Window of the SDL backend, null otherwise.
     virtual void* NativeWindow() { return nullptr; }
 
+    // The form without frame and caption bar (set before Show).
+    virtual void SetBorderless(bool value) { borderless_ = value; }
+    bool Borderless() const { return borderless_; }
+    // Kept above the owner while both live (null: none). The owner must outlive the window.
+    virtual void SetOwner(Window* owner) { owner_ = owner; }
+    Window* Owner() const { return owner_; }
+    // The window's top-left corner on the display.
+    virtual void SetPosition(int32_t left, int32_t top) {
+        left_ = left;
+        top_ = top;
+    }
+    int32_t Left() const { return left_; }
+    int32_t Top() const { return top_; }
+    // Cuts the window to the rectangles (client coordinates); empty: rectangular again. A window
+    // that cannot be shaped stays rectangular and says so in one debug-output line.
+    virtual void SetShape(const std::vector<TRect>& rects) { shape_ = rects; }
+    const std::vector<TRect>& Shape() const { return shape_; }
+    // The pointer in display coordinates.
+    virtual TPoint GlobalCursorPos() = 0;
+    // What the system's close box does: WM_CLOSE to the client, through the queue.
+    void RequestClose();
+
+    // While any window is modal, mouse and key input reaches only the newest of them; the others
+    // still paint and run their frames. Begin and End pair up (End also when the window goes).
+    void BeginModal();
+    void EndModal();
+    bool Modal() const { return modal_; }
+    // The newest modal window of the loop thread, null when none is open.
+    static Window* ModalWindow();
+    // Sees each message after the client (not WM_PAINT): the form around the control filling it.
+    void SetFormProcedure(WindowProcedure procedure) { *form_ = std::move(procedure); }
+
 protected:
     explicit Window(MessageLoop& loop);
     // Backends report a new client size: stored, WM_SIZE posted, everything invalid.
@@ -110,10 +142,17 @@ protected:
     bool visible_ = false;
     bool focused_ = false;
     int32_t cursor_ = 0;
+    bool borderless_ = false;
+    Window* owner_ = nullptr;
+    int32_t left_ = 0;
+    int32_t top_ = 0;
+    std::vector<TRect> shape_;
 
 private:
     void Procedure(Message& message);
 
+    std::shared_ptr<WindowProcedure> form_ = std::make_shared<WindowProcedure>();
+    bool modal_ = false;
     MessageLoop& loop_;
     std::shared_ptr<WindowProcedure> client_ = std::make_shared<WindowProcedure>();
     WindowHandle handle_ = 0;
@@ -138,6 +177,8 @@ public:
     void StopTextInput() override { textInput_ = false; }
     void SetCursor(int32_t id) override { cursor_ = id; }
     TPoint CursorPos() override { return pointer_; }
+    // The display-wide pointer every null window reports (SetNullGlobalCursor).
+    TPoint GlobalCursorPos() override;
     // Held as UTF-8, as the system's clipboard holds it for every program.
     void SetClipboardText(std::string_view gbk) override;
     std::string ClipboardText() override;
@@ -172,14 +213,28 @@ private:
     TPoint pointer_;
 };
 
+// The null backend's display-wide pointer, as the tests move it.
+void SetNullGlobalCursor(TPoint point);
+
+// The size of the main display: the SDL backend asks the window system; the null one answers what
+// SetNullDisplaySize set (1024 x 768 until then).
+struct DisplayExtent {
+    int32_t Width = 0;
+    int32_t Height = 0;
+};
+DisplayExtent DisplaySize();
+void SetNullDisplaySize(int32_t width, int32_t height);
+DisplayExtent SdlDisplaySize();
+
 enum class WindowBackend { Null, Sdl };
 // The backend CreateFormWindow uses (Null unless the program picks SDL).
 void SetWindowBackend(WindowBackend backend);
 WindowBackend CurrentWindowBackend();
 // A new top-level window of the current backend on loop (loop thread). SDL without a display
 // throws a clear error.
-std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop);
+// A shaped window can take SetShape on every backend (SDL makes those apart from the others).
+std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, bool shaped = false);
 // The SDL backend's window (also for tests that need a real one).
-std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop);
+std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, bool shaped = false);
 
 }  // namespace morvek::platform

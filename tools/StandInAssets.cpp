@@ -1,5 +1,6 @@
 #include "tools/StandInAssets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,52 @@ uint32_t DigitPixel(int frame, int x, int y) {
     return lit ? 0xFFFFD040 : kClear;
 }
 
+// A dark blue panel with a light rim, its corners cut round (clear outside the arc).
+uint32_t MessageBackPixel(int, int x, int y) {
+    const int w = kStandInMessageBoxWidth, h = kStandInMessageBoxHeight, r = kStandInMessageBoxCorner;
+    const int cx = x < r ? r : (x >= w - r ? w - 1 - r : x);
+    const int cy = y < r ? r : (y >= h - r ? h - 1 - r : y);
+    const int dx = x - cx, dy = y - cy;
+    if (dx * dx + dy * dy > r * r) return kClear;
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1 || dx * dx + dy * dy > (r - 1) * (r - 1)) return 0xFFA0C0E0;
+    return 0xFF1C2C50;
+}
+
+uint32_t EditBackPixel(int, int x, int y) {
+    if (x == 0 || y == 0 || x == kStandInEditBackWidth - 1 || y == kStandInEditBackHeight - 1) return 0xFF6080A0;
+    return 0xFF000000;
+}
+
+// The message box's buttons: each kind its own hue, each state its own shade.
+template <uint32_t Hue>
+uint32_t MessageButtonPixel(int state, int x, int y) {
+    const int w = kStandInMessageButtonWidth, h = kStandInMessageButtonHeight;
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return state == 3 ? 0xFF606060 : kInk;
+    if (state == 3) return 0xFF909090;
+    static constexpr uint32_t kShade[3] = {0x00, 0x30, 0x60};
+    const uint32_t shade = kShade[state];
+    const uint32_t red = std::min<uint32_t>(0xFF, ((Hue >> 16) & 0xFF) + shade);
+    const uint32_t green = std::min<uint32_t>(0xFF, ((Hue >> 8) & 0xFF) + shade);
+    const uint32_t blue = std::min<uint32_t>(0xFF, (Hue & 0xFF) + shade);
+    return 0xFF000000 | red << 16 | green << 8 | blue;
+}
+
+constexpr char kMessageBoxXmlText[] =
+    "<MessageBox>\n"
+    "<surfacelist>\n"
+    "<surface name=\"MessageBG\" filename=\"pic/MessageBox/MessageBG.png\" transparent=\"1\"/>\n"
+    "<surface name=\"EditBG\" filename=\"pic/MessageBox/EditBG.png\" transparent=\"0\"/>\n"
+    "<surface name=\"BtnOkPic\" filename=\"pic/MessageBox/BtnOk.png\" transparent=\"1\"/>\n"
+    "<surface name=\"BtnInvitePic\" filename=\"pic/MessageBox/BtnInvite.png\" transparent=\"1\"/>\n"
+    "<surface name=\"BtnCancelPic\" filename=\"pic/MessageBox/BtnCancel.png\" transparent=\"1\"/>\n"
+    "</surfacelist>\n"
+    "<bitmapcliplist>\n"
+    "<clip name=\"BtnOk\" surface=\"BtnOkPic\" rows=\"1\" cols=\"4\"/>\n"
+    "<clip name=\"BtnInvite\" surface=\"BtnInvitePic\" rows=\"1\" cols=\"4\"/>\n"
+    "<clip name=\"BtnCancel\" surface=\"BtnCancelPic\" rows=\"1\" cols=\"4\"/>\n"
+    "</bitmapcliplist>\n"
+    "</MessageBox>\n";
+
 std::string Cursor(std::vector<uint32_t> pixels, int side, int hotX, int hotY) {
     CurSpec spec;
     spec.Width = spec.Height = side;
@@ -156,6 +203,16 @@ void WriteStandInAssets(const std::string& folder) {
     Write(root / kStandInProgressBar, Strip(1, kStandInBarWidth, kStandInBarHeight, BarPixel));
     Write(root / kStandInNumberDigits, Strip(12, kStandInDigitWidth, kStandInDigitHeight, DigitPixel));
     Write(root / kStandInCountDownDigits, Strip(10, kStandInDigitWidth, kStandInDigitHeight, DigitPixel));
+
+    Write(root / "pic" / "MessageBox" / "MessageBG.png",
+          Strip(1, kStandInMessageBoxWidth, kStandInMessageBoxHeight, MessageBackPixel));
+    Write(root / "pic" / "MessageBox" / "EditBG.png",
+          Strip(1, kStandInEditBackWidth, kStandInEditBackHeight, EditBackPixel));
+    const int bw = kStandInMessageButtonWidth, bh = kStandInMessageButtonHeight;
+    Write(root / "pic" / "MessageBox" / "BtnOk.png", Strip(4, bw, bh, MessageButtonPixel<0x2E7D32>));
+    Write(root / "pic" / "MessageBox" / "BtnInvite.png", Strip(4, bw, bh, MessageButtonPixel<0x8E5A12>));
+    Write(root / "pic" / "MessageBox" / "BtnCancel.png", Strip(4, bw, bh, MessageButtonPixel<0x8E2424>));
+    Write(root / kStandInMessageBoxXml, kMessageBoxXmlText);
 }
 
 }  // namespace morvek

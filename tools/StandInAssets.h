@@ -25,4 +25,16 @@ inline constexpr const char* kStandInCountDownDigits = "pic/controls/Digits10.pn
 inline constexpr int kStandInDigitWidth = 12;
 inline constexpr int kStandInDigitHeight = 16;
 
+// The message box's description "MessageBox.xml" (beside the program) and its pictures: the
+// background "MessageBG" (its corners clear), the edit's "EditBG" and the four-state button clips
+// "BtnOk", "BtnInvite" and "BtnCancel".
+inline constexpr const char* kStandInMessageBoxXml = "MessageBox.xml";
+inline constexpr int kStandInMessageBoxWidth = 313;
+inline constexpr int kStandInMessageBoxHeight = 144;
+inline constexpr int kStandInMessageBoxCorner = 6;
+inline constexpr int kStandInEditBackWidth = 233;
+inline constexpr int kStandInEditBackHeight = 22;
+inline constexpr int kStandInMessageButtonWidth = 90;
+inline constexpr int kStandInMessageButtonHeight = 30;
+
 }  // namespace morvek

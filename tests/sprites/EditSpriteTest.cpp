@@ -7,8 +7,11 @@
 
 #include "platform/FakeClock.h"
 #include "platform/Input.h"
+#include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/q_Impl.h"
 #include "tests/sprites/MemoTestSupport.h"
 
 namespace morvek {
@@ -345,6 +348,45 @@ TEST_F(EditFixture, MultiLineMovesBetweenLines) {
     EXPECT_EQ(edit.ScrollPos, 0);
     Key(VK_END);
     EXPECT_EQ(edit.SelStart, 10);
+}
+
+// The edit on a screen over the null window: Tab, text and keys arrive as the window system sends them.
+TEST(EditOnScreenTest, TabTextAndClipboardThroughTheWindow) {
+    test::MemoGlyphs glyphs;
+    FakeClock clock;
+    ManualMultimediaTimer timer;
+    MessageLoop loop{clock};
+    NullWindow window{loop, 200, 100};
+    VQScreen screen{window, clock, timer};
+    VSpriteEngine engine;
+    screen.SetSpriteEngine(&engine);
+    auto* edit = engine.AddSprite(std::make_unique<VEditSprite>());
+    edit->SetWidth(100);
+    edit->SetHeight(20);
+    edit->ClipboardWindow = &window;
+    engine.TabFocusEngine().AddSprite(edit, 0);
+
+    window.Input().KeyDown(VK_TAB, 0);
+    loop.ProcessMessages();
+    EXPECT_TRUE(edit->GetFocused());
+    window.Input().Text("\xE5\x95\x8A", 0);  // "啊"
+    loop.ProcessMessages();
+    EXPECT_EQ(edit->Text, "\xB0\xA1");
+    EXPECT_EQ(edit->WideLength, 1);
+    window.SetSystemClipboard(
+        "\xE4\xB8\xAD\xE6\x96\x87"
+        "abc");  // "中文abc"
+    window.Input().KeyDown('V', kShiftBitCtrl);
+    window.Input().KeyDown(VK_HOME, kShiftBitShift);
+    window.Input().KeyDown('C', kShiftBitCtrl);
+    loop.ProcessMessages();
+    EXPECT_EQ(edit->Text,
+              "\xB0\xA1\xD6\xD0\xCE\xC4"
+              "abc");
+    EXPECT_EQ(window.SystemClipboard(),
+              "\xE5\x95\x8A\xE4\xB8\xAD\xE6\x96\x87"
+              "abc");
+    screen.SetSpriteEngine(nullptr);
 }
 
 }  // namespace

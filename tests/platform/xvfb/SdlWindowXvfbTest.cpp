@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/DebugOutput.h"
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/Window.h"
@@ -157,6 +159,30 @@ TEST_F(SdlWindowXvfbTest, TheScreenHostPresentsItsFrameAndPassesKeysToTheEngine)
     EXPECT_EQ(XGetPixel(image, 40, 30) & 0xFFFFFF, 0x11AA55u);
     XDestroyImage(image);
     screen.SetSpriteEngine(nullptr);
+}
+
+// The message box's window: made shaped, borderless, placed, cut to its rectangles.
+TEST_F(SdlWindowXvfbTest, AShapedBorderlessWindowTakesItsShapeAndPlace) {
+    ScopedDebugOutputCapture capture;
+    auto shaped = CreateFormWindow(loop, true);
+    shaped->SetBorderless(true);
+    shaped->SetOwner(window.get());
+    shaped->SetClientSize(40, 30);
+    shaped->SetShape({TRect{2, 0, 38, 1}, TRect{0, 1, 40, 30}});
+    shaped->SetPosition(20, 10);
+    shaped->Show();
+    loop.ProcessMessages();
+    EXPECT_EQ(shaped->Shape().size(), 2u);
+    EXPECT_EQ(shaped->Left(), 20);
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>{});  // the X server has the shape extension
+    const DisplayExtent display = DisplaySize();
+    EXPECT_EQ(display.Width, 320);
+    EXPECT_EQ(display.Height, 240);
+    shaped->RequestClose();
+    std::vector<uint32_t> closes;
+    shaped->SetClient([&](Message& m) { closes.push_back(m.Msg); });
+    loop.ProcessMessages();
+    EXPECT_NE(std::find(closes.begin(), closes.end(), WM_CLOSE), closes.end());
 }
 
 }  // namespace
