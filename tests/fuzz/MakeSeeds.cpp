@@ -14,6 +14,7 @@
 #include "net/MyDes.h"
 #include "replay/ReplayFile.h"
 #include "tests/net/HallMessageRows.h"
+#include "tests/net/TableMessageRows.h"
 #include "tests/support/RecordingMissionDoc.h"
 #include "tools/ImageEncoders.h"
 #include "tools/KqEncoder.h"
@@ -218,6 +219,21 @@ void LeagueListSeeds() {
     Put("league_list", "short", "n,g;n;;,");
 }
 
+// The table and guild messages for each document and lock mode, and a table closed by its own
+// seat's leaving with messages behind it.
+void TableMessageSeeds() {
+    std::string lines;
+    for (const morvek::test::Row& row : morvek::test::kTableRows) lines += std::string(row.name) + row.fields + "\n";
+    for (const morvek::test::Row& row : morvek::test::kGuildRows) lines += std::string(row.name) + row.fields + "\n";
+    Put("table_messages", "recording.bin", std::string(1, '\0') + lines);
+    Put("table_messages", "document.bin", "\x01" + lines);
+    Put("table_messages", "locked.bin", "\x1d" + lines);
+    Put("table_messages", "no-guild-doc.bin", "\x0b" + lines);
+    Put("table_messages", "close.bin",
+        "\x11[sg_Qiju_Join]r1\rann\r2\r1\n[sg_Qiju_PlayerOut]r1\r1\n[sg_Chat]r1\rann\rme\rx\r1\n"
+        "[sg_CountDown]r1\r3\r1\r2\n[sg_Swap_Room]a\rb\r63");
+}
+
 // Settings files as the client writes them: CR LF lines, comments, blank lines, spaces around
 // "=", a key without a value, a Chinese value (GBK bytes) and a section named twice.
 void IniSeeds() {
@@ -381,6 +397,7 @@ int main(int argc, char** argv) {
         CursorSeeds();
         DispatcherSeeds();
         HallMessageSeeds();
+        TableMessageSeeds();
         MissionMessageSeeds();
         LeagueListSeeds();
         MemoSeeds();

@@ -15,6 +15,7 @@
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/RecordingTableViews.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestRoomDoc.h"
 
 namespace morvek {
 namespace {
@@ -23,45 +24,13 @@ using test::RecordingMessageDisplay;
 using test::RecordingPlayView;
 using test::RecordingWaitView;
 
-// A derived seat and a four-seat table, as a game makes them.
-class GamePlayer : public TPlayer_Base {};
-
-class FourSeatTable : public TPaiShiData_Base {
-public:
-    int32_t SeatCount() const override { return 4; }
-    std::unique_ptr<TPlayer_Base> CreatePlayer() override { return std::make_unique<GamePlayer>(); }
-};
-
-// The derived document: it owns the handler table, as a game's document does, and notes the lock
-// count inside the handler of its own leaving.
-class TestRoomDoc : public TRoomDoc_Base {
-public:
-    TestRoomDoc(TGameCommand_Base* command, const TtagJoinSelf& join, IMsgRegister* dispatcher, TUserList* users,
-                TPaiShiData_Base* data)
-        : TRoomDoc_Base(nullptr, command, join, nullptr, data) {
-        table_ = MakeDisposer<TGameDisposer_Base>(dispatcher, this, users, nullptr);
-        Disposer = table_.get();
-        dispatcher_ = dynamic_cast<TDispatcher*>(dispatcher);
-    }
-    void PlayerOut(int32_t seat) override {
-        TRoomDoc_Base::PlayerOut(seat);
-        if (dispatcher_ != nullptr) LocksInPlayerOut = dispatcher_->GetLockCount();
-    }
-    int32_t LocksInPlayerOut = -1;
-
-private:
-    std::unique_ptr<TGameDisposer_Base> table_;
-    TDispatcher* dispatcher_ = nullptr;
-};
+using test::FourSeatTable;
+using test::GamePlayer;
+using test::TestRoomDoc;
 
 struct Sent {
     std::vector<std::string> Texts;
     void Send(const std::string& text) { Texts.push_back(text); }
-};
-
-struct FinishCounter {
-    int Count = 0;
-    void Finished(TProcessCtrl*) { ++Count; }
 };
 
 TtagUser User(const std::string& name, int64_t money = 0) {
@@ -107,7 +76,6 @@ protected:
         doc.reset();
         data = MakeTable<FourSeatTable>();
         doc = std::make_unique<TestRoomDoc>(&command, join, dispatcher.get(), &users, data.get());
-        doc->SetOnFinish(TProcessFinishEvent::Of<&FinishCounter::Finished>(&finished));
     }
     void ShowViews() {
         doc->SetPlayView(&play);
@@ -133,7 +101,6 @@ protected:
     TtagJoinSelf join;
     Sent sent;
     TGameCommand_Base command;
-    FinishCounter finished;
     std::vector<std::string> calls;
     RecordingPlayView play{calls};
     RecordingWaitView wait{calls};
@@ -276,7 +243,7 @@ TEST_F(TableDocTest, SeatMessagesChangeTheTableAndTheViews) {
     // Another seat's leaving frees it.
     Push("[sg_Qiju_PlayerOut]r1\r2");
     EXPECT_EQ(Seat(2).GetName(), "");
-    EXPECT_EQ(finished.Count, 0);
+    EXPECT_EQ(doc->FinishCount, 0);
 }
 
 TEST_F(TableDocTest, GameStartEndAndCountdowns) {
@@ -560,7 +527,7 @@ TEST_F(TableDocTest, ClosingTheTableKeepsOneLockForTheOwner) {
     EXPECT_EQ(doc->LocksInPlayerOut, 3);
     // The late chat waits behind the close's locks; the close itself has run.
     EXPECT_EQ(dispatcher->GetLockCount(), 1);
-    EXPECT_EQ(finished.Count, 1);
+    EXPECT_EQ(doc->FinishCount, 1);
     EXPECT_EQ(doc->GetPlayView(), nullptr);
     EXPECT_EQ(doc->GetWaitView(), nullptr);
     // A second close changes nothing.
@@ -568,7 +535,7 @@ TEST_F(TableDocTest, ClosingTheTableKeepsOneLockForTheOwner) {
     doc->PlayerOut(1);
     loop.ProcessMessages();
     EXPECT_EQ(dispatcher->GetLockCount(), 1);
-    EXPECT_EQ(finished.Count, 1);
+    EXPECT_EQ(doc->FinishCount, 1);
 
     doc.reset();
     dispatcher->Unlock();
@@ -585,9 +552,9 @@ TEST_F(TableDocTest, ATableFreedBeforeItsCloseGivesItsLockBack) {
     // The handler runs; the document is freed before its posted close arrives.
     ASSERT_TRUE(loop.RunModal([&] { return doc->LocksInPlayerOut >= 0; }));
     EXPECT_EQ(doc->LocksInPlayerOut, 3);
+    EXPECT_EQ(doc->FinishCount, 0);
     doc.reset();
     loop.ProcessMessages();
-    EXPECT_EQ(finished.Count, 0);
     EXPECT_EQ(dispatcher->GetLockCount(), 1);
     dispatcher->Unlock();
     EXPECT_EQ(dispatcher->GetLockCount(), 0);
