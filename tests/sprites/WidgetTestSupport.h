@@ -25,6 +25,10 @@ protected:
         screen_.SetFps(100);
         screen_.RunFrame();  // the frame loop's first call only starts its clock
         screen_.GetTimer().SetEnabled(true);
+        // The window's first messages hold back the first frame and the second catches up on its
+        // time: from here on every Frame is one tick of 10 ms that paints what changed.
+        Frame();
+        Frame();
     }
     ~WidgetScreen() override { screen_.SetSpriteEngine(nullptr); }
 
