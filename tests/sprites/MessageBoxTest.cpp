@@ -65,6 +65,13 @@ TEST_F(MessageBoxTest, InfoBoxLaysOutCentresShapesAndAnswersOk) {
         EXPECT_NE(std::find(shape.begin(), shape.end(), TRect{0, 72, 313, 73}), shape.end());
         EXPECT_EQ(Bounds(*box.Memo), (TRect{31, 22, 252, 80}));
         EXPECT_EQ(box.Memo->GetParent(), box.Background);
+        // White text, the caller's markup taken as markup.
+        const auto& sections = box.Memo->Document.GetParagraph(0)->Lines.at(0)->Sections;
+        ASSERT_EQ(sections.size(), 2u);
+        EXPECT_EQ(sections[0]->Text, "hello ");
+        EXPECT_EQ(sections[0]->Attribute.Font().Color(), 0xFFFFFFFFu);
+        EXPECT_EQ(sections[1]->Text, "world");
+        EXPECT_NE(sections[1]->Attribute.Font().Style(), 0);
         EXPECT_EQ(Bounds(*box.OkButton),
                   (TRect{166, 87, 166 + kStandInMessageButtonWidth, 87 + kStandInMessageButtonHeight}));
         EXPECT_EQ(box.OkButton->GetClip(), box.Game->GetClips().GetClip("BtnOk"));
@@ -140,6 +147,15 @@ TEST_F(MessageBoxTest, TimedBoxesAnswerWhenTheirTimeHasPassed) {
     EXPECT_TRUE(ShowTimedAnswerBox("ok?", 500, true));
     wait(500);
     EXPECT_FALSE(ShowTimedAnswerBox("ok?", 500, false));
+    // No interval, no timer: only an answer closes the box.
+    h.Then([&] { h.clock.Advance(100000); });
+    h.Then([&] {
+        ASSERT_NE(ActiveMessageBox(), nullptr);
+        h.ClickSprite(*h.Box().OkButton);
+    });
+    h.Start();
+    EXPECT_TRUE(ShowTimedAnswerBox("ok?", 0, false));
+    ExpectClosed();
     // An answer before the time wins.
     h.Then([&] { h.ClickSprite(*h.Box().OkButton); });
     h.Start();
