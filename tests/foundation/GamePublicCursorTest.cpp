@@ -6,7 +6,7 @@
 #include "platform/Paths.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ImageEncoders.h"
-#include "tools/StandInAssets.h"
+#include "tools/StandInAssets/StandInAssets.h"
 
 namespace morvek {
 namespace {

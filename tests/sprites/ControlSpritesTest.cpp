@@ -9,7 +9,7 @@
 #include "sprites/EditingPropertyInterface.h"
 #include "tests/sprites/ControlTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tools/StandInAssets.h"
+#include "tools/StandInAssets/StandInAssets.h"
 
 namespace morvek {
 namespace {

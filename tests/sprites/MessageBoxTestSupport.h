@@ -16,7 +16,7 @@
 #include "sprites/MessageBox.h"
 #include "tests/sprites/MemoTestSupport.h"
 #include "tests/support/TempFolder.h"
-#include "tools/StandInAssets.h"
+#include "tools/StandInAssets/StandInAssets.h"
 
 namespace morvek::test {
 

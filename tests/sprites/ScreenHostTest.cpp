@@ -12,7 +12,7 @@
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/WindowMessages.h"
 #include "tests/support/TempFolder.h"
-#include "tools/StandInAssets.h"
+#include "tools/StandInAssets/StandInAssets.h"
 
 namespace morvek {
 namespace {

@@ -1,15 +1,37 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The stand-in asset set: pictures and cursors of our own making, written where the client looks
 // for its art, so that screens and cursors load without any art of the original.
 namespace morvek {
 
-// Writes the set below folder (which must exist): "Cursor.PNG" (the software cursor, hotspot
-// (1, 2)), "pic/hand.cur", "pic/Huatong.cur" and the control pictures below. Throws
+// Writes the loose pictures below folder (which must exist): "Cursor.PNG" (the software cursor,
+// hotspot (1, 2)), "pic/hand.cur", "pic/Huatong.cur", the control pictures and the message box below. Throws
 // std::runtime_error when a file cannot be written.
 void WriteStandInAssets(const std::string& folder);
+
+// The file name start-up mounts from the program folder.
+inline constexpr const char* kStandInPackage = "MORVEK_PIC.pak";
+// The entry that marks a package as the stand-in one (it lists what the set holds).
+inline constexpr const char* kStandInMarker = "standin.txt";
+
+struct StandInSummary {
+    int Pictures = 0;      // distinct packaged pictures
+    int Descriptions = 0;  // packaged screen descriptions
+    int Sounds = 0;        // loose sound files
+    int64_t PackageBytes = 0;
+    bool PackageKept = false;  // a package that is not the stand-in one was there and is left alone
+};
+
+// The whole set below folder (made when missing): the picture package with every description
+// and picture of the catalogue, the loose pictures above, the avatar layers, the sound folders
+// with every named event and voice, and the sound settings ("SoundCfg.vol", "RegionCfg.vol").
+// A package of another origin already in the folder is kept; so is every settings file there.
+// Two runs write byte-identical files. Throws std::runtime_error naming a faulty catalogue row or
+// a file that cannot be written.
+StandInSummary WriteStandInSet(const std::string& folder);
 
 // The control pictures, in the frame layouts their sprites read (one row of frames each):
 // a four-state button strip (normal, hovered, pressed, disabled), a progress bar, the twelve digit

@@ -1,4 +1,4 @@
-#include "tools/StandInAssets.h"
+#include "tools/StandInAssets/StandInAssets.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "foundation/IniFiles.h"
+#include "foundation/VirtualFileSystem.h"
+#include "platform/Paths.h"
+#include "sprites/BitmapClip.h"
+#include "sprites/GameBase.h"
+#include "tests/support/TempFolder.h"
+#include "tools/PackageBuilder.h"
+#include "tools/StandInAssets/Catalogue.h"
+#include "tools/StandInAssets/StandInAssets.h"
+
+namespace morvek {
+namespace {
+
+using standin::Catalogue;
+using standin::Look;
+using standin::Picture;
+using standin::StandInCatalogue;
+
+const std::string kFolder = MORVEK_STANDIN_FOLDER;
+
+// The generated set mounted as start-up mounts it, with the set's folder as the program folder.
+class StandInSetTest : public ::testing::Test {
+protected:
+    StandInSetTest() : programFolder_(kFolder) { MountPackage(kFolder + kStandInPackage); }
+    ~StandInSetTest() override { UnmountPackages(); }
+
+    // A screen's picture set loaded from its descriptions, as its screen process loads it.
+    std::unique_ptr<VGamePicRes> LoadScreen(const standin::ScreenSet& screen) {
+        auto res = std::make_unique<VGamePicRes>(GetGraphicFactory(), 1);
+        for (const std::string& file : screen.Descriptions) res->LoadXml(kFolder + file);
+        return res;
+    }
+
+    const Picture& Find(const std::string& name) {
+        for (const auto& d : StandInCatalogue().Descriptions)
+            for (const Picture& p : d.Pictures)
+                if (p.Name == name) return p;
+        throw std::runtime_error("no picture " + name);
+    }
+
+    std::set<uint32_t> Colours(AbstractSurface& surface) {
+        std::set<uint32_t> colours;
+        auto& pixels = *static_cast<VQSurface&>(surface).Pixels;
+        for (int32_t y = 0; y < surface.GetHeight(); ++y)
+            for (int32_t x = 0; x < surface.GetWidth(); ++x) colours.insert(pixels.GetPixel(x, y));
+        return colours;
+    }
+
+private:
+    platform::Paths::ScopedProgramFolder programFolder_;
+};
+
+TEST_F(StandInSetTest, EveryScreenFindsEverySurfaceAndClipAtItsCatalogueSize) {
+    for (const auto& screen : StandInCatalogue().Screens) {
+        SCOPED_TRACE(screen.Screen);
+        auto res = LoadScreen(screen);
+        int pictures = 0;
+        for (const auto& file : screen.Descriptions)
+            for (const auto& d : StandInCatalogue().Descriptions) {
+                if (d.File != file) continue;
+                for (const Picture& p : d.Pictures) {
+                    SCOPED_TRACE(p.Name);
+                    AbstractSurface* surface = res->GetSurfaces().GetSurface(p.Name, p.Rows, p.Cols, true);
+                    EXPECT_EQ(surface->GetWidth(), p.Width * p.Cols);
+                    EXPECT_EQ(surface->GetHeight(), p.Height * p.Rows);
+                    VBitmapClip* clip = res->GetClips().GetClip(p.Name);
+                    EXPECT_EQ(clip->GetFrameWidth(), p.Width);
+                    EXPECT_EQ(clip->GetFrameHeight(), p.Height);
+                    ++pictures;
+                }
+            }
+        EXPECT_EQ(res->GetSurfaces().Count(), pictures);
+        EXPECT_EQ(res->GetClips().Count(), pictures);
+    }
+}
+
+TEST_F(StandInSetTest, CardFacesDifferShowRedOrBlackSuitsAndHaveSoftCorners) {
+    auto res = LoadScreen(StandInCatalogue().Screens[3]);
+    VBitmapClip* cards = res->GetClips().GetClip("Cards");
+    ASSERT_EQ(cards->FrameCount(), 55);
+    auto& pixels = *static_cast<VQSurface&>(*cards->GetSurface()).Pixels;
+    const auto frame = [&](int index) {
+        const TRect r = cards->FrameRect(index);
+        std::vector<uint32_t> out;
+        for (int32_t y = r.Top; y < r.Bottom; ++y)
+            for (int32_t x = r.Left; x < r.Right; ++x) out.push_back(pixels.GetPixel(x, y));
+        return out;
+    };
+    const auto hasRed = [](const std::vector<uint32_t>& px) {
+        for (const uint32_t p : px)
+            if (((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 80 && (p & 0xFF) < 80) return true;
+        return false;
+    };
+    std::set<std::vector<uint32_t>> faces;
+    for (int i = 0; i < 55; ++i) faces.insert(frame(i));
+    EXPECT_EQ(faces.size(), 55u);
+    // Card numbers 1-13 and 40-52 are black, 14-39 red; 54 (frame 53) is the red joker.
+    for (const auto& [index, red] :
+         {std::pair{0, false}, std::pair{12, false}, std::pair{13, true}, std::pair{38, true}, std::pair{39, false},
+          std::pair{52, false}, std::pair{53, true}}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(hasRed(frame(index)), red);
+    }
+    const std::vector<uint32_t> ace = frame(0);
+    EXPECT_EQ(ace.front() >> 24, 0u);  // the rounded corner is clear
+    bool soft = false;
+    for (const uint32_t p : ace) soft |= (p >> 24) > 0 && (p >> 24) < 255;
+    EXPECT_TRUE(soft);
+}
+
+TEST_F(StandInSetTest, ScreenBackgroundsAreRichAndButtonsShowFourStates) {
+    for (const auto& [screen, background] :
+         {std::pair{3, "BackGround"}, std::pair{2, "HallBG"}, std::pair{1, "ServerBackGround"}}) {
+        SCOPED_TRACE(background);
+        auto res = LoadScreen(StandInCatalogue().Screens[screen]);
+        EXPECT_GE(Colours(*res->GetSurfaces().GetSurface(background)).size(), 64u);
+    }
+    auto box = LoadScreen(StandInCatalogue().Screens[0]);
+    VBitmapClip* ok = box->GetClips().GetClip("BtnOk");
+    ASSERT_EQ(ok->FrameCount(), 4);
+    std::set<uint32_t> centres;
+    auto& pixels = *static_cast<VQSurface&>(*ok->GetSurface()).Pixels;
+    for (int state = 0; state < 4; ++state) centres.insert(pixels.GetPixel(5, ok->FrameRect(state).Top + 5));
+    EXPECT_EQ(centres.size(), 4u);
+}
+
+TEST_F(StandInSetTest, EverySoundKeyAndVoiceNamesAFileOnDisk) {
+    const Catalogue& c = StandInCatalogue();
+    TIniFile settings(kFolder + "SoundCfg.vol");
+    const std::string soundFolder = kFolder + settings.ReadString("general", "Sound", "");
+    const auto exists = [](std::string base) {
+        std::replace(base.begin(), base.end(), '\\', '/');
+        for (const char* ext : {".ogg", ".mp3", ".wav", ".mid"})
+            if (std::filesystem::exists(base + ext)) return true;
+        return false;
+    };
+    for (const auto& s : c.Sounds) {
+        SCOPED_TRACE(s.Path);
+        if (!s.Key.empty()) {
+            EXPECT_TRUE(exists(soundFolder + settings.ReadString("general", s.Key, "")));
+        }
+    }
+    for (const char* voice : {"1\\1", "1\\3", "7\\22", "GuoPai\\3", "baopai\\14", "wen\\25", "LiangPai\\4"})
+        for (const char* sex : {"Man", "Woman"}) {
+            SCOPED_TRACE(voice);
+            EXPECT_TRUE(exists(soundFolder + c.RegionFolder + settings.ReadString("general", sex, "") + voice));
+        }
+    EXPECT_TRUE(exists(soundFolder + c.RegionFolder + "Man\\" + settings.ReadString("general", "XianHua", "") + "103"));
+}
+
+TEST(StandInCatalogue, FaultyRowsStopTheGeneratorNamingTheRow) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Catalogue&);
+    };
+    const Case cases[] = {
+        {"zero size", [](Catalogue& c) { c.Descriptions[0].Pictures[0].Width = 0; }},
+        {"unknown format", [](Catalogue& c) { c.Descriptions[0].Pictures[0].File = "Pic\\MessageBox\\MessageBG.gif"; }},
+        {"twice", [](Catalogue& c) { c.Descriptions[0].Pictures.push_back(c.Descriptions[0].Pictures[0]); }},
+        {"twice in the hall",
+         [](Catalogue& c) {
+             c.Descriptions[3].Pictures.push_back(c.Descriptions[2].Pictures[0]);
+             c.Descriptions[3].Pictures.back().File = "Pic\\Consortia\\x.png";
+         }},
+    };
+    standin::CheckCatalogue(StandInCatalogue());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Catalogue spoilt = StandInCatalogue();
+        test.spoil(spoilt);
+        const std::string first = test.what == std::string("twice in the hall")
+                                      ? spoilt.Descriptions[2].Pictures[0].Name
+                                      : spoilt.Descriptions[0].Pictures[0].Name;
+        try {
+            standin::CheckCatalogue(spoilt);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(first), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(StandInSet, AnotherPackageAndExistingSettingsAreLeftAlone) {
+    test::TempFolder folder;
+    WritePackageFile(folder.Path() + kStandInPackage, {{"pic\\real.kqe", "real"}});
+    const std::string package = folder.Read(kStandInPackage);
+    folder.Write("SoundCfg.vol", "[general]\r\nSound=Mine\\\r\n");
+    const StandInSummary summary = WriteStandInSet(folder.Path());
+    EXPECT_TRUE(summary.PackageKept);
+    EXPECT_EQ(folder.Read(kStandInPackage), package);
+    EXPECT_EQ(folder.Read("SoundCfg.vol"), "[general]\r\nSound=Mine\\\r\n");
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "RegionCfg.vol"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "pic/hand.cur"));
+}
+
+}  // namespace
+}  // namespace morvek
