@@ -3,6 +3,7 @@
 #include "lobby/HallData.h"
 #include "lobby/SmokeLine.h"
 #include "net/TaskPropData.h"
+#include "table/LeadTask.h"
 
 namespace morvek {
 namespace {
@@ -16,8 +17,14 @@ std::string LeagueLine() {
     return "hall data: chat limit " + std::to_string(hall.Chat.Limit()) + ", league list a;;b;c in game order " + names;
 }
 
+std::string MissionLine() {
+    return "mission panel: a time limit of 3725000 ms shows " + VLeadTask::TimeLimitText(3725000) + ", -5 ms shows " +
+           VLeadTask::TimeLimitText(-5);
+}
+
 }  // namespace
 
 MORVEK_SMOKE_LINE(140, LeagueLine);
+MORVEK_SMOKE_LINE(141, MissionLine);
 
 }  // namespace morvek

@@ -338,8 +338,13 @@ TEST_F(MissionSpritesTest, ThePrizePanelShowsGoldOrAProp) {
     EXPECT_EQ(panel->GetNumber()->GetBoundsRect(), (TRect{51, 85, 227, 120}));
     EXPECT_EQ(panel->GetActive()->GetLeft(), 242);
     EXPECT_EQ(panel->GetActive()->GetTop(), 388);
+    // Before a prize the holder has no picture and draws nothing.
+    auto target = test::MakeSurface(800, 600);
+    engine().PaintRect(*target, {0, 0, 800, 600}, nullptr);
+    EXPECT_EQ(test::PixelAt(*target, 286 + 145 + 5, 82 + 229 + 5), 0xFF102030u);
 
     panel->SetPrize("01_500");
+    engine().PaintRect(*target, {0, 0, 800, 600}, nullptr);
     EXPECT_EQ(panel->GetHolder()->GetBoundsRect(), (TRect{73, 216, 173, 296}));
     EXPECT_EQ(panel->GetHolder()->GetClip()->GetSurface(), res.GetSurfaces().GetSurface("PrizeBc01"));
     EXPECT_EQ(panel->GetSecondPicture()->GetBoundsRect(), (TRect{76, 6, 96, 26}));
@@ -355,6 +360,7 @@ TEST_F(MissionSpritesTest, ThePrizePanelShowsGoldOrAProp) {
     EXPECT_EQ(panel->GetSecondPicture()->GetBoundsRect(), (TRect{-27, -43, 103, 107}));
     EXPECT_EQ(panel->GetSecondPicture()->GetClip()->GetSurface(), res.GetSurfaces().GetSurface("PrizeBc02"));
     EXPECT_FALSE(panel->GetNumber()->GetVisible());
+    engine().PaintRect(*target, {0, 0, 800, 600}, nullptr);
 
     // Another kind, no "_", gold that is no number: nothing changes.
     for (const char* code : {"02_5", "0312", "01_5x", ""}) {
