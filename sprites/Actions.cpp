@@ -281,7 +281,8 @@ void TMoveAction::Execute() {
     }
     Owned->OnFinish = Method<void()>::Of<&TMoveAction::AnimationFinished>(this);
     Animation = static_cast<VSimpleMoveAnimation*>(Sprite->AddAnimation(std::move(Owned)));
-    Animation->SetToStart(Sprite);
+    // The action's own copy: a move handler may take the animation off (or free the sprite).
+    VSimpleMoveAnimation::Place(Sprite, FromRect);
 }
 
 void TMoveAction::AnimationFinished() {

@@ -50,18 +50,26 @@ std::unique_ptr<VSimpleMoveAnimation> VSimpleMoveAnimation::CreateOffset(const T
     return std::make_unique<VSimpleMoveAnimation>(FromRect, to, DurationMs);
 }
 
-void VSimpleMoveAnimation::Place(AbstractSprite* Sprite, const TRect& Rect) {
+void VSimpleMoveAnimation::Place(AbstractSprite* Sprite, TRect Rect) {
     if (Sprite == nullptr) return;
+    // A move or resize handler may free the sprite: nothing more is set on it then.
+    const std::weak_ptr<void> alive = Sprite->Alive();
     Sprite->SetLeft(Rect.Left);
+    if (alive.expired()) return;
     Sprite->SetTop(Rect.Top);
+    if (alive.expired()) return;
     Sprite->SetWidth(Rect.Right - Rect.Left);
+    if (alive.expired()) return;
     Sprite->SetHeight(Rect.Bottom - Rect.Top);
 }
 
 bool VSimpleMoveAnimation::Step(AbstractSprite* Sprite, int32_t ElapsedMs) {
     Rects.Advance(ElapsedMs);
-    Place(Sprite, Rects.GetRect());
-    return Rects.IsDone();
+    const TRect rect = Rects.GetRect();
+    const bool done = Rects.IsDone();
+    // Last: a handler freeing the sprite frees this animation with it.
+    Place(Sprite, rect);
+    return done;
 }
 
 bool VFlareAnimation::Step(AbstractSprite* Sprite, int32_t ElapsedMs) {

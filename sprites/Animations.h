@@ -56,7 +56,8 @@ public:
     void SetToStart(AbstractSprite* Sprite) const { Place(Sprite, Rects.FromRect); }
     void SetToEnd(AbstractSprite* Sprite) const { Place(Sprite, Rects.ToRect); }
 
-    static void Place(AbstractSprite* Sprite, const TRect& Rect);
+    // Left, top, width, height; stops when a handler frees the sprite.
+    static void Place(AbstractSprite* Sprite, TRect Rect);
 
     VRectCalculate Rects;
 };

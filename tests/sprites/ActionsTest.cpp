@@ -9,6 +9,7 @@
 #include "SpriteTestSupport.h"
 #include "sprites/Actions.h"
 #include "sprites/Animations.h"
+#include "sprites/ControlSprites.h"
 
 namespace morvek {
 namespace {
@@ -343,6 +344,41 @@ TEST_F(SpriteActions, AModalLoopInAListenerMayFreeTheFinishingAction) {
     // The chained action started after the loop and was freed with the head: off the sprite.
     EXPECT_EQ(sprite->AnimationCount(), 0);
     Ticks(3);
+}
+
+TEST_F(SpriteActions, AMoveHandlerMayFreeTheFlyingSprite) {
+    struct Killer {
+        VSpriteEngine* engine;
+        AbstractSprite* victim;
+        void Kill(AbstractSprite*) { engine->GetSprites().Remove(victim); }
+    } killer{&engine, sprite};
+    auto move = MakeAction<TMoveAction>(&engine.GetRoot(), sprite, 0, 0, 100, 0, 100, true);
+    move->AddListener(Note("F"));
+    move->Execute();
+    sprite->OnMove = TSpriteNotifyEvent::Of<&Killer::Kill>(&killer);
+    Ticks(2);
+    EXPECT_EQ(engine.GetSprites().Count(), 0);
+    EXPECT_FALSE(move->IsDone());
+    move->Cancel();  // the dead sprite is neither placed nor released
+    EXPECT_EQ(log, (Log{"F"}));
+}
+
+TEST_F(SpriteActions, AScreenCancelsInAListenerAndLeavesTheFreeToTheNextTick) {
+    auto owned = MakeAction<TAnimationAction>(sprite, std::make_unique<VSleepAnimation>(10));
+    TAnimationAction* action = owned.get();
+    int freed = 0;
+    action->AddListener(Call(
+        [&] {
+            action->Cancel();
+            engine.AddSprite(std::make_unique<AutoFreeObjectSprite>(std::unique_ptr<VObject>(owned.release())));
+        },
+        &freed));
+    action->Execute();
+    Ticks(1);
+    EXPECT_EQ(freed, 1);  // the listener went with the cancel, once its call returned
+    EXPECT_EQ(engine.GetSprites().Count(), 2);
+    Ticks(2);
+    EXPECT_EQ(engine.GetSprites().Count(), 1);  // the holder and the action are gone
 }
 
 TEST_F(SpriteActions, ALongChainRunsATickPerLinkAndFrees) {
