@@ -16,6 +16,7 @@
 #include "tests/net/HallMessageRows.h"
 #include "tests/net/TableMessageRows.h"
 #include "tests/support/RecordingMissionDoc.h"
+#include "tests/table/GameMessageRows.h"
 #include "tools/ImageEncoders.h"
 #include "tools/KqEncoder.h"
 #include "tools/KqeEncoder.h"
@@ -357,6 +358,18 @@ void XmlSeeds() {
         "<spriteengine><sprite type=\"VButtonSprite\" name=\"ok\"/></spriteengine></root>");
 }
 
+// A lock byte (1: the generic lock is held), then every message of the card game, one a line.
+void GameMessageSeeds() {
+    std::string text;
+    for (const morvek::test::GameRow& row : morvek::test::kGameRows) text += std::string(row.text) + "\n";
+    Put("game_messages", "all.bin", std::string(1, '\0') + text);
+    Put("game_messages", "all-generic.bin", "\x01" + text);
+    Put("game_messages", "bad.bin",
+        std::string(1, '\0') +
+            "[sg_Xia_Yu]r\r0;-100;1\n[sg_Da_Pai_Select]r\r0\r0\rt\r1\rR|B\n[sg_Fa_Pai]r\r64\r1\n"
+            "[sg_Pop_Question]r\rx\r10\n[sg_Fan_Pai]r\r256\n[sg_Win_None_SvMoney]");
+}
+
 // Cursors of each depth the reader takes, one with several entries.
 void CursorSeeds() {
     morvek::CurSpec deep;
@@ -398,6 +411,7 @@ int main(int argc, char** argv) {
         DispatcherSeeds();
         HallMessageSeeds();
         TableMessageSeeds();
+        GameMessageSeeds();
         MissionMessageSeeds();
         LeagueListSeeds();
         MemoSeeds();

@@ -16,6 +16,7 @@
 #include "table/Disposer.h"
 #include "tests/support/RecordingPaiDoc.h"
 #include "tests/support/TempFolder.h"
+#include "tests/table/GameMessageRows.h"
 
 namespace morvek {
 namespace {
@@ -26,32 +27,6 @@ using test::TempFolder;
 struct Row {
     const char* text;  // name and CR-separated fields
     std::vector<std::string> calls;
-};
-
-// This game's 22 messages in registration order, each with the one call it makes (tick 77).
-const Row kMessageRows[] = {
-    {"[sg_Fan_Pai]r\r13", {"FanPai(13)"}},
-    {"[sg_Fa_Pai]room\r1\r5\r\r54", {"HandDealt(1|[5;54])"}},
-    {"[sg_Dun]r\r2\r8\r1;2;3", {"DunShown(2|8|[1;2;3])"}},
-    {"[sg_Xia_Yu]r\r0;-100;1;100", {"MoneyChanged([0,-100;1,100])"}},
-    {"[sg_Da_Pai_Select]r\r0\r2\rround\r2\rR02|B5|YYYZ|R01A", {"AskToPlay(0|2|round|true|[2,0;5,0;0,0;1,1])"}},
-    {"[sg_Da_Pai]r\r3\r40;1;53\r-9", {"CardsPlayed(3|[40;1;53]|-9)"}},
-    {"[sg_Da_Pai_Result]r\r1\r5\r7;7", {"PlayResult(1|true|[7;7])"}},
-    {"[sg_Null_Pai]r\r2", {"PlayerPassed(2)"}},
-    {"[sg_Achievement]r\r3\r-40", {"AchievementChanged(3|-40)"}},
-    {"[sg_CardCount_Hint]r\r1\r0\r6", {"CardCountHint(1|0|6)"}},
-    {"[sg_Pai_Fen]r\r25", {"PaiFen(25)"}},
-    {"[sg_Liang_Pai_Question_Select]r\r2\r15000", {"LiangPaiQuestionSelect(2|77|15000)"}},
-    {"[sg_Liang_Pai_Question]r\r0\r3", {"LiangPaiQuestion(0|3)"}},
-    {"[sg_Liang_Pai_Select]r\r1\r-1", {"LiangPaiSelect(1|77|-1)"}},
-    {"[sg_Liang_Pai]r\r3", {"LiangPaiShown(3)"}},
-    {"[sg_Pop_Question]r\r1\r9", {"PopQuestion(1|9)"}},
-    {"[sg_Pop_Answer]r\r2\r10", {"PopAnswer(2|10)"}},
-    {"[sg_Hand_Pai]r\r1\r1\r0;0;5", {"HandShown(1|true|[0;0;5])"}},
-    {"[sg_Base_Pai]r\r9;10;11", {"BasePai([9;10;11])"}},
-    {"[sg_Win_None]r", {"NoWinner()"}},
-    {"[sg_Win_Fan]room\r2\r0\r1\r10;-10;10;-10", {"RoundResult(2|false|true|[10;-10;10;-10])"}},
-    {"[sg_Win_None_SvMoney]12345678901", {"ServiceFeeCharged(12345678901)"}},
 };
 
 // A dispatcher on a fake-clock loop in a temporary working folder, with the game's table on it.
@@ -99,13 +74,13 @@ private:
 };
 
 TEST_F(GameMessagesTest, EveryMessageMakesItsCall) {
-    ASSERT_EQ(std::size(kMessageRows), 22u);
-    for (const Row& row : kMessageRows) {
+    ASSERT_EQ(std::size(test::kGameRows), 22u);
+    for (const test::GameRow& row : test::kGameRows) {
         const std::string text = row.text;
         const std::string name = text.substr(0, text.find(']') + 1);
         EXPECT_TRUE(dispatcher->HasHandler(name)) << name;
         EXPECT_EQ(dispatcher->GetPassFlag(name), 0) << name;
-        EXPECT_EQ(Calls(text), row.calls) << text;
+        EXPECT_EQ(Calls(text), std::vector<std::string>{row.call}) << text;
     }
     // The common table's names are still there.
     EXPECT_EQ(Calls("[sg_Qiju_Start]r\r3"), std::vector<std::string>{"PlayerStart(3)"});
@@ -115,6 +90,7 @@ TEST_F(GameMessagesTest, EveryMessageMakesItsCall) {
 TEST_F(GameMessagesTest, FieldsAsTheServerSendsThem) {
     const Row cases[] = {
         // Money changes: a trailing separator adds no record, 64-bit changes arrive whole.
+        {"[sg_Xia_Yu]r\r0;-100;1;100", {"MoneyChanged([0,-100;1,100])"}},
         {"[sg_Xia_Yu]r\r0;-100;", {"MoneyChanged([0,-100])"}},
         {"[sg_Xia_Yu]r\r3;5000000000", {"MoneyChanged([3,5000000000])"}},
         {"[sg_Xia_Yu]r\r", {"MoneyChanged([])"}},
