@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "sprites/BitmapClip.h"
 #include "sprites/GameBase.h"
+#include "sprites/IconChatFactory.h"
 #include "tests/support/TempFolder.h"
 #include "tools/PackageBuilder.h"
 #include "tools/StandInAssets/Catalogue.h"
@@ -151,6 +152,15 @@ TEST_F(StandInSetTest, EverySoundKeyAndVoiceNamesAFileOnDisk) {
             EXPECT_TRUE(exists(soundFolder + c.RegionFolder + settings.ReadString("general", sex, "") + voice));
         }
     EXPECT_TRUE(exists(soundFolder + c.RegionFolder + "Man\\" + settings.ReadString("general", "XianHua", "") + "103"));
+}
+
+TEST_F(StandInSetTest, TheChatIconsLieInTheSharedFolderBesideTheProgram) {
+    VIconChatFactory icons;
+    icons.LoadXml(kFolder + "../Common/IconChat/IconChat.xml");
+    for (const std::string& name : StandInCatalogue().Emoticons) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(icons.GetIconWidth(name), 24);
+    }
 }
 
 TEST(StandInCatalogue, FaultyRowsStopTheGeneratorNamingTheRow) {

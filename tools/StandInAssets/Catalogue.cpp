@@ -146,6 +146,10 @@ std::vector<Description> Descriptions() {
                                          .Button("BtnOk", kButtonW, kButtonH, "确定")
                                          .Button("BtnCancel", kButtonW, kButtonH, "取消")
                                          .Button("BtnInvite", kButtonW, kButtonH, "邀请")
+                                         // The new-player guide's window draws from the same description.
+                                         .Panel("XinShouZhiLanBG", 363, 273, "新手指南")
+                                         .Button("BtnIKnow", 70, 24, "知道了")
+                                         .Sign("TextIKnow", 120, 24, "我知道了")
                                          .Done()});
 
     out.push_back({"Server.xml", Rows("Pic\\Server\\")
@@ -160,9 +164,6 @@ std::vector<Description> Descriptions() {
                                      .Panel("WorkTool", 800, 164, "工具")
                                      .Buttons("BtnTools", 90, 32, {"银行", "公会", "商城"})
                                      .Button("btnXinSouZiNan", 100, 28, "新手指南")
-                                     .Panel("XinShouZhiLanBG", 500, 350, "新手指南")
-                                     .Button("BtnIKnow", 90, 30, "我知道了")
-                                     .Sign("TextIKnow", 120, 24, "我知道了")
                                      .Take(WorkBox())
                                      .Take(BigPanel())
                                      .Take(PanelParts())
@@ -206,9 +207,6 @@ std::vector<Description> Descriptions() {
                                    .Sign("ReplaySign", 80, 20, "录像列表")
                                    .Button("BtnReplayClose", 20, 20, "×")
                                    .Panel("ReplaySpace", 137, 20)
-                                   .Panel("XinShouZhiLanBG", 500, 350, "新手指南")
-                                   .Button("BtnIKnow", 90, 30, "我知道了")
-                                   .Sign("TextIKnow", 120, 24, "我知道了")
                                    .Take(WorkBox())
                                    .Take(BigPanel())
                                    .Take(PanelParts())
@@ -439,6 +437,7 @@ Catalogue Build() {
     c.Sounds = Sounds();
     AddVoices(c.Sounds, c.RegionFolder + c.Man, c.SmallTalk);
     AddVoices(c.Sounds, c.RegionFolder + c.Woman, c.SmallTalk);
+    for (int i = 1; i <= 16; ++i) c.Emoticons.push_back(std::to_string(i));
     c.AvatarWords = {"head", "QianHair", "houhair", "BigBody", "BigDecorate"};
     c.AvatarWidth = 120;
     c.AvatarHeight = 155;

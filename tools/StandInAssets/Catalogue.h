@@ -60,6 +60,8 @@ struct Catalogue {
     std::string Man, Woman, SmallTalk;
     std::string RegionFolder;  // the region table's fallback "*"
     std::vector<Sound> Sounds;
+    // The chat icons of the shared folder's "IconChat.xml", by name; one face each.
+    std::vector<std::string> Emoticons;
     std::vector<std::string> AvatarWords;  // layer words, in the record's order
     int AvatarWidth = 0, AvatarHeight = 0, AvatarVariants = 0;
 };

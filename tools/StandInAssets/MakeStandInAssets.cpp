@@ -2,23 +2,26 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <thread>
 
 #include "tools/StandInAssets/StandInAssets.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-standin-assets OUTPUT_FOLDER\n");
+    // --shared also writes the chat icons into ../Common/IconChat beside the folder.
+    const bool shared = argc == 3 && std::string(argv[1]) == "--shared";
+    if (argc != 2 && !shared) {
+        std::fprintf(stderr, "usage: make-standin-assets [--shared] OUTPUT_FOLDER\n");
         return 2;
     }
     try {
         const auto start = std::chrono::steady_clock::now();
-        const morvek::StandInSummary summary = morvek::WriteStandInSet(argv[1]);
+        const morvek::StandInSummary summary = morvek::WriteStandInSet(argv[argc - 1], shared);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (summary.PackageKept)
             std::printf("make-standin-assets: %s in %s is not the stand-in package; left as it is\n",
-                        morvek::kStandInPackage, argv[1]);
+                        morvek::kStandInPackage, argv[argc - 1]);
         else
             std::printf("make-standin-assets: %d descriptions, %d pictures, %.1f MB package\n", summary.Descriptions,
                         summary.Pictures, static_cast<double>(summary.PackageBytes) / (1024 * 1024));

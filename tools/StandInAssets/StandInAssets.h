@@ -29,9 +29,11 @@ struct StandInSummary {
 // and picture of the catalogue, the loose pictures above, the avatar layers, the sound folders
 // with every named event and voice, and the sound settings ("SoundCfg.vol", "RegionCfg.vol").
 // A package of another origin already in the folder is kept; so is every settings file there.
+// With sharedFolder the chat icons go where the client looks for them, "../Common/IconChat/"
+// beside the program folder (the build's demo folder; never a test's temporary one).
 // Two runs write byte-identical files. Throws std::runtime_error naming a faulty catalogue row or
 // a file that cannot be written.
-StandInSummary WriteStandInSet(const std::string& folder);
+StandInSummary WriteStandInSet(const std::string& folder, bool sharedFolder = false);
 
 // The control pictures, in the frame layouts their sprites read (one row of frames each):
 // a four-state button strip (normal, hovered, pressed, disabled), a progress bar, the twelve digit

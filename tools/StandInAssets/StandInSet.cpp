@@ -195,9 +195,25 @@ void WriteAvatars(const fs::path& root, const Catalogue& c) {
         }
 }
 
+// The chat icons: round faces of their own colour with the icon's name, and their description.
+void WriteEmoticons(const fs::path& folder, const Catalogue& c) {
+    std::string xml = "<?xml version=\"1.0\"?>\r\n<IconChat>\r\n  <SurfaceList>\r\n";
+    for (const std::string& name : c.Emoticons) {
+        Canvas canvas(24, 24);
+        canvas.Ellipse(12, 12, 11, 11, Mix(NameColour(name), 0xFFFFD040, 160));
+        canvas.Ellipse(8, 9, 1.5, 2, 0xFF000000);
+        canvas.Ellipse(16, 9, 1.5, 2, 0xFF000000);
+        canvas.Text(0, 12, 24, 12, name, 9, 0xFF802020);
+        WriteBytes(folder / ("Icon" + name + ".png"), EncodePngOf(canvas));
+        xml += "    <Surface Name=\"" + name + "\" FileName=\"Icon" + name + ".png\" Transparent=\"true\"/>\r\n";
+    }
+    xml += "  </SurfaceList>\r\n</IconChat>\r\n";
+    WriteBytes(folder / "IconChat.xml", xml);
+}
+
 }  // namespace
 
-StandInSummary WriteStandInSet(const std::string& folder) {
+StandInSummary WriteStandInSet(const std::string& folder, bool sharedFolder) {
     const Catalogue& catalogue = StandInCatalogue();
     CheckCatalogue(catalogue);
     const fs::path root(folder);
@@ -241,6 +257,11 @@ StandInSummary WriteStandInSet(const std::string& folder) {
     WriteStandInAssets(folder);
     WriteAvatars(root, catalogue);
     summary.Sounds = WriteSounds(root, catalogue);
+    if (sharedFolder) {
+        fs::path program = fs::absolute(root).lexically_normal();
+        if (!program.has_filename()) program = program.parent_path();
+        WriteEmoticons(program.parent_path() / "Common" / "IconChat", catalogue);
+    }
     return summary;
 }
 
