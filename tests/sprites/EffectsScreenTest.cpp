@@ -51,6 +51,7 @@ protected:
     platform::NullWindow window_{loop_, 300, 220};
     VQScreen screen_{window_, clock_, timer_};
     VSpriteEngine engine_;
+    test::ScriptedRandom random_;  // every draw 0: the same sparks on every run
 };
 
 TEST_F(EffectsOnScreen, AnAdjusterRecoloursExactlyItsRectangleAndRepaintsOnAChange) {
@@ -80,8 +81,8 @@ TEST_F(EffectsOnScreen, AnAdjusterRecoloursExactlyItsRectangleAndRepaintsOnAChan
 TEST_F(EffectsOnScreen, TheSettlementSweepEndsOnceAndLeavesTheBackground) {
     test::ClipInCode sparks{4, 8, 8};
     test::ClipInCode lights{4, 16, 16};
-    auto* sweep = engine_.AddSprite(std::make_unique<VRectLightFlashEffectSprite>(sparks.clip.get(), lights.clip.get(),
-                                                                                  1000, 4000, 129, 164, true));
+    auto* sweep = engine_.AddSprite(std::make_unique<VRectLightFlashEffectSprite>(
+        sparks.clip.get(), lights.clip.get(), 1000, 4000, 129, 164, true, &random_));
     sweep->SetPosition(60, 20);
     sweep->SetEmissionRate(0.65);
     struct Counter {
