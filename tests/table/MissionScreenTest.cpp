@@ -38,6 +38,14 @@ protected:
         Picture("LTBackground", 460, 420);
         strip_ = test::MakeStrip(4, 4, 60, 20);
         res_.GetClips().AddClip("LTBtns", 4, 4, strip_.get());
+        replyStrip_ = test::MakeStrip(4, 1, 30, 30);
+        res_.GetClips().AddClip("LTBtnReply", 1, 4, replyStrip_.get());
+        // The screen paints over what was there: a screen's own backdrop covers it first.
+        auto backdrop = std::make_unique<VBitmapSprite>();
+        backdrop->SetFillColor(0xFF000000);
+        backdrop->SetWidth(800);
+        backdrop->SetHeight(600);
+        res_.GetEngine()->AddSprite(std::move(backdrop));
         screen_.SetSpriteEngine(res_.GetEngine());
     }
     ~MissionScreenTest() override { screen_.SetSpriteEngine(nullptr); }
@@ -83,9 +91,14 @@ protected:
 
     void Accept(AbstractSprite*) { listener_.SendMissionAccept("k1", true); }
     void Refuse(AbstractSprite*) { listener_.SendMissionAccept("k1", false); }
+
+public:
+    void Hover(bool over) { listener_.SetHandCursor(over); }
+    void Reply(AbstractSprite*) { listener_.Calls.push_back("reply"); }
     void Enter(AbstractSprite*) { listener_.SetHandCursor(true); }
     void Leave(AbstractSprite*) { listener_.SetHandCursor(false); }
 
+protected:
     test::MemoGlyphs glyphs_;
     platform::FakeClock clock_;
     platform::ManualMultimediaTimer timer_;
@@ -93,6 +106,7 @@ protected:
     platform::NullWindow window_{loop_, 800, 600};
     VQScreen screen_{window_, clock_, timer_};
     std::unique_ptr<VQSurface> strip_;
+    std::unique_ptr<VQSurface> replyStrip_;
     VGamePicRes res_{GetGraphicFactory(), 0};
     RecordingMissionListener listener_;
     VLeadTask* panel_ = nullptr;
@@ -127,6 +141,35 @@ TEST_F(MissionScreenTest, RefuseGoesOutAndDisablesBothButtons) {
     Frame();
     EXPECT_EQ(test::FrameOf(window_.FrontPixel(kAcceptX, kAcceptY)), 12);
     EXPECT_EQ(test::FrameOf(window_.FrontPixel(kRefuseX, kAcceptY)), 13);
+}
+
+TEST_F(MissionScreenTest, TheReplyButtonOpensAndClosesTheRunningMission) {
+    auto marker = std::make_unique<VLeadTask_Start>(res_);
+    marker->SetPosition(370, 412);
+    marker->SetOnReplyHover(TReplyHoverEvent::Of<&MissionScreenTest::Hover>(this));
+    marker->SetOnReplyClick(TSpriteNotifyEvent::Of<&MissionScreenTest::Reply>(this));
+    VLeadTask_Start* running = res_.GetEngine()->AddSprite(std::move(marker));
+    Frame();
+    // The reply button: the marker (370, 412), the animation (118, 92), the button (-4, 14).
+    const int32_t x = 370 + 118 - 4 + 15, y = 412 + 92 + 14 + 15;
+    const int32_t backgroundX = 370 - 78 + 5, backgroundY = 412 - 331 + 5;
+    EXPECT_NE(window_.FrontPixel(backgroundX, backgroundY), 0xFF102030u);
+    MoveTo(x, y);
+    Press(x, y);
+    Frame();
+    EXPECT_EQ(window_.FrontPixel(backgroundX, backgroundY), 0xFF102030u);
+    Press(x, y);
+    MoveTo(10, 10);
+    Frame();
+    EXPECT_FALSE(running->GetBackground()->GetVisible());
+    EXPECT_NE(window_.FrontPixel(backgroundX, backgroundY), 0xFF102030u);
+    EXPECT_EQ(listener_.Calls, (std::vector<std::string>{"hand on", "reply", "reply", "hand off"}));
+
+    // Closing the marker under the mouse puts the normal cursor back.
+    MoveTo(x, y);
+    listener_.Calls.clear();
+    res_.GetEngine()->GetSprites().Remove(running);
+    EXPECT_EQ(listener_.Calls, std::vector<std::string>{"hand off"});
 }
 
 }  // namespace
