@@ -195,7 +195,7 @@ TEST(StandInCatalogue, FaultyRowsStopTheGeneratorNamingTheRow) {
     }
 }
 
-TEST(StandInSet, AnotherPackageAndExistingSettingsAreLeftAlone) {
+TEST(StandInSet, AnotherPackageAndOthersSettingsAreLeftAloneItsOwnAreRewritten) {
     test::TempFolder folder;
     WritePackageFile(folder.Path() + kStandInPackage, {{"pic\\real.kqe", "real"}});
     const std::string package = folder.Read(kStandInPackage);
@@ -204,8 +204,12 @@ TEST(StandInSet, AnotherPackageAndExistingSettingsAreLeftAlone) {
     EXPECT_TRUE(summary.PackageKept);
     EXPECT_EQ(folder.Read(kStandInPackage), package);
     EXPECT_EQ(folder.Read("SoundCfg.vol"), "[general]\r\nSound=Mine\\\r\n");
-    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "RegionCfg.vol"));
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "pic/hand.cur"));
+    // Its own files it rewrites on the next run.
+    const std::string region = folder.Read("RegionCfg.vol");
+    folder.Write("RegionCfg.vol", region + "4403=Mine\\\r\n");
+    WriteStandInSet(folder.Path());
+    EXPECT_EQ(folder.Read("RegionCfg.vol"), region);
 }
 
 }  // namespace

@@ -28,9 +28,20 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-// A settings file the user (or a real installation) placed is theirs.
-void WriteIfMissing(const fs::path& path, const std::string& bytes) {
-    if (!fs::exists(path)) WriteBytes(path, bytes);
+// The line that marks a settings file as written here (the readers skip it: a section of its own
+// in the INI file, a line without "=" in the region table).
+constexpr char kSettingsMark[] = "[standin]";
+
+// A settings file the user (or a real installation) placed is theirs; one written here is
+// rewritten, so that a changed catalogue reaches it.
+void WriteSettings(const fs::path& path, const std::string& bytes) {
+    if (fs::exists(path)) {
+        std::ifstream in(path, std::ios::binary);
+        std::string first;
+        std::getline(in, first);
+        if (first.rfind(kSettingsMark, 0) != 0) return;
+    }
+    WriteBytes(path, std::string(kSettingsMark) + "\r\n" + bytes);
 }
 
 fs::path Below(const fs::path& root, const std::string& file) {
@@ -174,8 +185,8 @@ int WriteSounds(const fs::path& root, const Catalogue& c) {
         WriteBytes(Below(root, c.SoundFolder + s.Path + Extension(s.Format)), SoundBytes(s, index++));
         if (!s.Key.empty()) settings += s.Key + "=" + s.Path + "\r\n";
     }
-    WriteIfMissing(root / "SoundCfg.vol", settings);
-    WriteIfMissing(root / "RegionCfg.vol", "*=" + c.RegionFolder + "\r\n");
+    WriteSettings(root / "SoundCfg.vol", settings);
+    WriteSettings(root / "RegionCfg.vol", "*=" + c.RegionFolder + "\r\n");
     return index;
 }
 
