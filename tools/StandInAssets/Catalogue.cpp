@@ -114,6 +114,8 @@ std::vector<Picture> Missions() {
         .Panel("CountDownBC", 100, 40)
         .Digits("LTCountDown", 10, 16, 11)
         .Animation("active", 100, 100, 6, "任务")
+        // The offered mission's guide, drawn at 0.6.
+        .Animation("talk", 160, 200, 6, "指导")
         .Panel("PrizeBc01", 100, 100, "奖励")
         .Panel("PrizeBc02", 100, 100, "奖励")
         .Sign("Gold", 40, 40, "金币")
