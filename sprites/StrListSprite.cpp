@@ -296,13 +296,16 @@ int32_t VColorStrListSprite::AddColored(const std::string& S, TARGBColor32 Color
 }
 
 int32_t VColorStrListSprite::InsertColored(int32_t Index, const std::string& S, TARGBColor32 Color) {
+    // An item already there keeps its first colour.
+    if (Unique)
+        if (const int32_t found = IndexOfText(S); found >= 0) return found;
+    // The colour goes in first, at the index the item will take, so that the one refresh of the
+    // insertion shows both.
     const int32_t before = GetCount();
-    const int32_t at = Insert(Index, S);
-    if (GetCount() == before) return at;  // already there: it keeps its first colour
+    const int32_t at = std::clamp(Index, 0, before);
     if (int32_t(Colors.size()) < before) Colors.resize(size_t(before), Font.Color());
-    Colors.insert(Colors.begin() + std::min<size_t>(size_t(at), Colors.size()), Color);
-    Refresh();
-    return at;
+    Colors.insert(Colors.begin() + at, Color);
+    return Insert(at, S);
 }
 
 void VColorStrListSprite::Delete(int32_t Index) {

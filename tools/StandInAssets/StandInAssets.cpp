@@ -171,6 +171,48 @@ constexpr char kMessageBoxXmlText[] =
     "</bitmapcliplist>\n"
     "</MessageBox>\n";
 
+// A 20 x 20 scroll part in a state's shade: the arrows point up and down (the bar's own
+// orientation turns nothing), the thumb is a raised block, the track a groove.
+uint32_t ScrollShade(int state) {
+    static constexpr uint32_t kShades[4] = {0xFF6080A0, 0xFF80A0C0, 0xFF405870, 0xFF909090};
+    return kShades[state];
+}
+
+uint32_t ScrollTrackPixel(int state, int x, int) {
+    const int s = kStandInScrollPart;
+    return x == 0 || x == s - 1 ? 0xFF303840 : (ScrollShade(state) & 0xFF7F7F7F) | 0xFF000000;
+}
+
+uint32_t ScrollButtonPixel(int frame, int x, int y) {
+    const int state = frame / 3, part = frame % 3, s = kStandInScrollPart;
+    if (x == 0 || y == 0 || x == s - 1 || y == s - 1) return state == 3 ? 0xFF606060 : kInk;
+    if (part == 2) return y <= 2 ? kPaper : ScrollShade(state);
+    // A triangle: its tip at the top for the decrement arrow, at the bottom for the increment one.
+    const int row = part == 0 ? y - 4 : s - 5 - y;
+    const bool inArrow = row >= 0 && row < s / 2 && x >= s / 2 - 1 - row / 2 && x <= s / 2 + row / 2;
+    return inArrow ? kPaper : ScrollShade(state);
+}
+
+// Dark corners, lighter edges and a light centre, each piece framed where it meets the outside.
+uint32_t BoxPixel(int piece, int x, int y) {
+    const int col = piece % 3, row = piece / 3, s = kStandInBoxPiece;
+    const bool outer =
+        (col == 0 && x == 0) || (col == 2 && x == s - 1) || (row == 0 && y == 0) || (row == 2 && y == s - 1);
+    if (outer) return 0xFF202830;
+    if (piece == 4) return 0xE0F0E8D0;
+    return col == 1 || row == 1 ? 0xF0C8B890 : 0xFF987850;
+}
+
+// A framed face in a state's shade with a bar for each face number's bits, so faces differ.
+uint32_t ChatSwitchPixel(int frame, int x, int y) {
+    const int state = frame / kStandInChatSwitchFaces, face = frame % kStandInChatSwitchFaces;
+    const int w = kStandInChatSwitchWidth, h = kStandInChatSwitchHeight;
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return state == 3 ? 0xFF606060 : kInk;
+    const int bit = (x - 6) / 10;
+    if (bit >= 0 && bit < 3 && (x - 6) % 10 < 6 && y >= 6 && y < h - 6) return face >> bit & 1 ? kPaper : 0xFF303030;
+    return ScrollShade(state);
+}
+
 std::string Cursor(std::vector<uint32_t> pixels, int side, int hotX, int hotY) {
     CurSpec spec;
     spec.Width = spec.Height = side;
@@ -203,6 +245,11 @@ void WriteStandInAssets(const std::string& folder) {
     Write(root / kStandInProgressBar, Strip(1, kStandInBarWidth, kStandInBarHeight, BarPixel));
     Write(root / kStandInNumberDigits, Strip(12, kStandInDigitWidth, kStandInDigitHeight, DigitPixel));
     Write(root / kStandInCountDownDigits, Strip(10, kStandInDigitWidth, kStandInDigitHeight, DigitPixel));
+    Write(root / kStandInScrollTrack, Strip(4, kStandInScrollPart, kStandInScrollPart, ScrollTrackPixel));
+    Write(root / kStandInScrollButtons, Strip(12, kStandInScrollPart, kStandInScrollPart, ScrollButtonPixel));
+    Write(root / kStandInGrid9Box, Strip(9, kStandInBoxPiece, kStandInBoxPiece, BoxPixel));
+    Write(root / kStandInChatSwitch,
+          Strip(4 * kStandInChatSwitchFaces, kStandInChatSwitchWidth, kStandInChatSwitchHeight, ChatSwitchPixel));
 
     Write(root / "pic" / "MessageBox" / "MessageBG.png",
           Strip(1, kStandInMessageBoxWidth, kStandInMessageBoxHeight, MessageBackPixel));
