@@ -4,12 +4,14 @@
 #include <set>
 #include <string>
 
+#include "ControlTestSupport.h"
 #include "graphics/q_Impl.h"
 #include "sprites/ChatChannelChange.h"
 #include "sprites/Grid9BackBox.h"
 #include "sprites/ScrollBarSprite.h"
 #include "tests/support/TempFolder.h"
-#include "tools/StandInAssets.h"
+#include "tools/StandInAssets/Catalogue.h"
+#include "tools/StandInAssets/StandInAssets.h"
 
 namespace morvek {
 namespace {
@@ -37,7 +39,7 @@ struct Loaded {
     VBitmapClip Clip{GetGraphicFactory(), Surface.get()};
 };
 
-TEST(WidgetPictures, TheStandInSetCarriesTheScrollBarBoxAndChannelSwitchPictures) {
+TEST(WidgetPictures, TheStandInSetCarriesTheScrollBarAndBoxPictures) {
     test::TempFolder folder;
     WriteStandInAssets(folder.Path());
 
@@ -62,14 +64,29 @@ TEST(WidgetPictures, TheStandInSetCarriesTheScrollBarBoxAndChannelSwitchPictures
     grid.SetWidth(64);
     grid.SetHeight(40);
     EXPECT_EQ(grid.GetPiece(4)->GetBoundsRect(), (TRect{8, 8, 56, 32}));
+}
 
-    Loaded chat(folder, kStandInChatSwitch, 4 * kStandInChatSwitchFaces);
-    EXPECT_EQ(chat.DistinctFrames(), 4 * kStandInChatSwitchFaces);
+// The work box's clip carries seven buttons a state: the channel switch reads faces 6 and 3.
+TEST(WidgetPictures, TheWorkBoxChatClipHasSevenFramesAState) {
+    const standin::Picture* found = nullptr;
+    for (const auto& description : standin::StandInCatalogue().Descriptions)
+        for (const auto& picture : description.Pictures)
+            if (picture.Name == "WorkBoxBtnChat") found = &picture;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Rows, 4);
+    EXPECT_EQ(found->Cols, 7);
+    // Frames cut as the clip cuts them: state x 7 + face.
+    auto strip = test::MakeStrip(found->Cols, found->Rows, found->Width, found->Height);
+    VBitmapClip clip(GetGraphicFactory(), strip.get());
+    clip.SetGrid(found->Rows, found->Cols);
     ChatChannel = 0;
-    VChatChannelChangeSprite channel(&chat.Clip, 6, 3, 0, kStandInChatSwitchFaces, false);
-    EXPECT_EQ(channel.GetWidth(), kStandInChatSwitchWidth);
-    EXPECT_EQ(channel.GetHeight(), kStandInChatSwitchHeight);
+    VChatChannelChangeSprite channel(&clip, 6, 3, 0, 7, false);
+    EXPECT_EQ(channel.GetWidth(), found->Width);
     EXPECT_EQ(channel.GetButton(0)->GetFrameIndex(), 6);
+    channel.GetButton(0)->SetEnabled(false);
+    EXPECT_EQ(test::FrameOf(strip->Pixels->GetPixel(clip.FrameRect(channel.GetButton(0)->GetFrameIndex()).Left,
+                                                    clip.FrameRect(channel.GetButton(0)->GetFrameIndex()).Top)),
+              27);
 }
 
 }  // namespace

@@ -203,16 +203,6 @@ uint32_t BoxPixel(int piece, int x, int y) {
     return col == 1 || row == 1 ? 0xF0C8B890 : 0xFF987850;
 }
 
-// A framed face in a state's shade with a bar for each face number's bits, so faces differ.
-uint32_t ChatSwitchPixel(int frame, int x, int y) {
-    const int state = frame / kStandInChatSwitchFaces, face = frame % kStandInChatSwitchFaces;
-    const int w = kStandInChatSwitchWidth, h = kStandInChatSwitchHeight;
-    if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return state == 3 ? 0xFF606060 : kInk;
-    const int bit = (x - 6) / 10;
-    if (bit >= 0 && bit < 3 && (x - 6) % 10 < 6 && y >= 6 && y < h - 6) return face >> bit & 1 ? kPaper : 0xFF303030;
-    return ScrollShade(state);
-}
-
 std::string Cursor(std::vector<uint32_t> pixels, int side, int hotX, int hotY) {
     CurSpec spec;
     spec.Width = spec.Height = side;
@@ -248,8 +238,6 @@ void WriteStandInAssets(const std::string& folder) {
     Write(root / kStandInScrollTrack, Strip(4, kStandInScrollPart, kStandInScrollPart, ScrollTrackPixel));
     Write(root / kStandInScrollButtons, Strip(12, kStandInScrollPart, kStandInScrollPart, ScrollButtonPixel));
     Write(root / kStandInGrid9Box, Strip(9, kStandInBoxPiece, kStandInBoxPiece, BoxPixel));
-    Write(root / kStandInChatSwitch,
-          Strip(4 * kStandInChatSwitchFaces, kStandInChatSwitchWidth, kStandInChatSwitchHeight, ChatSwitchPixel));
 
     Write(root / "pic" / "MessageBox" / "MessageBG.png",
           Strip(1, kStandInMessageBoxWidth, kStandInMessageBoxHeight, MessageBackPixel));

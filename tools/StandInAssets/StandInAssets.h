@@ -57,12 +57,6 @@ inline constexpr int kStandInScrollPart = 20;
 // The nine pieces of a resizable box (corners, edges, centre, row by row), 8 x 8 each.
 inline constexpr const char* kStandInGrid9Box = "pic/controls/Grid9Box.png";
 inline constexpr int kStandInBoxPiece = 8;
-// The chat channel switch: seven faces a state (frame state x 7 + face), faces 6 (everyone) and 3
-// (the second channel) in use.
-inline constexpr const char* kStandInChatSwitch = "pic/controls/WorkBoxBtnChat.png";
-inline constexpr int kStandInChatSwitchWidth = 40;
-inline constexpr int kStandInChatSwitchHeight = 20;
-inline constexpr int kStandInChatSwitchFaces = 7;
 
 // The message box's description "MessageBox.xml" (beside the program) and its pictures: the
 // background "MessageBG" (its corners clear), the edit's "EditBG" and the four-state button clips
