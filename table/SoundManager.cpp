@@ -56,6 +56,7 @@ bool IsPlainRegionFolder(std::string_view folder) {
 // The library's pump thread reads a source while the main thread may start others, so each source
 // has its own file and buffer behind one lock.
 struct PackageSource {
+    std::string entry;
     TVirtualFile file;
     int64_t size = 0;
     std::vector<uint8_t> buffer;
@@ -126,9 +127,15 @@ BrinkelSource MakePackageSource(std::string_view entry) {
     if (!FileExistsInPackages(entry)) return {};
     auto source = std::make_unique<PackageSource>();
     if (!source->file.Open(entry)) return {};
+    source->entry = std::string(entry);
     source->size = std::max<int64_t>(0, source->file.Seek(0, platform::SeekOrigin::End));
     return BrinkelSource{source.release(), PackageSource::GetSize, PackageSource::ReadPtr, PackageSource::ReadInto,
                          PackageSource::Close};
+}
+
+std::string PackageSourceEntry(const BrinkelSource& source) {
+    if (source.GetSize != PackageSource::GetSize || source.Context == nullptr) return {};
+    return PackageSource::Of(source.Context)->entry;
 }
 
 TBrinkel::TBrinkel() {

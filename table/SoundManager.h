@@ -57,6 +57,8 @@ private:
 // A source over an entry of the mounted packages, for the library's source exports; its Close
 // frees everything. All null when no package holds the entry.
 BrinkelSource MakePackageSource(std::string_view entry);
+// The entry name a source of MakePackageSource was made for; empty for any other source.
+std::string PackageSourceEntry(const BrinkelSource& source);
 
 // One player of the library.
 class TBrinkel {

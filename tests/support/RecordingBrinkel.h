@@ -9,7 +9,7 @@
 namespace morvek::test {
 
 // Stands in for the sound player library while it lives: every TBrinkel made meanwhile records its
-// calls here and plays nothing. A source is read whole (its bytes are recorded) and held like the
+// calls here and plays nothing. A source is read whole (its entry and bytes are recorded) and held like the
 // library holds it: a sound played once is done at once and closed, a loop is closed by StopAll or
 // by the player's end.
 class RecordingBrinkel {
@@ -18,9 +18,10 @@ public:
         std::string Export;  // "new", "delete", "play_by_name", "loop_play_by_name",
                              // "loop_play_by_name_by_time", "play", "loop_play", "loop_play_by_time",
                              // "stop_all"
-        std::string Path;    // the path of a by-name export, the bytes of a source
+        std::string Path;    // the path of a by-name export, the package entry of a source
         int32_t Type = 0;
         int32_t Ms = 0;
+        std::string Bytes;  // what a source holds
     };
 
     RecordingBrinkel() : exports_(Exports()) { Current() = this; }
@@ -34,7 +35,7 @@ public:
     std::vector<Call> Calls;
     int Closes = 0;
 
-    // The paths and source bytes of the calls that start a sound, in order.
+    // The paths and package entries of the calls that start a sound, in order.
     std::vector<std::string> Played() const {
         std::vector<std::string> played;
         for (const Call& call : Calls)
@@ -66,7 +67,7 @@ private:
         return bytes;
     }
     static int32_t Take(const char* name, const BrinkelSource* source, int32_t type, int32_t ms, bool loop) {
-        Record({name, ReadAll(source), type, ms});
+        Record({name, PackageSourceEntry(*source), type, ms, ReadAll(source)});
         if (Current() && loop) {
             Current()->loops_.push_back(*source);
         } else {
@@ -85,23 +86,23 @@ private:
     static TBrinkelExports Exports() {
         TBrinkelExports e;
         e.New = [](void*) -> void* {
-            Record({"new", "", 0, 0});
+            Record({"new", "", 0, 0, ""});
             return reinterpret_cast<void*>(uintptr_t{1});
         };
         e.Delete = [](void*) {
-            Record({"delete", "", 0, 0});
+            Record({"delete", "", 0, 0, ""});
             if (Current()) Current()->CloseLoops();
         };
         e.PlayByName = [](void*, const char* path, int32_t type) -> int32_t {
-            Record({"play_by_name", path, type, 0});
+            Record({"play_by_name", path, type, 0, ""});
             return 1;
         };
         e.LoopPlayByName = [](void*, const char* path, int32_t type) -> int32_t {
-            Record({"loop_play_by_name", path, type, 0});
+            Record({"loop_play_by_name", path, type, 0, ""});
             return 1;
         };
         e.LoopPlayByNameByTime = [](void*, const char* path, int32_t type, int32_t ms) -> int32_t {
-            Record({"loop_play_by_name_by_time", path, type, ms});
+            Record({"loop_play_by_name_by_time", path, type, ms, ""});
             return 1;
         };
         e.Play = [](void*, const BrinkelSource* s, int32_t type) { return Take("play", s, type, 0, false); };
@@ -110,7 +111,7 @@ private:
             return Take("loop_play_by_time", s, type, ms, true);
         };
         e.StopAll = [](void*) {
-            Record({"stop_all", "", 0, 0});
+            Record({"stop_all", "", 0, 0, ""});
             if (Current()) Current()->CloseLoops();
         };
         return e;

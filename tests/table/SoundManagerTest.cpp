@@ -370,13 +370,16 @@ TEST_F(SoundManagerTest, APackageOnlySoundGoesAsASourceAndIsClosedOnce) {
         manager.PlayLose();
         ASSERT_EQ(brinkel.Calls.size(), 5u);
         EXPECT_EQ(brinkel.Calls[1].Export, "play");
-        EXPECT_EQ(brinkel.Calls[1].Path, "START");
+        EXPECT_EQ(brinkel.Calls[1].Path, folder.Path() + "Sound\\start.ogg");
+        EXPECT_EQ(brinkel.Calls[1].Bytes, "START");
         EXPECT_EQ(brinkel.Calls[1].Type, 2);
         EXPECT_EQ(brinkel.Calls[2].Export, "loop_play");
-        EXPECT_EQ(brinkel.Calls[2].Path, "HALL");
+        EXPECT_EQ(brinkel.Calls[2].Path, folder.Path() + "Sound\\hall.wav");
+        EXPECT_EQ(brinkel.Calls[2].Bytes, "HALL");
         EXPECT_EQ(brinkel.Calls[2].Type, 1);
         EXPECT_EQ(brinkel.Calls[3].Export, "loop_play_by_time");
-        EXPECT_EQ(brinkel.Calls[3].Path, "MONEY");
+        EXPECT_EQ(brinkel.Calls[3].Path, folder.Path() + "Sound\\money.mp3");
+        EXPECT_EQ(brinkel.Calls[3].Bytes, "MONEY");
         EXPECT_EQ(brinkel.Calls[3].Ms, 700);
         EXPECT_EQ(brinkel.Calls[4].Export, "play_by_name");
         EXPECT_EQ(brinkel.Calls[4].Path, folder.Path() + "Sound/lose.ogg");
@@ -391,6 +394,8 @@ TEST_F(SoundManagerTest, PackageSourceReadsItsEntryAtAnyOffset) {
     EXPECT_EQ(MakePackageSource(folder.Path() + "Sound\\missing.ogg").Context, nullptr);
     BrinkelSource source = MakePackageSource(folder.Path() + "Sound\\a.ogg");
     ASSERT_NE(source.Context, nullptr);
+    EXPECT_EQ(PackageSourceEntry(source), folder.Path() + "Sound\\a.ogg");
+    EXPECT_EQ(PackageSourceEntry(BrinkelSource{}), "");
     EXPECT_EQ(source.GetSize(source.Context), 10);
     int32_t length = 4;
     const char* data = static_cast<const char*>(source.ReadPtr(source.Context, 7, &length));
