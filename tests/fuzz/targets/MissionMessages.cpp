@@ -30,6 +30,9 @@ const bool inScratchFolder = [] {
     return ::chdir(folder.c_str()) == 0;
 }();
 
+// Every message that fails writes a line to the error log; more of them find nothing new.
+constexpr int kMaxMessages = 24;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode & 4) dispatcher.LockGroupA();
 
     std::string_view rest = input.Rest();
-    while (!rest.empty()) {
+    for (int count = 0; count < kMaxMessages && !rest.empty(); ++count) {
         const size_t end = rest.find('\n');
         dispatcher.PushMessage(std::string(rest.substr(0, end)));
         loop.ProcessMessages();
