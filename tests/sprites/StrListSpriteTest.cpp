@@ -336,6 +336,27 @@ TEST_F(StrListOnScreen, SelectedAndHoveredRowsFillTheirRectangle) {
     EXPECT_EQ(fill(249, 10, 250, 30, background), 0);
 }
 
+TEST_F(StrListOnScreen, WithImagesTheRowsShowThePicturesInsteadOfFills) {
+    auto hover = test::MakeSurface(100, 20, 0xFF00A000);
+    auto selected = test::MakeSurface(100, 20, 0xFF0000A0);
+    list_ = Make<VStrListSprite>();
+    list_->SetImages(true, hover.get(), selected.get());
+    for (int i = 0; i < 3; ++i) list_->Add("");
+    list_->SetItemIndex(1);
+    MoveTo(300, 200);
+    Frame();
+    const TARGBColor32 background = window_.FrontPixel(5, 5);
+    EXPECT_EQ(window_.FrontPixel(20, 15), background);  // neither: the label only
+    EXPECT_EQ(window_.FrontPixel(20, 35), 0xFF0000A0u);
+    MoveTo(20, 35);
+    Frame();
+    EXPECT_EQ(window_.FrontPixel(20, 35), 0xFF00A000u);  // hovered over selected: the hover picture
+    MoveTo(20, 55);
+    Frame();
+    EXPECT_EQ(window_.FrontPixel(20, 55), 0xFF00A000u);
+    EXPECT_EQ(window_.FrontPixel(20, 35), 0xFF0000A0u);
+}
+
 TEST_F(StrListOnScreen, HoverTextColourIsShownWhileHoveredAndRestoredAfter) {
     list_ = Make<VStrListSprite>();
     list_->SetHoverText(true, 0xFF00FF00);
