@@ -34,6 +34,12 @@ function(morvek_tests folder)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE MORVEK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # The stand-in asset set the build generates, for tests that load screens against it
+  # (tests/support/StandInSet.h).
+  if(TARGET standin-assets)
+    target_compile_definitions(${target} PRIVATE MORVEK_STANDIN_FOLDER="${MORVEK_STANDIN_FOLDER}/")
+    add_dependencies(${target} standin-assets)
+  endif()
   gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()
 

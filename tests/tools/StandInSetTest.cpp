@@ -9,6 +9,7 @@
 #include "sprites/BitmapClip.h"
 #include "sprites/GameBase.h"
 #include "sprites/IconChatFactory.h"
+#include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
 #include "tools/PackageBuilder.h"
 #include "tools/StandInAssets/Catalogue.h"
@@ -22,14 +23,10 @@ using standin::Look;
 using standin::Picture;
 using standin::StandInCatalogue;
 
-const std::string kFolder = MORVEK_STANDIN_FOLDER;
+const std::string kFolder = test::MountedStandInSet::Folder();
 
-// The generated set mounted as start-up mounts it, with the set's folder as the program folder.
 class StandInSetTest : public ::testing::Test {
 protected:
-    StandInSetTest() : programFolder_(kFolder) { MountPackage(kFolder + kStandInPackage); }
-    ~StandInSetTest() override { UnmountPackages(); }
-
     // A screen's picture set loaded from its descriptions, as its screen process loads it.
     std::unique_ptr<VGamePicRes> LoadScreen(const standin::ScreenSet& screen) {
         auto res = std::make_unique<VGamePicRes>(GetGraphicFactory(), 1);
@@ -53,7 +50,7 @@ protected:
     }
 
 private:
-    platform::Paths::ScopedProgramFolder programFolder_;
+    test::MountedStandInSet set_;
 };
 
 TEST_F(StandInSetTest, EveryScreenFindsEverySurfaceAndClipAtItsCatalogueSize) {

@@ -1,7 +1,9 @@
 #include "tools/StandInAssets/Painter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <numbers>
 
 #include "graphics/Q_DrawText.h"
 #include "graphics/Q_Graphic.h"
@@ -284,14 +286,15 @@ void PaintAnimation(Canvas& c, int x, int y, int w, int h, const std::string& na
                     int frame, int frames) {
     const uint32_t base = NameColour(name);
     const double cx = x + w / 2.0, cy = y + h / 2.0, r = std::min(w, h) / 2.0 - 1;
-    const double turn = 2 * M_PI * frame / std::max(1, frames);
+    const double turn = 2 * std::numbers::pi * frame / std::max(1, frames);
     for (int py = y; py < y + h; ++py)
         for (int px = x; px < x + w; ++px) {
             const double dx = px + 0.5 - cx, dy = py + 0.5 - cy, d = std::hypot(dx, dy);
             const double ring = std::abs(d - r * 0.75) - r * 0.22;
             double angle = std::atan2(dy, dx) - turn;
-            angle = std::fmod(angle + 8 * M_PI, 2 * M_PI);
-            c.Blend(px, py, Mix(base, 0xFFFFF0A0, static_cast<int>(angle / (2 * M_PI) * 255)), Coverage(ring));
+            angle = std::fmod(angle + 8 * std::numbers::pi, 2 * std::numbers::pi);
+            c.Blend(px, py, Mix(base, 0xFFFFF0A0, static_cast<int>(angle / (2 * std::numbers::pi) * 255)),
+                    Coverage(ring));
         }
     if (h >= 16) c.OutlinedText(x, y, w, h, caption, std::clamp(h / 5, 8, 14), kWhite);
 }

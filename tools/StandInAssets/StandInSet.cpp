@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 
@@ -151,7 +153,7 @@ std::vector<float> Chirp(const std::string& path, int rate, int frames) {
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / frames;
-        phase += 2 * M_PI * (from + (to - from) * t) / rate;
+        phase += 2 * std::numbers::pi * (from + (to - from) * t) / rate;
         const double envelope = std::min(1.0, std::min(t * 20, (1 - t) * 10));
         samples[static_cast<size_t>(i)] = static_cast<float>(0.4 * envelope * std::sin(phase));
     }
