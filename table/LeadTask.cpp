@@ -116,7 +116,8 @@ VLeadTask::VLeadTask(VGamePicRes& GameBase, bool Accepted) : GameBase(GameBase),
     SetHeight(172);
     Background = AddPicture(*this, GameBase, "LTBackground", -78, -331);
     Memo = AddMemo(*Background, 67, 108, 300, 120);
-    Memo->Document.CharWidth = 20;
+    // The memo measures its cells again when it draws; until then a single-byte cell is 20 wide.
+    Memo->Document.SetCharWidth(20);
     ConditionRow = AddRow(*Background, "任务条件：", 110, 100, 210, 330, 14);
     ProgressRow = AddRow(*Background, "任务进展：", 110, 100, 210, 330, 14);
     PrizeRow = AddRow(*Background, "任务奖励：", 110, 100, 210, 330, 14);
@@ -340,6 +341,7 @@ VLeadTask_Evolve::VLeadTask_Evolve(VGamePicRes& GameBase, int32_t DurationMs, in
     AddPicture(*chart, GameBase, "ChartHnt", 0, 0);
     Hint = AddMemo(*chart, 33, 11, 260, 12);
     Hint->SetEnabled(false);
+    Hint->SetWordWrap(false);
     ConditionRow = AddRow(*this, "任务条件：", 87, 100, 157, 130, 10);
     ProgressRow = AddRow(*this, "任务进展：", 87, 100, 157, 130, 10);
     PrizeRow = AddRow(*this, "任务奖励：", 87, 100, 157, 130, 10);
