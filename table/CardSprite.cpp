@@ -156,7 +156,9 @@ void VRotaryCardSprite::SetScaleY(double Scale) {
 
 void VRotaryCardSprite::UpdateImage() {
     if (!ImageDirty) return;
-    Rotary->SetSource(FlatSurface());
+    // The same picture is not turned again: only a new card number gives the rotary sprite work.
+    AbstractSurface* flat = FlatSurface();
+    if (flat != Rotary->GetSource()) Rotary->SetSource(flat);
     ImageDirty = false;
 }
 

@@ -32,6 +32,24 @@ TFunctorPtr Do(std::function<void()> Call) { return MakeAction<TPointersParamsFu
 
 bool Living(const std::weak_ptr<void>& Life) { return !Life.expired(); }
 
+// Flies the row while running on the manager: it starts with the manager's next tick, whatever
+// the order of the two sprites in the engine.
+class TRowFlight : public VSimpleMoveAnimation {
+public:
+    TRowFlight(AbstractSprite* Row, const TRect& From, const TRect& To, int32_t Ms)
+        : VSimpleMoveAnimation(From, To, Ms), row_(Row) {
+        if (Row != nullptr) life_ = Row->Alive();
+    }
+    bool Step(AbstractSprite*, int32_t Ms) override {
+        if (row_ == nullptr || life_.expired()) return true;
+        return VSimpleMoveAnimation::Step(row_, Ms);
+    }
+
+private:
+    AbstractSprite* row_;
+    std::weak_ptr<void> life_;
+};
+
 }  // namespace
 
 bool IsPointCard(uint8_t CardNo) {
@@ -248,7 +266,7 @@ TActionPtr VDesktopCardsMgr::FlyIn(int32_t FromPosition) {
     ActionThen(*action, Wait(this, kHoldMs));
     const int32_t flightMs = FromPosition == 1 || FromPosition == 3 ? 180 : 100;
     ActionThen(*action,
-               MakeAction<TAnimationAction>(GetRow(), std::make_unique<VSimpleMoveAnimation>(start, target, flightMs)));
+               MakeAction<TAnimationAction>(this, std::make_unique<TRowFlight>(GetRow(), start, target, flightMs)));
     action->AddFunctor(Do([this, life, first, lastOld] {
         if (!Living(life)) return;
         const int32_t count = Children.Count();

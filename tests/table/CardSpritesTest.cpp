@@ -517,10 +517,9 @@ TEST_F(PlayedCardsTest, APlayFliesInFromItsSide) {
     EXPECT_TRUE(row->GetVisible());
     EXPECT_EQ(row->GetLeft(), mgr->GetStartRect().Left);
     EXPECT_EQ(row->GetTop(), 350);
-    for (int32_t ms = 0; ms < 400 + 100 - 2; ++ms) engine().Tick(1);
+    for (int32_t ms = 0; ms < 400 + 100 - 1; ++ms) engine().Tick(1);
     EXPECT_FALSE(fly->IsDone());
     EXPECT_FALSE(Lying(0)->GetVisible());
-    engine().Tick(1);
     engine().Tick(1);
     EXPECT_TRUE(fly->IsDone());
     EXPECT_TRUE(Lying(0)->GetVisible());
@@ -531,9 +530,8 @@ TEST_F(PlayedCardsTest, APlayFliesInFromItsSide) {
     mgr->ShowPlay(1, {Card(6)}, 1.0);
     TActionPtr side = mgr->FlyIn(1);
     side->Execute();
-    for (int32_t ms = 0; ms < 1 + 400 + 180 - 2; ++ms) engine().Tick(1);
+    for (int32_t ms = 0; ms < 1 + 400 + 180 - 1; ++ms) engine().Tick(1);
     EXPECT_FALSE(side->IsDone());
-    engine().Tick(1);
     engine().Tick(1);
     EXPECT_TRUE(side->IsDone());
 }
