@@ -538,4 +538,41 @@ bool TReplayFile::ImportShareText(std::string_view text, bool strict) {
     return AddEntry(log, record);
 }
 
+bool TReplayFile::ReadEntryData(int i, std::string& log) {
+    log.clear();
+    if (i < 0 || i >= EntryCount()) return false;
+    const TReplayIndexEntry entry = GetEntry(i);
+    if (entry.Record.DataLength < 0) return false;
+    std::string data;
+    for (int attempt = 0; attempt < kAddAttempts; ++attempt) {
+        if (attempt > 0) sleep_(kAttemptPauseMs);
+        try {
+            OpenFile(false);
+            break;
+        } catch (...) {  // busy or missing: tried again
+            CloseFile();
+        }
+    }
+    if (!file_) return false;
+    try {
+        const int64_t size = file_->Size();
+        const int64_t length = entry.Record.DataLength;
+        if (entry.DataOffset < 0 || entry.DataOffset > size || length > size - entry.DataOffset) {
+            CloseFile();
+            return false;
+        }
+        data.resize(static_cast<size_t>(length));
+        file_->ReadAt(entry.DataOffset, data.data(), data.size());
+    } catch (...) {
+        CloseFile();
+        return false;
+    }
+    CloseFile();
+    if (Md5::Digest(data) != entry.Record.DataDigest) return false;
+    log.resize(data.size());
+    DecryptBuffer(reinterpret_cast<const uint8_t*>(data.data()), data.size(), entry.Record.RecorderName,
+                  reinterpret_cast<uint8_t*>(log.data()));
+    return true;
+}
+
 }  // namespace morvek

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "foundation/Md5.h"
+#include "net/DebugWriteLog.h"
+#include "net/InRoomType_Base.h"
+#include "sprites/MMTimer.h"
 
 // The replay file: a 38-byte header, then entries, each a 152-byte record followed by the game's
 // message log enciphered with the recorder's name. It repairs itself: a damaged record cuts the file
@@ -90,6 +93,10 @@ public:
     bool AddEntry(std::string_view log, const TReplayRecord& record);
     // Adds the entry of a pasted share text; false, with the file unchanged, on any fault.
     bool ImportShareText(std::string_view text, bool strict);
+    // Reads entry i's stored data (as the last LoadIndex found it) and deciphers it with the
+    // recorder's name; false, with `log` empty, when it cannot be read or its digest differs.
+    // Opening is tried 5 times, 10 ms apart.
+    bool ReadEntryData(int i, std::string& log);
     void CloseFile();
 
 private:
@@ -114,6 +121,168 @@ private:
 class TReplayWriteFile : public TReplayFile {
 public:
     using TReplayFile::TReplayFile;
+};
+
+// One message of a loaded game: when it arrived (Unix seconds of the naive local time; only
+// differences matter) and its text.
+struct TReplayMsg {
+    int64_t Time = 0;
+    std::string Text;
+};
+
+// Records the games at which the player sits, from every text sent and received, into the replay
+// file. Nothing it does raises into the connection.
+class TReceivedMsgs : public IMessageRecorder {
+public:
+    TReceivedMsgs(std::string gameCode, std::string fileName, std::string formatVersion,
+                  TReplayFile::SleepFunction sleep = {});
+    ~TReceivedMsgs() override;
+
+    void RecordMessage(const std::string& text, bool received) override;
+    // The table whose game is recorded; null unlinks it.
+    void SetTable(TPaiShiData_Base* table) { table_ = table; }
+    // The opening lines of the game: the seated users, the own join and the chip line.
+    void FormatStartLines();
+    void SaveGame();
+    void SetPaused(bool paused) { paused_ = paused; }
+    bool Paused() const { return paused_; }
+    void ClearSavedLines();
+
+    const std::string& OwnUserLine() const { return ownUserLine_; }
+    const std::string& OwnName() const { return ownName_; }
+    const std::string& OwnConsortiaLine() const { return ownConsortiaLine_; }
+    const std::string& ConsortiaAfficheLine() const { return afficheLine_; }
+    const std::string& ChipLine() const { return chipLine_; }
+    const std::string& Log() const { return log_; }
+    const std::string& StartLines() const { return startLines_; }
+    const TReplayRecord& Record() const { return record_; }
+    bool Recording() const { return recording_; }
+    int32_t OwnSeat() const { return ownSeat_; }
+    int32_t OwnResult() const { return ownResult_; }
+    TReplayWriteFile& File() { return file_; }
+
+protected:
+    // The game ends or is dropped: log, start lines, record and the game's values cleared.
+    virtual void ResetRecord();
+    virtual void OnRecordedMessage(const std::string& name, const std::string& text);
+    virtual void OnSpecialMessage(const std::string& name, const std::string& text);
+
+private:
+    void Record(const std::string& text, bool received);
+    void AppendLine(const char* marker, const std::string& text);
+    bool SitsAtOwnGame() const;
+
+    TReplayRecord record_;
+    std::string log_;
+    std::string startLines_;
+    std::string startTime_;
+    bool recording_ = false;
+    bool paused_ = false;
+    std::string ownUserLine_;
+    std::string ownName_;
+    std::string ownConsortiaLine_;
+    std::string afficheLine_;
+    std::string chipLine_;
+    int32_t ownResult_ = 0;
+    TPaiShiData_Base* table_ = nullptr;
+    int32_t ownSeat_ = 0;
+    std::string gameCode_;
+    std::string formatVersion_;
+    TReplayWriteFile file_;
+};
+
+// Plays a stored game into the message sink as if the server sent it, on a 200 ms timer.
+class TReplayReadFile : public TReplayFile {
+public:
+    enum State { kPlaying = 0, kPaused = 1, kStopped = 2 };
+    using MessageSink = std::function<void(const std::string& text)>;
+    using Notify = std::function<void()>;
+
+    // `timer` ticks the playback (a window timer when null).
+    TReplayReadFile(std::string gameCode, std::string fileName, int maxUnmarked, int maxMarked,
+                    std::unique_ptr<TAbstractTimer> timer = nullptr, SleepFunction sleep = {});
+    ~TReplayReadFile() override;
+
+    void SetMessageSink(MessageSink sink) { sink_ = std::move(sink); }
+    void SetPaiPuFlag(bool flag) { paiPuFlag_ = flag; }
+    bool PaiPuFlag() const { return paiPuFlag_; }
+    void SetOnStarted(Notify notify) { onStarted_ = std::move(notify); }
+    void SetOnStopped(Notify notify) { onStopped_ = std::move(notify); }
+    void SetOwnerName(const std::string& name) { ownerName_ = name; }
+    // Also takes the viewer's name from the line's first field.
+    void SetOwnerUserLine(const std::string& line);
+    void SetConsortiaInfoLine(const std::string& line) { consortiaLine_ = line; }
+    void SetConsortiaAfficheLine(const std::string& line) { afficheLine_ = line; }
+    void SetEmitEnd(bool flag) { emitEnd_ = flag; }
+    void SetHold(bool flag) { hold_ = flag; }
+
+    void Reload();
+    // The first entry whose id part 2 is `id`; false when none is found or its data is damaged.
+    bool LoadById(const std::string& id);
+    bool LoadByRecord(const TReplayRecord& record);
+    bool HasMessages() const { return static_cast<bool>(sink_) && !messages_.empty(); }
+
+    void Play();
+    void Pause();
+    void Stop(bool forced);
+    void Slower();
+    void Faster();
+    // The loaded entry as a share text; empty without one.
+    std::string ExportShareText();
+
+    // One timer tick.
+    void OnTimer(TAbstractTimer* sender);
+
+    State GetState() const { return state_; }
+    int GetSpeed() const { return speed_; }
+    double Clock() const { return clock_; }
+    uint32_t Interval() const { return interval_; }
+    int ViewerSeat() const { return viewerSeat_; }
+    const std::vector<TReplayMsg>& Messages() const { return messages_; }
+    const std::string& ResultText() const { return resultText_; }
+    const TReplayRecord& CurrentRecord() const { return current_; }
+    const std::string& LoadedLog() const { return log_; }
+    const std::string& OwnerName() const { return ownerName_; }
+    TAbstractTimer& Timer() { return *timer_; }
+
+    virtual bool Replayable(const std::string& text) const;
+
+protected:
+    virtual void AfterLoad() {}
+
+private:
+    bool LoadEntry(int index);
+    void ClearEntry();
+    void BuildResultText();
+    void PlayMessage(const std::string& text);
+    void Send(std::string text);
+    bool ViewerIsRecorder() const;
+
+    TReplayRecord current_;
+    bool loaded_ = false;
+    std::string log_;
+    uint32_t interval_ = 200;
+    std::unique_ptr<TAbstractTimer> timer_;
+    MessageSink sink_;
+    size_t next_ = 0;
+    State state_ = kStopped;
+    double clock_ = 0;
+    int speed_ = 1;
+    bool hold_ = false;
+    std::string consortiaLine_;
+    std::string afficheLine_;
+    bool injected_ = false;
+    std::string ownerUserLine_;
+    std::string ownerName_;
+    int viewerSeat_ = -1;
+    Notify onStarted_;
+    Notify onStopped_;
+    bool endEmitted_ = true;  // nothing to end before the first Play
+    std::string resultText_;
+    bool emitEnd_ = true;
+    bool gameStarted_ = false;
+    bool paiPuFlag_ = false;
+    std::vector<TReplayMsg> messages_;
 };
 
 }  // namespace morvek
