@@ -143,7 +143,12 @@ void TReceivedMsgs::AppendLine(const char* marker, const std::string& text) {
     if (!log_.empty()) log_ += "\r\n";
     log_ += NowText();
     log_ += marker;
-    log_ += CrAsMark(text);
+    size_t from = 0;
+    for (size_t cr; (cr = text.find('\r', from)) != std::string::npos; from = cr + 1) {
+        log_.append(text, from, cr - from);
+        log_ += kCrMark;
+    }
+    log_.append(text, from, std::string::npos);
 }
 
 void TReceivedMsgs::Record(const std::string& text, bool received) {
@@ -153,7 +158,17 @@ void TReceivedMsgs::Record(const std::string& text, bool received) {
         OnSpecialMessage(name, text);
         return;
     }
-    const std::vector<std::string> fields = MessageFields(text);
+    // Only the messages the recorder reads need their fields.
+    static const char* const kReadNames[] = {"sh_UI",        "sh_Qiju_Join_Self", "sg_Swap_Room",
+                                             "sg_Exch_Seat", "sh_Consortia_Info", "sg_QiJu_ID",
+                                             "sg_Chat",      "sg_Qiju_PlayerOut", "sg_Win_MoneyChange"};
+    std::vector<std::string> fields;
+    for (const char* read : kReadNames) {
+        if (name == read) {
+            fields = MessageFields(text);
+            break;
+        }
+    }
     if (name == "sg_ChouMa_Info") {
         chipLine_ = kReceivedMarker + CrAsMark(text);
     } else if (name == "sh_UI") {
@@ -261,8 +276,8 @@ void TReceivedMsgs::FormatStartLines() {
         for (int32_t seat = 0; seat < count; ++seat) {
             const TPlayer_Base* player = table_->Player(seat);
             if (player == nullptr || player->GetName().empty()) continue;
-            line("sg_Qiju_Join", {record_.IdPart5, player->GetName(), std::to_string(seat),
-                                  seat < table_->SeatCount() ? "1" : "0"});
+            line("sg_Qiju_Join",
+                 {record_.IdPart5, player->GetName(), std::to_string(seat), seat < table_->SeatCount() ? "1" : "0"});
         }
         if (!chipLine_.empty()) startLines_ += startTime_ + " " + chipLine_ + "\r\n";
     } catch (const std::exception& error) {
@@ -366,7 +381,7 @@ bool TReplayReadFile::LoadEntry(int index) {
             // Only the marker at its place counts: a sent text may itself hold " Received: ".
             size_t marker = std::string_view::npos;
             for (size_t at : {kTimeTextBytes, kTimeTextBytes + 1}) {
-                if (line.substr(at, sizeof kReceivedMarker - 1) == kReceivedMarker) {
+                if (line.size() > at && line.substr(at, sizeof kReceivedMarker - 1) == kReceivedMarker) {
                     marker = at;
                     break;
                 }
@@ -421,11 +436,22 @@ void TReplayReadFile::BuildResultText() {
 }
 
 bool TReplayReadFile::Replayable(const std::string& text) const {
-    static const char* const kDenied[] = {
-        "sh_Logon", "sh_Player_Info",     "sh_Friend_List",      "sh_BadMan_List",     "sh_Manager_List",
-        "sh_SI",    "sh_Player_Region",   "sh_ServerTransferIP", "s_BankMoney",        "sh_Server_Finish",
-        "s_Delay",  "sg_Pai_Pu",          "sg_Svr_Replace",      "s_Error",            "s_Visualize_Effect",
-        "sg_IsCanShareReplay"};
+    static const char* const kDenied[] = {"sh_Logon",
+                                          "sh_Player_Info",
+                                          "sh_Friend_List",
+                                          "sh_BadMan_List",
+                                          "sh_Manager_List",
+                                          "sh_SI",
+                                          "sh_Player_Region",
+                                          "sh_ServerTransferIP",
+                                          "s_BankMoney",
+                                          "sh_Server_Finish",
+                                          "s_Delay",
+                                          "sg_Pai_Pu",
+                                          "sg_Svr_Replace",
+                                          "s_Error",
+                                          "s_Visualize_Effect",
+                                          "sg_IsCanShareReplay"};
     const std::string name = MessageName(text);
     for (const char* denied : kDenied) {
         if (name == denied) return false;
@@ -514,8 +540,8 @@ void TReplayReadFile::PlayMessage(const std::string& original) {
         if (!recorder) {
             const int seats = current_.SeatCount;
             viewerSeat_ = current_.Seat + (seats > 0 ? seats * 10 : 40);
-            const std::string fields = current_.IdPart5 + kCrMark + ownerName_ + kCrMark + std::to_string(viewerSeat_) +
-                                       kCrMark + "1";
+            const std::string fields =
+                current_.IdPart5 + kCrMark + ownerName_ + kCrMark + std::to_string(viewerSeat_) + kCrMark + "1";
             Send(std::string(kReceivedMarker) + "003D[sh_Qiju_Join_Self]" + fields);
             Send(std::string(kReceivedMarker) + "003D[sg_Qiju_Join]" + fields);
             return;

@@ -293,6 +293,13 @@ void ReplaySeeds() {
     const std::string share = morvek::MakeShareText(ReplayRecord(4, false), log);
     Put("sharetext", "strict.txt", "\x01" + share);
     Put("sharetext", "loose.txt", "\x00" + share);
+
+    Put("replay_playback", "recorded.txt",
+        std::string("\x02[sh_UI]bob\r5\n>[cg_Da_Pai]3\r4\n[sg_Begin_Play]\n[sg_Qiju_PlayerOut]E\r0\n"
+                    "[sg_Win_MoneyChange]E\r1\r2\r3\r4"));
+    Put("replay_playback", "stored-log.txt",
+        "\x05" + log + "2013-05-07 08:09:20 Received: [sh_Qiju_Join_Self]E{/#13/}alice{/#13/}2{/#13/}1\r\n" +
+            "2013-05-07 08:09:20  Received: <sg_ChouMa_Info>1{/#13/}2");
 }
 
 // The wire target's input: a key byte (0: the connection has its key), then server frames.

@@ -137,7 +137,8 @@ TEST_F(ReplayRecorderTest, StartLinesDescribeEverySeatAndTheOwnJoin) {
     table_->Players[3]->SetAssociator(1);
     StartGame();
     const std::string t = "2013-05-07 08:09:10 Received: 003D";
-    const std::string tail = "{/#13/}1{/#13/}2{/#13/}3{/#13/}4{/#13/}5{/#13/}7{/#13/}8{/#13/}9{/#13/}{/#13/}4403{/#13/}x{/#13/}";
+    const std::string tail =
+        "{/#13/}1{/#13/}2{/#13/}3{/#13/}4{/#13/}5{/#13/}7{/#13/}8{/#13/}9{/#13/}{/#13/}4403{/#13/}x{/#13/}";
     EXPECT_EQ(recorder_.StartLines(),
               t + "[sh_UI]bob{/#13/}1000{/#13/}-1" + tail + "bob\r\n" +           //
                   t + "[sh_UI]carol{/#13/}1000{/#13/}1" + tail + "carol\r\n" +    //
@@ -178,10 +179,7 @@ TEST_F(ReplayRecorderTest, SaveGatesKeepOtherGamesOut) {
              t.StartGame();
              t.recorder_.SetPaused(true);
          }},
-        {"own seat differs from the table's",
-         [](ReplayRecorderTest& t) {
-             t.StartGame(1);
-         }},
+        {"own seat differs from the table's", [](ReplayRecorderTest& t) { t.StartGame(1); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
