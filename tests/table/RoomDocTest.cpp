@@ -328,8 +328,7 @@ TEST_P(RoomDocEndTest, TheEndHoldsMessagesUntilTheNextScreenIsBuilt) {
     first->Finish();  // a second finish before the rebuild posts nothing
     EXPECT_EQ(Take(), Calls{});
     loop.ProcessMessages();
-    Calls expected = {"play.Redraw", "wait.Redraw"};  // the table reset
-    expected.insert(expected.end(), kBuild.begin(), kBuild.end());
+    Calls expected = kBuild;
     expected.push_back("screen.ShowPlayedCards(1|[5])");
     expected.push_back("screen.ShowPass(2)");
     EXPECT_EQ(Take(), expected);
