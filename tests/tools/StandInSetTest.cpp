@@ -144,9 +144,10 @@ TEST_F(StandInSetTest, EverySoundKeyAndVoiceNamesAFileOnDisk) {
         }
     }
     for (const char* voice : {"1\\1", "1\\3", "7\\22", "GuoPai\\3", "baopai\\14", "wen\\25", "LiangPai\\4"})
-        for (const char* sex : {"Man", "Woman"}) {
+        for (const char* sex : {"Man", "Woman", ""}) {
             SCOPED_TRACE(voice);
-            EXPECT_TRUE(exists(soundFolder + c.RegionFolder + settings.ReadString("general", sex, "") + voice));
+            const std::string sexFolder = *sex ? settings.ReadString("general", sex, "") : "";
+            EXPECT_TRUE(exists(soundFolder + c.RegionFolder + sexFolder + voice));
         }
     EXPECT_TRUE(exists(soundFolder + c.RegionFolder + "Man\\" + settings.ReadString("general", "XianHua", "") + "103"));
 }

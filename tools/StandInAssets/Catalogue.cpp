@@ -441,6 +441,7 @@ Catalogue Build() {
     c.Sounds = Sounds();
     AddVoices(c.Sounds, c.RegionFolder + c.Man, c.SmallTalk);
     AddVoices(c.Sounds, c.RegionFolder + c.Woman, c.SmallTalk);
+    AddVoices(c.Sounds, c.RegionFolder, c.SmallTalk);  // a player whose sex is not set
     for (int i = 1; i <= 16; ++i) c.Emoticons.push_back(std::to_string(i));
     c.AvatarWords = {"head", "QianHair", "houhair", "BigBody", "BigDecorate"};
     c.AvatarWidth = 120;
