@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -214,6 +215,23 @@ void MissionMessageSeeds() {
         std::string(1, '\0') + std::string("[s_New_Player_Mission]k\rd\rc\rp\rx\r1\n[s_Visualize_Effect]"));
 }
 
+// Card lists for the table's card sprites: a count and the cards, a count and the allowed plays
+// (count, rank), flags (bit 0 on turn, bit 1 must play), then clicks (bit 7: remove that number).
+void HandCardSeeds() {
+    auto raw = [](std::initializer_list<int> list) {
+        std::string bytes;
+        for (int value : list) bytes += char(value);
+        return bytes;
+    };
+    auto cards = [&raw](std::initializer_list<int> list) { return char(list.size()) + raw(list); };
+    // A bomb of five, a pair and a single, any pair allowed: a click on a 9, on a 5, removing a 6.
+    Put("hand_cards", "bomb-and-pair.bin", cards({9, 22, 35, 48, 9, 13, 5, 18}) + raw({1, 2, 0, 1, 0, 5, 0x86}));
+    // The joker bomb and four 7s, the joker-bomb play and any triple allowed.
+    Put("hand_cards", "joker-bomb.bin", cards({53, 53, 53, 54, 7, 20, 33, 46}) + raw({2, 0, 0, 3, 0, 1, 0, 3, 4}));
+    // Hidden cards and numbers past the deck, off turn.
+    Put("hand_cards", "hidden.bin", cards({0, 0, 0, 255, 60}) + raw({0, 0, 0x85, 1}));
+}
+
 // League texts: items at ";", words at ",".
 void LeagueListSeeds() {
     Put("league_list", "three", "a,g2,s1;;b,g1,s2;c,g3,s0");
@@ -420,6 +438,7 @@ int main(int argc, char** argv) {
         TableMessageSeeds();
         GameMessageSeeds();
         MissionMessageSeeds();
+        HandCardSeeds();
         LeagueListSeeds();
         MemoSeeds();
         SoundSeeds();
