@@ -37,6 +37,21 @@ void ReadBytes(png_structp png, png_bytep out, size_t count) {
     context->position += count;
 }
 
+// libpng allocates a chunk's stated length before it reads the chunk: a few bytes stating gigabytes
+// would take that much memory before the file is found too short. True when every chunk before the
+// image data fits in the file (what follows the image data is read only after it).
+bool HeaderChunksFit(const uint8_t* data, size_t size) {
+    constexpr size_t kSignature = 8, kFrame = 12;  // length, type, checksum
+    for (size_t at = kSignature; size - at >= kFrame;) {
+        const size_t length =
+            size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 | data[at + 3];
+        if (length > size - at - kFrame) return false;
+        if (std::memcmp(data + at + 4, "IDAT", 4) == 0) return true;
+        at += kFrame + length;
+    }
+    return true;
+}
+
 void WriteBytes(png_structp png, png_bytep bytes, size_t count) {
     auto* context = static_cast<PngContext*>(png_get_io_ptr(png));
     context->output->insert(context->output->end(), bytes, bytes + count);
@@ -147,6 +162,7 @@ Keying Classify(png_structp png, png_infop info, TARGBColor32& key) {
 }
 
 void DecodePng(const uint8_t* data, size_t size, bool transparent, TBmpSurface& picture) {
+    if (size >= 8 && !HeaderChunksFit(data, size)) throw EInvalidGraphic("png: a chunk runs past the end of the file");
     PngContext context{data, size};
     PngReader reader;
     reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &context, Fail, Warn);
