@@ -1,0 +1,174 @@
+#include "table/PlayerVisualizeFactory.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+#include "foundation/LocalCfg.h"
+#include "graphics/Q_Draw.h"
+#include "graphics/Q_PixelsBuf.h"
+#include "graphics/q_Impl.h"
+#include "platform/DebugOutput.h"
+#include "platform/Paths.h"
+#include "sprites/ControlSprites.h"
+#include "sprites/Rounding.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr std::array<const char*, 5> kLayerWords{"head", "QianHair", "houhair", "BigBody", "BigDecorate"};
+constexpr std::array<const char*, 4> kLayerEndings{"_bmp.kq", "_png.kq", ".png", ".bmp"};
+constexpr std::array<int32_t, 5> kDrawOrder{alBackHair, alBody, alHead, alFrontHair, alDecoration};
+constexpr uint8_t kFilterBicubic = 2;
+
+std::unique_ptr<VQSurface> NewSurface(int32_t Width, int32_t Height) {
+    auto surface = std::make_unique<VQSurface>();
+    surface->Pixels->SetSizeAndClear(std::max(Width, 0), std::max(Height, 0));
+    surface->SetTransparent(true);
+    return surface;
+}
+
+TARGBColor32BufRef BufOf(AbstractSurface& Surface) {
+    TARGBColor32BufRef view;
+    Surface.GetCanvas().GetBufRef(view);
+    return view;
+}
+
+// One layer's picture, or null when it does not decode (the avatar is then shown without it).
+std::unique_ptr<VQSurface> LoadLayer(const std::string& FileName) {
+    try {
+        auto pixels = std::make_unique<TBmpSurface>();
+        pixels->LoadFromFile(platform::Paths::Resolve(FileName), true);
+        if (pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0) throw std::runtime_error("empty picture");
+        auto surface = std::make_unique<VQSurface>(pixels.release(), true);
+        surface->SetTransparent(true);
+        return surface;
+    } catch (const std::exception& error) {
+        platform::DebugOutput("avatar layer " + FileName + " not shown: " + error.what());
+    } catch (...) {
+        platform::DebugOutput("avatar layer " + FileName + " not shown");
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number) const {
+    if (Layer < 0 || Layer >= int32_t(kLayerWords.size()) || Number <= 0) return {};
+    const std::string stem = LocalCfg().VisualizePath + kLayerWords[size_t(Layer)] + std::to_string(Number);
+    for (const char* ending : kLayerEndings) {
+        const std::string name = stem + ending;
+        if (platform::Paths::FileExists(name)) return name;
+    }
+    return {};
+}
+
+void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar& Record) const {
+    Sprite.ClearChildren();
+    std::array<VBitmapSprite*, 5> layers{};
+    for (int32_t layer : kDrawOrder) {
+        const std::string name = LayerFileName(layer, Record.Layers[size_t(layer)]);
+        if (name.empty()) continue;
+        std::unique_ptr<VQSurface> picture = LoadLayer(name);
+        if (!picture) continue;
+        auto sprite = std::make_unique<VBitmapSprite>(picture.release());
+        sprite->SetOwnsSurface(true);
+        sprite->SetStretch(true);
+        sprite->AutoSize();
+        sprite->SetPosition(0, 0);
+        layers[size_t(layer)] = Sprite.AddChild(std::move(sprite));
+    }
+    const VBitmapSprite* sizer = layers[alBody];
+    if (!sizer) sizer = layers[alHead];
+    if (!sizer) sizer = layers[alFrontHair];
+    if (!sizer) sizer = layers[alBackHair];
+    if (!sizer) sizer = layers[alDecoration];
+    Sprite.SetWidth(sizer ? sizer->GetWidth() : 0);
+    Sprite.SetHeight(sizer ? sizer->GetHeight() : 0);
+}
+
+std::unique_ptr<AbstractSurface> VPlayerVisualizeFactory::RenderAvatar(const TAvatar& Record) const {
+    AbstractSprite holder;
+    BuildAvatar(holder, Record);
+    auto surface = NewSurface(holder.GetWidth(), holder.GetHeight());
+    if (!surface->IsEmpty()) holder.Paint(*surface, nullptr, 0, 0);
+    return surface;
+}
+
+TRect VPlayerVisualizeFactory::HeadRect(int32_t SourceWidth, int32_t SourceHeight, int32_t Width, int32_t Height) {
+    const int64_t left = RoundHalfEven(double(SourceWidth) * 7.0 / 60.0);
+    const int64_t right = SourceWidth - left;
+    const int64_t k = Width > 0 ? int64_t(Height) * (right - left) / (2 * int64_t(Width)) : 0;
+    const double middle = double(SourceHeight) * 10.0 / 31.0;
+    const int64_t top = RoundHalfEven(middle - double(k));
+    const int64_t bottom = RoundHalfEven(middle + double(k));
+    return {int32_t(left), int32_t(top), int32_t(right), int32_t(bottom)};
+}
+
+std::unique_ptr<AbstractSurface> VPlayerVisualizeFactory::CropAvatarHead(AbstractSurface& Source, int32_t Width,
+                                                                         int32_t Height) {
+    const int32_t sw = Source.GetWidth();
+    const int32_t sh = Source.GetHeight();
+    if (sw <= 0 || sh <= 0 || Width <= 0 || Height <= 0) return NewSurface(0, 0);
+    TRect rect = HeadRect(sw, sh, Width, Height);
+    // Clipped to the source: a short picture must not be read beyond its rows.
+    rect.Left = std::clamp(rect.Left, 0, sw);
+    rect.Right = std::clamp(rect.Right, 0, sw);
+    rect.Top = std::clamp(rect.Top, 0, sh);
+    rect.Bottom = std::clamp(rect.Bottom, 0, sh);
+    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return NewSurface(0, 0);
+    const TARGBColor32BufRef source = BufOf(Source);
+    TARGBColor32BufRef part = source;
+    part.Bits = reinterpret_cast<uint8_t*>(PixelAddr32(source, rect.Left, rect.Top));
+    part.Width = rect.Right - rect.Left;
+    part.Height = rect.Bottom - rect.Top;
+    auto result = NewSurface(Width, Height);
+    StretchBlitFiltered(BufOf(*result), 0, 0, kFilterBicubic, part, Width, Height);
+    return result;
+}
+
+AbstractSurface& VPlayerVisualizeFactory::RoundAvatar(AbstractSurface& Surface, int32_t Radius) {
+    const int32_t w = Surface.GetWidth();
+    const int32_t h = Surface.GetHeight();
+    if (w <= 0 || h <= 0) return Surface;
+    const int64_t r = Radius < 0 ? w / 2 : Radius;
+    const int64_t d = 768 * r + 576;
+    const int64_t factor = (int64_t{1} << 28) / d;
+    const TARGBColor32BufRef view = BufOf(Surface);
+    for (int32_t y = 0; y < h; ++y) {
+        const int64_t ey = std::min(y, h - 1 - y);
+        if (ey >= r) continue;
+        for (int32_t x = 0; x < w; ++x) {
+            const int64_t ex = std::min(x, w - 1 - x);
+            if (ex >= r) continue;
+            const int64_t v = (r - ex) * (r - ex) + (r - ey) * (r - ey) - r * r;
+            if (v <= 0) continue;
+            TARGBColor32& pixel = *PixelAddr32(view, x, y);
+            int64_t alpha = pixel >> 24;
+            // v < 3R + 2.25, in whole numbers.
+            if (4 * v < 12 * r + 9)
+                alpha -= (v * alpha * factor) >> 20;
+            else
+                alpha = 0;
+            alpha = std::clamp<int64_t>(alpha, 0, 255);
+            pixel = (pixel & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
+        }
+    }
+    return Surface;
+}
+
+std::unique_ptr<AbstractSurface> VPlayerVisualizeFactory::ScaleSurface(AbstractSurface& Source, int32_t Width,
+                                                                       int32_t Height) {
+    auto result = NewSurface(Width, Height);
+    if (result->IsEmpty() || Source.IsEmpty()) return result;
+    StretchBlitFiltered(BufOf(*result), 0, 0, kFilterBicubic, BufOf(Source), Width, Height);
+    return result;
+}
+
+VPlayerVisualizeFactory& PlayerVisualizeFactory() {
+    static VPlayerVisualizeFactory factory;
+    return factory;
+}
+
+}  // namespace morvek

@@ -1,0 +1,56 @@
+#pragma once
+
+// A player's avatar: up to five picture layers chosen by the five numbers of the avatar record,
+// composed into one picture, and the portrait treatments the panels use (head crop, round corners,
+// scaling).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/GraphicInter.h"
+#include "net/InServerType.h"
+#include "sprites/Sprites.h"
+
+namespace morvek {
+
+// Indexes of the avatar record's numbers.
+enum TAvatarLayer : int32_t {
+    alHead = 0,
+    alFrontHair = 1,
+    alBackHair = 2,
+    alBody = 3,
+    alDecoration = 4,
+};
+
+class VPlayerVisualizeFactory {
+public:
+    // The layer's file: the visualize folder + word + number + the first ending found on disk;
+    // empty when the number is 0 or below or no file exists.
+    std::string LayerFileName(int32_t Layer, int32_t Number) const;
+
+    // Frees the sprite's children, then adds the layers that have a file, back hair, body, head,
+    // front hair, decoration, each a stretched picture sprite sized to its picture at (0, 0); the
+    // sprite takes the size of the first layer present among body, head, front hair (back hair
+    // without one) and decoration (0 x 0 with none). A layer that does not decode is left out.
+    void BuildAvatar(AbstractSprite& Sprite, const TAvatar& Record) const;
+    // The layers painted into a new transparent surface of the composed size.
+    std::unique_ptr<AbstractSurface> RenderAvatar(const TAvatar& Record) const;
+    // The head's square of a full-size avatar stretched into Width x Height (filtered, nothing
+    // outside the square sampled); an empty source or rectangle gives 0 x 0.
+    static std::unique_ptr<AbstractSurface> CropAvatarHead(AbstractSurface& Source, int32_t Width, int32_t Height);
+    // Fades the four corners to a radius (below 0: half the width); returns the same surface.
+    static AbstractSurface& RoundAvatar(AbstractSurface& Surface, int32_t Radius);
+    // The whole source stretched (filtered) into a new Width x Height surface.
+    static std::unique_ptr<AbstractSurface> ScaleSurface(AbstractSurface& Source, int32_t Width, int32_t Height);
+    // Nothing is cached; the hall and server screens call it when destroyed.
+    void ReleaseCache() {}
+
+    // The rectangle CropAvatarHead takes from a SourceWidth x SourceHeight avatar.
+    static TRect HeadRect(int32_t SourceWidth, int32_t SourceHeight, int32_t Width, int32_t Height);
+};
+
+// The process's one factory, made on first use.
+VPlayerVisualizeFactory& PlayerVisualizeFactory();
+
+}  // namespace morvek
