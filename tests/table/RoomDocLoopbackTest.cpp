@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "foundation/LocalCfg.h"
+#include "net/DebugWriteLog.h"
+#include "platform/FakeClock.h"
+#include "table/InRoomDoc.h"
+#include "tests/net/CommTestSupport.h"
+#include "tests/support/RecordingPaiRoomScreen.h"
+#include "tests/support/StandInDocument.h"
+#include "tests/support/TempFolder.h"
+#include "tools/GameServer.h"
+
+namespace morvek {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string Script(const std::string& name) {
+    std::ifstream in(std::string(MORVEK_TABLE_SCRIPTS) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class RoomDocLoopbackTest : public test::CommTest {
+protected:
+    RoomDocLoopbackTest() : old_(std::filesystem::current_path()) { std::filesystem::current_path(folder.Path()); }
+    ~RoomDocLoopbackTest() override {
+        FreeLocalCfg();
+        std::filesystem::current_path(old_);
+    }
+
+    std::string DebugLog() const {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char day[16];
+        std::strftime(day, sizeof day, "%Y_%m_%d", &local);
+        const std::string name = GetDebugLogPrefix() + "c" + day + ".log";
+        return folder.Exists(name) ? folder.Read(name) : "";
+    }
+
+    test::TempFolder folder;
+
+private:
+    std::filesystem::path old_;
+};
+
+bool Has(const Calls& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+// The test stands in for the main form: the hall's dispatcher, locked as the hall hands the table
+// over, the table document on the hall's connection, Start, then the hand-over lock given back.
+TEST_F(RoomDocLoopbackTest, ARoundTwoEndsAndBadInputOverTheWire) {
+    LocalCfg().IsWriteDebugLog = true;
+    tools::GameServer server(Script("table-round.script"));
+    platform::FakeClock clock;
+    test::StandInDocument hall("127.0.0.1", server.Port(), clock);
+    TUserList hallUsers;
+    TNewPlayerMissionData mission;
+    TtagJoinSelf join;
+    join.RoomId = "101";
+    join.Seat = 0;
+    join.User.Name = "me";
+    join.Mission = &mission;
+    Calls calls;
+    test::RecordingScreenFactory factory(calls);
+    hall.Dispatcher.Lock();
+    auto doc = std::make_unique<TRoomDoc>(nullptr, nullptr, &hall.Dispatcher,
+                                          TSendEvent::Of<&test::StandInDocument::Send>(&hall), &hallUsers, join,
+                                          factory.Factory(), clock);
+    doc->Start();
+    EXPECT_EQ(hall.Dispatcher.GetLockCount(), 1);
+    hall.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !hall.Events.empty(); }));
+    ASSERT_EQ(hall.Events, Calls{"Connected"});
+    doc->UnlockMessages();
+    EXPECT_EQ(hall.Dispatcher.GetLockCount(), 0);
+
+    ASSERT_TRUE(PumpUntil([&] { return Has(calls, "screen.EnableTurn(0|0|true|1) round=first"); }));
+    EXPECT_TRUE(Has(calls, "screen.ShowDeal"));
+    EXPECT_EQ(doc->Table().PlayerCount(), 4);
+    EXPECT_EQ(doc->Table().SeatOf("cid"), 3);
+    factory.Last->Listener->SendPlayCards("101", 0, 0, doc->Table().RoundText, {5});
+    ASSERT_TRUE(PumpUntil([&] { return Has(calls, "screen.EnableTurn(0|1|false|1) round=second"); }));
+    EXPECT_EQ(doc->Table().Players(0).PaiInfo().Cards, TCardNoArray{54});
+    factory.Last->Listener->SendPass("101", 0, 1, doc->Table().RoundText);
+
+    // The balance ends the game: its lock holds the play queued behind it.
+    ASSERT_TRUE(PumpUntil([&] { return Has(calls, "screen.FinishGame") && hall.Dispatcher.GetQueueCount() >= 1; }));
+    EXPECT_EQ(hall.Dispatcher.GetLockCount(), 1);
+    EXPECT_FALSE(Has(calls, "screen.ShowPlayedCards(1|[0])"));
+    EXPECT_TRUE(Has(calls, "screen.ShowMoneyChanges([0,5000000000;1,-5]) money=0,0,0,0"));
+    EXPECT_TRUE(Has(calls, "screen.RefreshSeats money=5000000000,-5,0,0"));
+    EXPECT_EQ(doc->Table().OwnTeamScore, 50);
+    EXPECT_EQ(doc->Table().OwnTeamWins, 1);
+
+    calls.clear();
+    factory.Last->Finish();
+    // Pumping the connection runs a modal loop, in which the rebuild would wait: the main form's
+    // own loop takes it at depth 0.
+    loop.ProcessMessages();
+    ASSERT_TRUE(PumpUntil([&] { return Has(calls, "screen.ShowNoWinner"); }));
+    EXPECT_EQ(factory.Built, 2);
+    // The rebuilt screen came first, then the waiting play, then the next end.
+    const auto built = std::find(calls.begin(), calls.end(), "screen.SetDocInterface");
+    const auto played = std::find(calls.begin(), calls.end(), "screen.ShowPlayedCards(1|[0])");
+    ASSERT_NE(built, calls.end());
+    ASSERT_NE(played, calls.end());
+    EXPECT_LT(built, played);
+    EXPECT_EQ(hall.Dispatcher.GetLockCount(), 1);
+    EXPECT_FALSE(Has(calls, "screen.ShowPass(2)"));
+
+    calls.clear();
+    factory.Last->Finish();
+    loop.ProcessMessages();
+    ASSERT_TRUE(PumpUntil([&] { return Has(calls, "screen.ShowPoints(9)"); }));
+    EXPECT_EQ(factory.Built, 3);
+    EXPECT_TRUE(Has(calls, "screen.ShowPass(2)"));
+    EXPECT_EQ(hall.Dispatcher.GetLockCount(), 0);
+    EXPECT_EQ(hall.Dispatcher.GetGenericLockCount(), 0);
+
+    // Bad seats: one debug line each; the bad number: one error line; nothing shown for them.
+    EXPECT_NE(DebugLog().find("HandDealt ignored: seat 7"), std::string::npos);
+    EXPECT_NE(DebugLog().find("MoneyChanged ignored: seat 6"), std::string::npos);
+    EXPECT_NE(folder.Read("cError.log").find("DisposeMessage Error :[sg_Pai_Fen]"), std::string::npos);
+    EXPECT_EQ(doc->GetDealtCount(), 0);
+    EXPECT_EQ(doc->Table().Players(0).GetMoney(), 5000000000);
+
+    hall.Manager.Disconnect();
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    doc.reset();
+    EXPECT_EQ(hall.Dispatcher.GetLockCount(), 0);
+}
+
+}  // namespace
+}  // namespace morvek
