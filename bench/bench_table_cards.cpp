@@ -1,7 +1,7 @@
 // The played-cards area: 160 lying cards, turned and scaled, plus one frame of a 12-card scatter,
 // painted through the sprite tree, against blending the same 172 turned pictures with the canvas
 // directly. Lying cards are not turned again: the counter "returned" is the pictures a frame
-// rebuilt (the scattering cards only).
+// turns anew (the scattering cards only). Each of those is a bicubic turn of the whole card.
 
 #include <benchmark/benchmark.h>
 
@@ -74,13 +74,21 @@ void BM_PlayedCardsArea(benchmark::State& state) {
     for (auto _ : state) {
         scene.Step();
         for (VRotaryCardSpriteEx* card : scene.cards)
-            if (card->GetImageDirty() || card->GetRotary().GetDirty()) ++rebuilt;
+            if (card->GetRotary().GetDirty()) ++rebuilt;
         scene.res.GetEngine()->PaintRect(*scene.target, area, nullptr);
         ++frames;
     }
     state.counters["returned"] = benchmark::Counter(double(rebuilt) / double(frames));
 }
 BENCHMARK(BM_PlayedCardsArea)->Unit(benchmark::kMicrosecond);
+
+// The same area with nothing moving: what the tree itself costs over the plain blits.
+void BM_StillArea(benchmark::State& state) {
+    Scene scene;
+    const TRect area = scene.mgr->CalcAbsoluteRect();
+    for (auto _ : state) scene.res.GetEngine()->PaintRect(*scene.target, area, nullptr);
+}
+BENCHMARK(BM_StillArea)->Unit(benchmark::kMicrosecond);
 
 void BM_BlendTurnedPictures(benchmark::State& state) {
     Scene scene;

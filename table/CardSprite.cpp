@@ -276,16 +276,16 @@ void VHandCardSprite::PlaceCards() {
             y += StepY;
         }
     }
-    AlignCards(covered);
+    AlignCards(covered, Align);
 }
 
-void VHandCardSprite::AlignCards(const TRect& Covered) {
+void VHandCardSprite::AlignCards(const TRect& Covered, uint8_t Alignment) {
     int32_t dx = 0, dy = 0;
     const int32_t roomX = Width - (Covered.Right - Covered.Left), roomY = Height - (Covered.Bottom - Covered.Top);
-    if (Align == 1) {
+    if (Alignment == 1) {
         dx = roomX;
         dy = roomY;
-    } else if (Align == 2) {
+    } else if (Alignment == 2) {
         dx = RoundHalfEven(roomX / 2.0);
         dy = RoundHalfEven(roomY / 2.0);
     } else {

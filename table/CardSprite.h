@@ -141,7 +141,7 @@ protected:
     // Places every card (a card's order index is its place, or from the end with Reverse).
     void PlaceCards();
     // Moves every card by the alignment's share of the room left around the covered area.
-    void AlignCards(const TRect& Covered);
+    void AlignCards(const TRect& Covered, uint8_t Alignment);
     bool ContainsCard(const VCardSprite* Card) const;
 
     VOwnerSprite* Cards;

@@ -219,7 +219,8 @@ void VMorvekHandCardSprite::Layout() {
         }
         x += advance;
     }
-    AlignCards(covered);
+    // The game hand is always centred, whatever its Align says.
+    AlignCards(covered, 2);
     if (grouped) PlaceBadges();
     RaiseSelection();
 }
