@@ -112,6 +112,23 @@ int TcpClient::Socket() const {
     return fd;
 }
 
+std::string ResolveHostIPv4(const std::string& host) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0) return {};
+    std::string text;
+    if (result != nullptr) {
+        const auto* bytes =
+            reinterpret_cast<const uint8_t*>(&reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr);
+        text = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+               std::to_string(bytes[3]);
+        freeaddrinfo(result);
+    }
+    return text;
+}
+
 in_addr TcpClient::Resolve(const std::string& host, Deadline deadline) const {
     in_addr address{};
     if (ParseDottedIPv4(host, address)) return address;

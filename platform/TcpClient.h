@@ -32,6 +32,9 @@ struct SocksOptions {
     std::string Password;
 };
 
+// The first IPv4 address of host as "%d.%d.%d.%d"; empty when the name cannot be resolved.
+std::string ResolveHostIPv4(const std::string& host);
+
 using Deadline = std::chrono::steady_clock::time_point;
 inline constexpr Deadline kNoDeadline = Deadline::max();
 

@@ -1,5 +1,6 @@
 #include "tools/GameServer.h"
 
+#include <array>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -90,6 +91,8 @@ private:
         } else if (step.Op == "cipher") {
             MyDesKeyFromByteList(step.Arg, sendKey_.emplace());
             receiveKey_ = sendKey_;
+        } else if (step.Op == "challenge") {
+            SendChallenge(step);
         } else if (step.Op == "pause") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.Arg)));
         } else if (step.Op == "close") {
@@ -106,8 +109,31 @@ private:
         return true;
     }
 
+    // The key K, enciphered with the state the client derives from its user name, as the logon
+    // challenge; then K becomes the cipher as with "cipher".
+    void SendChallenge(const Step& step) {
+        TMyDesKey key;
+        MyDesKeyFromByteList(step.Arg, key);
+        TMyDesKey userState;
+        MyDesKeyFromString(user_, userState);
+        std::array<uint8_t, 16> bytes = key.Bytes();
+        MyDesEncrypt(bytes.data(), bytes.data(), bytes.size(), userState);
+        std::string values;
+        for (uint8_t b : bytes) values += (values.empty() ? "" : ",") + std::to_string(b);
+        const std::string payload = "0000[sh_Logon_Validate]0\r" + values;
+        Write(FrameLengthText(payload.size()) + payload);
+        sendKey_ = key;
+        receiveKey_ = key;
+    }
+
+    std::string WithUser(std::string text) const {
+        for (size_t at = text.find("{user}"); at != std::string::npos; at = text.find("{user}", at + user_.size()))
+            text.replace(at, 6, user_);
+        return text;
+    }
+
     std::string Bytes(const Step& step) {
-        std::string payload = UnescapeScriptText(step.Arg);
+        std::string payload = UnescapeScriptText(WithUser(step.Arg));
         if (step.Op == "raw") return payload;
         if (payload.compare(0, 4, "1111") == 0) {
             if (!sendKey_) throw Flag("a \"1111\" frame before the cipher");
@@ -149,6 +175,7 @@ private:
             auto* bytes = reinterpret_cast<uint8_t*>(text.data() + 4);
             MyDesDecrypt(bytes, bytes, text.size() - 4, *receiveKey_);
         }
+        if (text.compare(0, 14, "0000[ch_Logon]") == 0) user_ = text.substr(14, text.find('\r') - 14);
         return text;
     }
 
@@ -157,6 +184,7 @@ private:
     int line_ = 0;
     int split_ = 1;
     int sequence_ = 1;
+    std::string user_;  // from the client's last plain logon
     std::optional<TMyDesKey> sendKey_;
     std::optional<TMyDesKey> receiveKey_;
 };

@@ -26,6 +26,9 @@ namespace morvek::tools {
 //   expect-eof           the client must close the connection next
 //   cipher <16 values>   "," separated: the key; the send and the receive state each start from a
 //                        fresh copy of it
+//   challenge <16 values>  the key K: sends "0000[sh_Logon_Validate]" "0" CR and K enciphered with
+//                        the state derived from the user of the client's last "0000[ch_Logon]" as
+//                        16 "," separated decimals, then acts as "cipher K"
 //   pause <ms>           waits
 //   close                closes the connection and ends the block
 //   hold                 keeps the connection, reading nothing of use, until the client closes it
@@ -33,6 +36,7 @@ namespace morvek::tools {
 // A client frame is flagged (with the script line) and the connection closed when its prefix is
 // not four upper-case hexadecimal digits, its length is below 13, its check is wrong, its sequence
 // does not run 1, 2, ..., 255, 1 on the connection, or its flag is neither "0000" nor "1111". The
+// In send texts "{user}" stands for that user. The
 // server ends at its script's end or at the time bound.
 class GameServer {
 public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/DataPackage.h"
+#include "net/MyDes.h"
 
 namespace morvek::tools {
 namespace {
@@ -61,6 +62,39 @@ TEST(GameServer, SequenceWrapsTo1AndEscapes) {
     server.Wait();
     EXPECT_TRUE(server.Flags().empty()) << server.Flags()[0];
     EXPECT_EQ(UnescapeScriptText("a{/#13/}b{/#x/}{/#256/}"), "a\rb{/#x/}{/#256/}");
+}
+
+// The challenge is the key enciphered with the user's state; the server's "{user}" is the user of
+// the last plain logon, and the key then ciphers both directions from fresh copies.
+TEST(GameServer, ChallengeCarriesTheKeyForTheLastLogonUser) {
+    constexpr char kKey[] = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,250";
+    GameServer server(std::string("expect-prefix 0000[ch_Logon]\nchallenge ") + kKey +
+                      "\nexpect 1111[c_Y]\nsend 1111[s_X]{user}\n");
+    platform::TcpClient client;
+    client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+    client.WriteAll(Frame(1, "0000[ch_Logon]bob\rQUILBORNTEVASKY"));
+
+    const std::string frame = client.ReadExact(ParseFrameLength(client.ReadExact(4)));
+    const std::string head = "0000[sh_Logon_Validate]0\r";
+    ASSERT_EQ(frame.compare(0, head.size(), head), 0) << frame;
+    TMyDesKey challenge, user, key;
+    MyDesKeyFromByteList(frame.substr(head.size()), challenge);
+    MyDesKeyFromString("bob", user);
+    std::array<uint8_t, 16> bytes = challenge.Bytes();
+    MyDesDecrypt(bytes.data(), bytes.data(), bytes.size(), user);
+    MyDesKeyFromByteList(kKey, key);
+    EXPECT_EQ(bytes, key.Bytes());
+
+    TMyDesKey send = key, receive = key;
+    std::string text = "1111[c_Y]";
+    MyDesEncrypt(reinterpret_cast<uint8_t*>(text.data() + 4), reinterpret_cast<uint8_t*>(text.data() + 4), 5, send);
+    client.WriteAll(Frame(2, text));
+    std::string reply = client.ReadExact(ParseFrameLength(client.ReadExact(4)));
+    MyDesDecrypt(reinterpret_cast<uint8_t*>(reply.data() + 4), reinterpret_cast<uint8_t*>(reply.data() + 4),
+                 reply.size() - 4, receive);
+    EXPECT_EQ(reply, "1111[s_X]bob");
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags()[0];
 }
 
 }  // namespace

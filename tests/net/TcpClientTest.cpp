@@ -66,5 +66,11 @@ TEST(TcpClient, PortsOutsideTheRange) {
     }
 }
 
+TEST(TcpClient, ResolveHostIPv4GivesTheFirstAddressOrEmpty) {
+    EXPECT_EQ(ResolveHostIPv4("127.0.0.1"), "127.0.0.1");
+    EXPECT_EQ(ResolveHostIPv4("localhost"), "127.0.0.1");
+    EXPECT_EQ(ResolveHostIPv4(""), "");
+}
+
 }  // namespace
 }  // namespace morvek::platform

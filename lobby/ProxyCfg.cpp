@@ -1,0 +1,46 @@
+#include "lobby/ProxyCfg.h"
+
+#include "foundation/Convert.h"
+#include "platform/Paths.h"
+#include "platform/ProfileIni.h"
+
+namespace morvek {
+namespace {
+
+constexpr char kProxyFile[] = "Q_Proxy.vol";
+constexpr char kSection[] = "general";
+
+std::string ProxyFile() {
+    const std::string folder = platform::Paths::ProgramFolder();
+    if (platform::Paths::FileExists(folder + kProxyFile)) return folder + kProxyFile;
+    // The parent: the program folder without its last component.
+    std::string parent = folder;
+    while (!parent.empty() && parent.back() == '/') parent.pop_back();
+    const size_t slash = parent.rfind('/');
+    parent = slash == std::string::npos ? "../" : parent.substr(0, slash + 1);
+    return parent + kProxyFile;
+}
+
+}  // namespace
+
+void LoadProxyCfg(TSocksInfo& info) {
+    info = {};
+    const std::string file = ProxyFile();
+    auto read = [&](const char* key, const char* defaultValue) {
+        return platform::ProfileIni::ReadString(file, kSection, key, defaultValue);
+    };
+    // Parsed into a local record so that a bad number leaves the caller's record cleared.
+    TSocksInfo parsed;
+    parsed.Enabled = StrToInt(read("IsUseProxy", "0")) != 0;
+    if (parsed.Enabled) {
+        parsed.Host = read("ProxyAddress", "");
+        parsed.Port = StrToInt(read("ProxyPort", ""));
+        parsed.Version = StrToInt(read("ProxyLevel", ""));
+        parsed.UserName = read("ProxyUserName", "");
+        parsed.Password = read("ProxyPassword", "");
+        parsed.Authentication = !parsed.UserName.empty() || !parsed.Password.empty();
+    }
+    info = parsed;
+}
+
+}  // namespace morvek
