@@ -200,6 +200,227 @@ TEST_F(AvatarLayersTest, EndingsAreTriedInTheirOrderAndABadLayerIsLeftOut) {
     EXPECT_EQ(holder.GetWidth(), 6);
 }
 
+// ---- panels ----
+
+// A screen's pictures and clips made in memory under the names the panels ask for.
+class PlayerPanelTest : public AvatarLayersTest {
+protected:
+    PlayerPanelTest() {
+        for (const char* name : {"BottomCover", "BottomCover1", "RightCover", "RightCover1", "LeftCover", "LeftCover1"})
+            Picture(name, 200, 120);
+        for (const char* name : {"BottomShadow", "RightShadow", "LeftShadow", "ConsortiaBackground",
+                                 "ConsortiaBackground1", "ConsortiaGradeBG", "ExperienceBg", "Experience", "GradeLabel",
+                                 "LiangPaiFlag", "DunFlag", "PKCupSign", "GeneralCupSign"})
+            Picture(name, 20, 10);
+        Picture("Prop_7", 30, 30);
+        Clip("HittingPlayer", 2, 1, 72, 72);
+        Clip("Associator", 3, 1, 16, 16);
+        Clip("TransferVisualize", 6, 1, 80, 80);
+        Clip("GradeNumber", 10, 1, 8, 14);
+        Clip("MoneyNumber", 10, 1, 9, 20);
+        Clip("ConsortiaGradeNumber", 10, 1, 8, 12);
+        Clip("ConsortiaGradeXing", 3, 1, 8, 8);
+        Layer("head1.png", 200, 310, 0xFF405060);
+    }
+    void Picture(const std::string& name, int32_t width, int32_t height) {
+        auto* surface = dynamic_cast<VQSurface*>(res.GetSurfaces().AddSurface(name, "", true, false));
+        ASSERT_NE(surface, nullptr);
+        surface->Pixels->SetSize(width, height);
+        surface->GetCanvas().FillRect({0, 0, width, height}, 0xFF102030, false);
+    }
+    void Clip(const std::string& name, int32_t cols, int32_t rows, int32_t width, int32_t height) {
+        strips_.push_back(test::MakeStrip(cols, rows, width, height));
+        res.GetClips().AddClip(name, rows, cols, strips_.back().get());
+    }
+    template <typename T>
+    T* Add(std::unique_ptr<T> panel, int32_t x, int32_t y) {
+        T* raw = res.GetEngine()->AddSprite(std::move(panel));
+        raw->SetPosition(x, y);
+        return raw;
+    }
+    void Tick(int32_t ms) { res.GetEngine()->Tick(ms); }
+
+    std::vector<std::unique_ptr<VQSurface>> strips_;
+    VGamePicRes res{GetGraphicFactory(), 0};
+};
+
+TEST_F(PlayerPanelTest, SeatLayoutsPlaceTheirParts) {
+    auto* bottom = Add(MakePlayerInfo<VBottomPlayerInfoSprite>(res, false, true), 0, 0);
+    EXPECT_EQ(bottom->GetWidth(), 200);
+    struct Case {
+        AbstractSprite* Part;
+        TPoint At;
+    } cases[] = {
+        {bottom->GetNameLabel(), {94, 37}},
+        {bottom->GetSecondLabel(), {94, 56}},
+        {bottom->GetMoneyNumber(), {94, 77}},
+        {bottom->GetBackLayer(), {18, 25}},
+        {bottom->GetPortrait(), {4, 4}},
+        {bottom->GetStars(), {-10, 2}},
+        {bottom->GetLiangPaiFlag(), {-9, 14}},
+        {bottom->GetGlowLabel(), {50, -25}},
+        // The badge: the name's right edge less 100, two pixels above it.
+        {bottom->GetAssociatorBadge(), {94, 35}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.Part, nullptr);
+        EXPECT_EQ(c.Part->GetLeft(), c.At.X);
+        EXPECT_EQ(c.Part->GetTop(), c.At.Y);
+    }
+    EXPECT_EQ(bottom->GetMoneyNumber()->GetDigitAdvance(), 9);
+    EXPECT_EQ(bottom->GetNameLabel()->GetFont().Color(), 0xFFF4E511u);
+    EXPECT_TRUE(bottom->GetExperienceBackground()->GetVisible());
+    EXPECT_FALSE(bottom->GetDunFlag()->GetVisible());
+
+    auto* right = Add(MakePlayerInfo<VRightPlayerInfoSprite>(res, true), 0, 0);
+    EXPECT_EQ(right->GetBackLayer()->GetLeft(), 67);
+    EXPECT_EQ(right->GetBackLayer()->GetTop(), 93);
+    EXPECT_EQ(right->GetLiangPaiFlag(), nullptr);  // built without signs
+    EXPECT_FALSE(right->GetExperienceBackground()->GetVisible());
+    auto* left = Add(MakePlayerInfo<VLeftPlayerInfoSprite>(res, false), 0, 0);
+    EXPECT_EQ(left->GetStars()->GetLeft(), -9);
+    EXPECT_EQ(left->GetDunFlag()->GetLeft(), 93);
+}
+
+TEST_F(PlayerPanelTest, AssociatorColoursTheNameAndShowsTheBadge) {
+    auto* panel = Add(MakePlayerInfo<VBottomPlayerInfoSprite>(res, false, true), 0, 0);
+    panel->SetAssociator(true);
+    EXPECT_EQ(panel->GetNameLabel()->GetFont().Color(), 0xFF00FC9Au);
+    EXPECT_TRUE(panel->GetAssociatorBadge()->GetVisible());
+    panel->SetAssociator(false);
+    EXPECT_EQ(panel->GetNameLabel()->GetFont().Color(), 0xFFFFF59Cu);
+    EXPECT_FALSE(panel->GetAssociatorBadge()->GetVisible());
+}
+
+TEST_F(PlayerPanelTest, ThePortraitRendersOnlyWhatItDoesNotShowAlready) {
+    auto* panel = Add(MakePlayerInfo<VBottomPlayerInfoSprite>(res, false, true), 0, 0);
+    const TAvatar avatar{{1, 0, 0, 0, 0}};
+    panel->SetVisualize(avatar);
+    EXPECT_EQ(panel->GetPortraitRenders(), 1);
+    ASSERT_NE(panel->GetPortrait()->GetSurface(), nullptr);
+    EXPECT_EQ(panel->GetPortrait()->GetWidth(), 64);
+    // Round: the corner is clear, the middle opaque.
+    EXPECT_EQ(At(*panel->GetPortrait()->GetSurface(), 0, 0) >> 24, 0u);
+    EXPECT_GE(At(*panel->GetPortrait()->GetSurface(), 32, 32) >> 24, 250u);  // the filter rounds
+    panel->SetVisualize(avatar);
+    EXPECT_EQ(panel->GetPortraitRenders(), 1);
+
+    panel->SetPropPortrait("7");
+    EXPECT_EQ(panel->GetPropPicture(), "Prop_7");
+    EXPECT_EQ(panel->GetPortrait()->GetWidth(), 66);
+    panel->SetPropPortrait("7");
+    EXPECT_EQ(panel->GetPortraitRenders(), 2);
+    // The same record after a prop picture brings the avatar back.
+    panel->SetVisualize(avatar);
+    EXPECT_EQ(panel->GetPortraitRenders(), 3);
+    EXPECT_EQ(panel->GetPortrait()->GetWidth(), 64);
+    // A prop picture the screen lacks shows nothing.
+    panel->SetPropPortrait("missing");
+    EXPECT_EQ(panel->GetPortrait()->GetSurface(), nullptr);
+}
+
+TEST_F(PlayerPanelTest, TheGuildLineAlternatesWithTheSecondLine) {
+    auto* panel = Add(MakePlayerInfo<VBottomPlayerInfoSprite>(res, false, true), 0, 0);
+    VLabelSprite* second = panel->GetSecondLabel();
+    VLabelSprite* guild = panel->GetGuildLabel();
+    panel->SetConsortiaGrade(11);
+    panel->SetConsortiaName("Guild");
+    ASSERT_NE(panel->GetGuildAnimation(), nullptr);
+    EXPECT_TRUE(panel->HasConsortia());
+    EXPECT_TRUE(panel->GetGuildCover()->GetVisible());
+    EXPECT_FALSE(panel->GetCover()->GetVisible());
+    EXPECT_TRUE(panel->GetStars()->Star(1)->GetVisible());
+    const int32_t guildBase = 56;
+    EXPECT_EQ(guild->GetTop(), guildBase - 20);
+
+    struct Step {
+        int32_t Ms;
+        uint8_t Second, Guild;
+        int32_t SecondTop, GuildTop;
+    } steps[] = {
+        {4999, 255, 0, 56, guildBase - 20},  // holding the second line
+        {401, 34, 34, 66, guildBase - 10},   // t 400 of the change
+        {400, 0, 255, 76, guildBase},        // t 800: the guild line in
+        {5400, 34, 34, 46, guildBase + 10},  // the next change back, at t 400
+    };
+    for (const Step& s : steps) {
+        Tick(s.Ms);
+        EXPECT_EQ(second->GetTextAlpha(), s.Second) << s.Ms;
+        EXPECT_EQ(guild->GetTextAlpha(), s.Guild) << s.Ms;
+        EXPECT_EQ(second->GetTop(), s.SecondTop) << s.Ms;
+        EXPECT_EQ(guild->GetTop(), s.GuildTop) << s.Ms;
+        EXPECT_EQ(panel->GetGuildGradeBackground()->GetByteAlpha(), s.Guild);
+    }
+
+    // A name of blanks pauses it: the second line back at its base and opaque.
+    panel->SetConsortiaName("   ");
+    EXPECT_TRUE(panel->GetGuildAnimation()->GetPaused());
+    EXPECT_FALSE(panel->HasConsortia());
+    EXPECT_EQ(second->GetTop(), 56);
+    EXPECT_EQ(second->GetTextAlpha(), 255);
+    EXPECT_EQ(guild->GetTop(), guildBase - 20);
+    EXPECT_EQ(guild->GetTextAlpha(), 0);
+    EXPECT_TRUE(panel->GetCover()->GetVisible());
+    EXPECT_FALSE(panel->GetStars()->Star(0)->GetVisible());
+    // Resumed, a new hold starts.
+    panel->SetConsortiaName("Guild");
+    Tick(4999);
+    EXPECT_EQ(second->GetTextAlpha(), 255);
+    Tick(401);
+    EXPECT_EQ(second->GetTextAlpha(), 34);
+}
+
+TEST_F(PlayerPanelTest, SideSeatsSlideOnceEachWay) {
+    auto* right = Add(MakePlayerInfo<VRightPlayerInfoSprite>(res, false), 600, 200);
+    auto* left = Add(MakePlayerInfo<VLeftPlayerInfoSprite>(res, false), 10, 200);
+    auto* top = Add(MakePlayerInfo<VTopPlayerInfoSprite>(res, false, false), 300, 20);
+    struct Case {
+        VRoomPlayerInfoSprite* Panel;
+        TPoint Place, Out;
+    } cases[] = {{right, {600, 200}, {714, 200}}, {left, {10, 200}, {-104, 200}}, {top, {300, 20}, {300, -40}}};
+    for (const Case& c : cases) {
+        c.Panel->StartSlide();
+        c.Panel->StartSlide();  // made once
+        c.Panel->SlideIn();     // shown already: nothing
+        Tick(200);
+        EXPECT_EQ(c.Panel->GetLeft(), c.Place.X);
+        c.Panel->SlideOut();
+        EXPECT_FALSE(c.Panel->GetEnabled());
+        Tick(200);
+        EXPECT_EQ(c.Panel->GetLeft(), c.Out.X);
+        EXPECT_EQ(c.Panel->GetTop(), c.Out.Y);
+        EXPECT_TRUE(c.Panel->GetEnabled());
+        c.Panel->SlideIn();
+        Tick(100);
+        c.Panel->SlideIn();
+        Tick(100);
+        EXPECT_EQ(c.Panel->GetLeft(), c.Place.X);
+        EXPECT_EQ(c.Panel->GetTop(), c.Place.Y);
+        EXPECT_FALSE(c.Panel->GetSlide()->GetRunning());
+    }
+    // The bottom seat has no slide.
+    auto* bottom = Add(MakePlayerInfo<VBottomPlayerInfoSprite>(res, false, true), 0, 400);
+    bottom->StartSlide();
+    bottom->SlideOut();
+    EXPECT_EQ(bottom->GetSlide(), nullptr);
+}
+
+TEST_F(PlayerPanelTest, BigPanelsShowTheWholeAvatar) {
+    Picture("HallCover", 160, 270);
+    auto* hall = Add(MakePlayerInfo<VHallPlayerInfoSprite>(res), 0, 0);
+    EXPECT_EQ(hall->GetWidth(), 160);
+    EXPECT_EQ(hall->GetNameLabel()->GetLeft(), 24);
+    EXPECT_EQ(hall->GetNameLabel()->GetWidth(), 110);
+    EXPECT_EQ(hall->GetBackLayer()->GetLeft(), 17);
+    EXPECT_EQ(hall->GetTransferEffect()->GetLeft(), -5);
+    hall->SetVisualize(TAvatar{{1, 0, 0, 0, 0}});
+    EXPECT_EQ(hall->GetPortrait()->GetWidth(), 200);
+    EXPECT_EQ(hall->GetPortrait()->GetHeight(), 310);
+    auto* winner = Add(MakePlayerInfo<VWinnerPlayerInfoSprite>(res, true, false), 0, 0);
+    EXPECT_FALSE(winner->GetExperienceBackground()->GetVisible());
+    EXPECT_EQ(winner->GetAssociatorBadge()->GetTop(), 207 - 1);
+}
+
 // ---- helpers ----
 
 TEST(GradeStarsTest, GradesPickCountAndKindOfStars) {
