@@ -395,6 +395,14 @@ void GameMessageSeeds() {
             "[sg_Pop_Question]r\rx\r10\n[sg_Fan_Pai]r\r256\n[sg_Win_None_SvMoney]");
 }
 
+// Sign-on answers: a challenge, a user, a key, and texts that are not what the calls expect.
+void SsoAnswerSeeds() {
+    Put("sso_answer", "challenge.json", R"({"result":"ch1","id":"login-start"})");
+    Put("sso_answer", "user.json", R"({"result":{"username":"\u5f20\"q\\"},"id":"login"})");
+    Put("sso_answer", "key.json", R"({"result":{"code":12345}})");
+    Put("sso_answer", "error.json", R"({"error":{"code":-1,"message":"x"},"result":null})");
+}
+
 // Cursors of each depth the reader takes, one with several entries.
 void CursorSeeds() {
     morvek::CurSpec deep;
@@ -446,6 +454,7 @@ int main(int argc, char** argv) {
         IniSeeds();
         ReplaySeeds();
         WireSeeds();
+        SsoAnswerSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;
