@@ -1,0 +1,356 @@
+#include "table/PlayerScoreMgr.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "foundation/Exception.h"
+#include "sprites/Animations.h"
+#include "sprites/GameBase.h"
+#include "sprites/Rounding.h"
+#include "sprites/SurfaceList.h"
+
+namespace morvek {
+
+namespace {
+
+constexpr uint8_t kLeft = 0;
+constexpr uint8_t kRight = 1;
+constexpr uint8_t kCentre = 2;
+constexpr int32_t kBoardWidth = 800;
+constexpr int32_t kBoardHeight = 600;
+constexpr TPoint kCurrentHome{400, 245};
+constexpr TPoint kCurrentFlightStart{395, 250};
+constexpr int32_t kFlightMs = 300;
+constexpr int32_t kZoomMs = 500;
+
+// Runs a call, then finishes.
+class TCallAction : public TAbstractAction {
+public:
+    explicit TCallAction(std::function<void()> Call) : call_(std::move(Call)) {}
+    void Execute() override {
+        const TKeepAlive keep(this);
+        if (GetDone()) return;
+        if (call_) call_();
+        Finish();
+    }
+
+private:
+    std::function<void()> call_;
+};
+
+TActionPtr Call(std::function<void()> Body) { return MakeAction<TCallAction>(std::move(Body)); }
+
+// Waits on the board.
+TActionPtr Wait(AbstractSprite* Board, int32_t Ms) {
+    return MakeAction<TAnimationAction>(Board, std::make_unique<VSleepAnimation>(Ms));
+}
+
+// Chains the steps one after another; the first owns the rest.
+TActionPtr Sequence(std::vector<TActionPtr> Steps) {
+    TActionPtr first = std::move(Steps.front());
+    for (size_t i = 1; i < Steps.size(); ++i) ActionThen(*first, std::move(Steps[i]));
+    return first;
+}
+
+// Moves a number between two points while it fades out.
+class TFlyFadeAnimation : public AbstractAnimation {
+public:
+    TFlyFadeAnimation(TPoint From, TPoint To, int32_t DurationMs) : from_(From), to_(To), duration_(DurationMs) {}
+    bool Step(AbstractSprite* Sprite, int32_t ElapsedMs) override {
+        elapsed_ = std::min(elapsed_ + std::max(ElapsedMs, 0), duration_);
+        const double f = double(elapsed_) / duration_;
+        Sprite->SetPosition(from_.X + RoundHalfEven((to_.X - from_.X) * f),
+                            from_.Y + RoundHalfEven((to_.Y - from_.Y) * f));
+        if (auto* faded = dynamic_cast<IByteAlpha*>(Sprite))
+            faded->SetByteAlpha(uint8_t(std::clamp(RoundHalfEven(255.0 * (1.0 - f)), 0, 255)));
+        return elapsed_ >= duration_;
+    }
+
+private:
+    TPoint from_, to_;
+    int32_t duration_;
+    int32_t elapsed_ = 0;
+};
+
+// Runs a step only while every sprite it touches lives (a Reset may have freed them).
+std::function<void()> WhileAlive(std::initializer_list<AbstractSprite*> Sprites, std::function<void()> Body) {
+    std::vector<std::weak_ptr<void>> lives;
+    for (AbstractSprite* sprite : Sprites) lives.push_back(sprite->Alive());
+    return [lives = std::move(lives), Body = std::move(Body)] {
+        for (const auto& life : lives)
+            if (life.expired()) return;
+        Body();
+    };
+}
+
+}  // namespace
+
+// ---- Counting and zooming --------------------------------------------------------------------
+
+VNumChangeAct::VNumChangeAct(int64_t From, int64_t To, int32_t DurationMs, VBmpNumberSprite* Number)
+    : from_(From), to_(To), duration_(std::max(DurationMs, 1)), number_(Number),
+      rate_(double(To - From) / std::max(DurationMs, 1)) {}
+
+bool VNumChangeAct::Step(AbstractSprite*, int32_t ElapsedMs) {
+    elapsed_ += std::max(ElapsedMs, 0);
+    const int64_t value = std::min<int64_t>(to_, int64_t(std::nearbyint(double(elapsed_) * rate_)) + from_);
+    number_->SetValue(value);
+    return elapsed_ >= duration_;
+}
+
+void VNumChangeAct::Finish() {
+    number_->SetValue(to_);
+    AbstractAnimation::Finish();
+}
+
+VZoomAct::VZoomAct(double Start, double End, int32_t DurationMs, VZoomSprite* Zoom)
+    : start_(Start), end_(End), duration_(std::max(DurationMs, 1)), zoom_(Zoom),
+      rate_((End - Start) / std::max(DurationMs, 1)) {}
+
+bool VZoomAct::Step(AbstractSprite*, int32_t ElapsedMs) {
+    elapsed_ = std::min(elapsed_ + std::max(ElapsedMs, 0), duration_);
+    zoom_->SetScale(start_ + elapsed_ * rate_);
+    return elapsed_ >= duration_;
+}
+
+void VZoomAct::Finish() {
+    zoom_->SetScale(end_);
+    AbstractAnimation::Finish();
+}
+
+// ---- The board --------------------------------------------------------------------------------
+
+VPlayerScoreMgr::VPlayerScoreMgr(VGamePicRes& GameBase) : GameBase(GameBase) {
+    SetWidth(kBoardWidth);
+    SetHeight(kBoardHeight);
+    SetEnabled(false);
+    VSurfaceList& surfaces = GameBase.GetSurfaces();
+    AbstractSurface* back = nullptr;
+    if (surfaces.Exists("ScoreBack")) {
+        try {
+            back = surfaces.GetSurface("ScoreBack");
+        } catch (const Exception&) {
+        }
+    }
+    plate_ =
+        Watch(Engine().AddSprite(back ? std::make_unique<VBitmapSprite>(back) : std::make_unique<VBitmapSprite>()));
+    plate_->SetEnabled(false);
+    auto animation = [&](const char* Name, int32_t X) {
+        auto* clip = dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(Name));
+        auto* frames = plate_->AddChild(std::make_unique<VStrMotiveFrame>(clip, 500));
+        if (clip) {
+            frames->SetWidth(clip->GetFrameWidth());
+            frames->SetHeight(clip->GetFrameHeight());
+        }
+        frames->SetPosition(X, 10);
+        frames->SetVisible(false);
+        return frames;
+    };
+    selfAnimation_ = animation("PlayerScoreSelf", 27);
+    otherAnimation_ = animation("PlayerScoreOther", 95);
+    const TPoint plateAt[2] = {{62, 15}, {130, 15}};
+    for (size_t i = 0; i < 2; ++i) {
+        const char* name = i == 0 ? "ScoreFlagNum1" : "ScoreFlagNum2";
+        auto* clip = dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(name));
+        plateNumbers_[i] = plate_->AddChild(std::make_unique<VBmpNumberSprite>(clip, 0));
+        plateNumbers_[i]->SetAlignment(kCentre);
+        plateNumbers_[i]->SetPosition(plateAt[i].X, plateAt[i].Y);
+    }
+}
+
+VPlayerScoreMgr::~VPlayerScoreMgr() {
+    ReleaseSprite(deuce_);
+    ReleaseSprite(current_);
+    ReleaseSprite(banner_);
+    for (TSeat& seat : seats_) {
+        ReleaseSprite(seat.Total);
+        ReleaseSprite(seat.Round);
+        ReleaseSprite(seat.Counting);
+        ReleaseSprite(seat.Flash);
+    }
+    ReleaseSprite(plate_);
+}
+
+VSpriteEngine& VPlayerScoreMgr::Engine() { return *GameBase.GetEngine(); }
+
+template <typename T>
+T* VPlayerScoreMgr::Watch(T* Sprite) {
+    lives_[Sprite] = Sprite->Alive();
+    return Sprite;
+}
+
+bool VPlayerScoreMgr::Alive(AbstractSprite* Sprite) const {
+    const auto found = lives_.find(Sprite);
+    return found != lives_.end() && !found->second.expired();
+}
+
+template <typename T>
+void VPlayerScoreMgr::ReleaseSprite(T*& Sprite) {
+    if (Sprite && Alive(Sprite)) Sprite->Release();
+    if (Sprite) lives_.erase(Sprite);
+    Sprite = nullptr;
+}
+
+int32_t VPlayerScoreMgr::NumberChangeDuration(int64_t Delta) {
+    // In 64 bits: the magnitude of the smallest value does not fit 32.
+    const uint64_t magnitude = Delta < 0 ? uint64_t(0) - uint64_t(Delta) : uint64_t(Delta);
+    if (magnitude >= 1000) return 1000;
+    return int32_t(std::clamp<uint64_t>(magnitude * 15, 30, 1000));
+}
+
+VBmpNumberSprite* VPlayerScoreMgr::NewNumber(const char* Clip, uint8_t Alignment) {
+    auto* clip = dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(Clip));
+    auto* number = Watch(Engine().AddSprite(std::make_unique<VBmpNumberSprite>(clip, 0)));
+    number->SetEnabled(false);
+    number->SetAlignment(Alignment);
+    return number;
+}
+
+VBmpNumberSprite* VPlayerScoreMgr::EnsureCurrent() {
+    if (!current_) current_ = NewNumber("CurScore", kCentre);
+    current_->BringToFront();
+    current_->SetPosition(kCurrentHome.X, kCurrentHome.Y);
+    current_->SetByteAlpha(255);
+    current_->SetVisible(true);
+    return current_;
+}
+
+void VPlayerScoreMgr::EnsureSeatNumbers(int32_t Position) {
+    TSeat& seat = seats_[size_t(Position)];
+    const TPoint at = kSeatNumbers[Position];
+    for (VBmpNumberSprite** number : {&seat.Round, &seat.Counting}) {
+        if (*number) continue;
+        *number = NewNumber(number == &seat.Round ? "PlayerScore1" : "PlayerScore2", kCentre);
+        (*number)->SetPosition(at.X, at.Y);
+        (*number)->SetVisible(false);
+    }
+}
+
+TActionPtr VPlayerScoreMgr::AnimateScoreTo(int64_t Value) {
+    VBmpNumberSprite* number = EnsureCurrent();
+    const int64_t from = currentScore_;
+    currentScore_ = Value;
+    return MakeAction<TAnimationAction>(
+        number, std::make_unique<VNumChangeAct>(from, Value, NumberChangeDuration(Value - from), number));
+}
+
+TActionPtr VPlayerScoreMgr::AnimateSeatScore(int32_t Position, int64_t Value) {
+    if (Position < 0 || Position >= kSeats) return Call(nullptr);
+    VBmpNumberSprite* number = EnsureCurrent();
+    EnsureSeatNumbers(Position);
+    TSeat& seat = seats_[size_t(Position)];
+    const int64_t from = seat.Score;
+    seat.Score = Value;
+    VBmpNumberSprite* counting = seat.Counting;
+    VBmpNumberSprite* round = seat.Round;
+    std::vector<TActionPtr> steps;
+    steps.push_back(MakeAction<TAnimationAction>(
+        number, std::make_unique<TFlyFadeAnimation>(kCurrentFlightStart, kCurrentTargets[Position], kFlightMs)));
+    steps.push_back(Call(WhileAlive({this, counting, round}, [this, number, counting, round] {
+        if (current_ == number) current_->SetVisible(false);
+        currentScore_ = 0;
+        counting->SetVisible(true);
+        round->SetVisible(false);
+    })));
+    steps.push_back(MakeAction<TAnimationAction>(
+        counting, std::make_unique<VNumChangeAct>(from, Value, NumberChangeDuration(Value - from), counting)));
+    steps.push_back(Call(WhileAlive({counting, round}, [counting, round, Value] {
+        counting->SetVisible(false);
+        round->SetValue(Value);
+        round->SetVisible(true);
+    })));
+    return Sequence(std::move(steps));
+}
+
+TActionPtr VPlayerScoreMgr::ShowDoubleWin(bool SelfBanner) {
+    const char* name = SelfBanner ? "ShuangGuanSelf" : "ShuangGuanOther";
+    AbstractSurface* picture = nullptr;
+    if (GameBase.GetSurfaces().Exists(name)) {
+        try {
+            picture = GameBase.GetSurfaces().GetSurface(name);
+        } catch (const Exception&) {
+        }
+    }
+    if (!banner_) {
+        banner_ = Watch(Engine().AddSprite(std::make_unique<VZoomSprite>(picture, 1)));
+        banner_->SetVisible(false);
+        banner_->SetEnabled(false);
+    } else {
+        banner_->SetSource(picture);
+    }
+    VZoomSprite* banner = banner_;
+    auto centre = [banner] {
+        banner->SetScale(1.0);
+        banner->SizeToScale();
+        banner->SetPosition((kBoardWidth - banner->GetWidth()) / 2, (kBoardHeight - banner->GetHeight()) / 2);
+    };
+    centre();
+    std::vector<TActionPtr> steps;
+    steps.push_back(Call(WhileAlive({banner}, [banner] { banner->SetVisible(true); })));
+    steps.push_back(MakeAction<TAnimationAction>(banner, std::make_unique<VZoomAct>(0.1, 1.0, kZoomMs, banner)));
+    steps.push_back(Call(WhileAlive({banner}, [banner, centre] {
+        centre();
+        banner->SetVisible(true);
+    })));
+    return Sequence(std::move(steps));
+}
+
+TActionPtr VPlayerScoreMgr::ShowDeuce(int32_t Ms) {
+    if (!deuce_) {
+        AbstractSurface* picture = nullptr;
+        if (GameBase.GetSurfaces().Exists("DeuceFlag")) {
+            try {
+                picture = GameBase.GetSurfaces().GetSurface("DeuceFlag");
+            } catch (const Exception&) {
+            }
+        }
+        deuce_ = Watch(
+            Engine().AddSprite(picture ? std::make_unique<VBitmapSprite>(picture) : std::make_unique<VBitmapSprite>()));
+        deuce_->SetEnabled(false);
+        deuce_->SetPosition((kBoardWidth - deuce_->GetWidth()) / 2 + 20, (kBoardHeight - deuce_->GetHeight()) / 2);
+        ++deuceGeneration_;
+    }
+    deuce_->BringToFront();
+    deuce_->SetVisible(true);
+    const int64_t generation = deuceGeneration_;
+    std::vector<TActionPtr> steps;
+    steps.push_back(Wait(this, Ms));
+    steps.push_back(Call(WhileAlive({this}, [this, generation] {
+        if (deuce_ && deuceGeneration_ == generation) ReleaseSprite(deuce_);
+    })));
+    return Sequence(std::move(steps));
+}
+
+void VPlayerScoreMgr::StartSeatAnimations(int32_t Value) {
+    timerSet_ = false;
+    keptValue_ = Value;
+    started_ = true;
+    for (VStrMotiveFrame* frames : {selfAnimation_, otherAnimation_}) {
+        frames->SetVisible(true);
+        frames->PlayFor(2147483647);
+    }
+}
+
+void VPlayerScoreMgr::Reset() {
+    currentScore_ = 0;
+    ReleaseSprite(current_);
+    for (TSeat& seat : seats_) {
+        seat.Score = 0;
+        ReleaseSprite(seat.Total);
+        ReleaseSprite(seat.Round);
+        ReleaseSprite(seat.Counting);
+        ReleaseSprite(seat.Flash);
+    }
+    if (!Alive(plate_)) return;
+    plateNumbers_[0]->SetValue(ownTotal_);
+    plateNumbers_[1]->SetValue(otherTotal_);
+}
+
+void VPlayerScoreMgr::BringCurrentToFront() {
+    if (current_) current_->BringToFront();
+}
+
+}  // namespace morvek
