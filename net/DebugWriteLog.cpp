@@ -118,7 +118,10 @@ void SetDebugLogPrefix(const std::string& userName) {
     std::string prefix = userName + "__";
     for (size_t i = 0; i < prefix.size(); ++i) {
         const auto c = static_cast<unsigned char>(prefix[i]);
-        if (platform::IsGbkLeadByte(c))
+        // Only a real trail byte is skipped: a lone lead byte must not shield the "/" after it,
+        // which would put the log outside the working folder.
+        const auto next = i + 1 < prefix.size() ? static_cast<unsigned char>(prefix[i + 1]) : 0;
+        if (platform::IsGbkLeadByte(c) && next >= 0x40 && next != 0x7F && next != 0xFF)
             ++i;
         else if (c != 0 && std::strchr("*/:<>?\\|", c) != nullptr)
             prefix[i] = '_';

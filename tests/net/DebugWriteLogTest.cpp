@@ -73,6 +73,12 @@ TEST_F(DebugWriteLogTest, DatedLogNamesAndLines) {
     // A trail byte equal to "|" or "\" stays; the name is UTF-8 on disk.
     SetDebugLogPrefix("\xB0\x7C/\x81\x5C");
     EXPECT_EQ(GetDebugLogPrefix(), "\xB0\x7C_\x81\x5C__");
+    // A lead byte followed by no trail byte shields nothing: the separator after it is replaced.
+    SetDebugLogPrefix("\x81/..\xFE/x");
+    EXPECT_EQ(GetDebugLogPrefix(), "\x81_..\xFE_x__");
+    SetDebugLogPrefix("\xB0\xB0\x81");
+    EXPECT_EQ(GetDebugLogPrefix(), "\xB0\xB0\x81__");
+    SetDebugLogPrefix("\xB0\x7C/\x81\x5C");
     WriteDatedLog("x", "k");
     EXPECT_TRUE(
         folder.Exists("\xE7\x9A\x98"
