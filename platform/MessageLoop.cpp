@@ -387,4 +387,28 @@ void MessageLoop::Shutdown() {
     WakeLoop();
 }
 
+ModalDeferral::~ModalDeferral() {
+    if (!waiting_.empty()) loop_.KillTimer(window_, timerId_);
+}
+
+bool ModalDeferral::Admit(const Message& message) {
+    if (loop_.ModalDepth() == 0 && waiting_.empty()) return true;
+    waiting_.push_back(message);
+    loop_.SetTimer(window_, timerId_, kMinTimerIntervalMs);
+    return false;
+}
+
+bool ModalDeferral::Retry(const Message& timer, const std::function<void(Message&)>& handle) {
+    if (timer.Msg != WM_TIMER || timer.WParam != timerId_) return false;
+    if (loop_.ModalDepth() > 0 || waiting_.empty()) return true;
+    loop_.KillTimer(window_, timerId_);
+    // Taken one at a time: a handler may open a box of its own, in which later arrivals queue behind.
+    while (!waiting_.empty()) {
+        Message message = waiting_.front();
+        waiting_.pop_front();
+        handle(message);
+    }
+    return true;
+}
+
 }  // namespace morvek::platform

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Message.h"
@@ -150,6 +151,33 @@ private:
     bool shutdown_ = false;
     int modalDepth_ = 0;
     std::atomic<EventSource*> source_{nullptr};
+};
+
+// Messages that free what a modal box's caller may still use (a screen ending, a hand-over, a
+// chain step) are handled only at ModalDepth() 0. Inside a nested loop such a message waits, in
+// arrival order, and a window timer of kMinTimerIntervalMs retries until the last box has closed.
+class ModalDeferral {
+public:
+    // The window and its timer id are the owner's; the timer is used only while messages wait.
+    ModalDeferral(MessageLoop& loop, WindowHandle window, uintptr_t timerId)
+        : loop_(loop), window_(window), timerId_(timerId) {}
+    ~ModalDeferral();
+    ModalDeferral(const ModalDeferral&) = delete;
+    ModalDeferral& operator=(const ModalDeferral&) = delete;
+
+    // True when the message is to be handled now: depth 0 and none waiting before it. Otherwise
+    // it is kept and false returned.
+    bool Admit(const Message& message);
+    // For the window's WM_TIMER: false when it is not the retry timer. At depth 0 the timer stops
+    // and handle gets every waiting message in arrival order.
+    bool Retry(const Message& timer, const std::function<void(Message&)>& handle);
+    size_t Waiting() const { return waiting_.size(); }
+
+private:
+    MessageLoop& loop_;
+    const WindowHandle window_;
+    const uintptr_t timerId_;
+    std::deque<Message> waiting_;
 };
 
 }  // namespace morvek::platform

@@ -14,7 +14,6 @@ namespace {
 
 // While a modal box runs its nested loop, the rebuild waits and this timer retries it.
 constexpr uintptr_t kRebuildRetryTimer = 0xA051;
-constexpr uint32_t kRebuildRetryMs = 10;
 
 void DebugLine(const std::string& line) {
     try {
@@ -61,6 +60,8 @@ TRoomDoc::TRoomDoc(VObject* mainForm, AbstractScreen* screen, IMsgRegister* disp
     MissionDisposer =
         MakeDisposer<TNewPlayerMissionDisposer>(dispatcher, static_cast<INewPlayerMissionDisposerDoc*>(this));
     Table().SetMissionData(join.Mission);
+    if (platform::MessageLoop* loop = platform::MessageLoop::Current())
+        deferral_ = std::make_unique<platform::ModalDeferral>(*loop, Handle(), kRebuildRetryTimer);
 }
 
 TRoomDoc::~TRoomDoc() {
@@ -74,10 +75,7 @@ TRoomDoc::~TRoomDoc() {
         if (endLockHeld_ && GameDisposer != nullptr) GameDisposer->UnlockDispatch();
         endLockHeld_ = false;
     });
-    Guarded([&] {
-        if (rebuildWaiting_ && platform::MessageLoop::Current() != nullptr)
-            platform::MessageLoop::Current()->KillTimer(Handle(), kRebuildRetryTimer);
-    });
+    Guarded([&] { deferral_.reset(); });
     Guarded([&] { ConsortiaCommand.reset(); });
     Guarded([&] {
         Command = nullptr;
@@ -128,24 +126,14 @@ void TRoomDoc::OnProcessFinished(IPaiRoomScreen* screen) {
 }
 
 void TRoomDoc::WndProc(platform::Message& message) {
-    platform::MessageLoop* loop = platform::MessageLoop::Current();
     if (message.Msg == WMRebuildTable) {
         message.Result = 0;
-        if (loop != nullptr && loop->ModalDepth() > 0) {
-            // A box opened by the ending screen still runs its loop: the screen may not go yet.
-            rebuildWaiting_ = true;
-            loop->SetTimer(Handle(), kRebuildRetryTimer, kRebuildRetryMs);
-            return;
-        }
-        RebuildTable();
+        // A box opened by the ending screen may still run its loop: the screen may not go yet.
+        if (deferral_ == nullptr || deferral_->Admit(message)) RebuildTable();
         return;
     }
-    if (message.Msg == platform::WM_TIMER && message.WParam == kRebuildRetryTimer) {
+    if (deferral_ != nullptr && deferral_->Retry(message, [this](platform::Message&) { RebuildTable(); })) {
         message.Result = 0;
-        if (!rebuildWaiting_ || (loop != nullptr && loop->ModalDepth() > 0)) return;
-        if (loop != nullptr) loop->KillTimer(Handle(), kRebuildRetryTimer);
-        rebuildWaiting_ = false;
-        RebuildTable();
         return;
     }
     TRoomDoc_Base::WndProc(message);

@@ -8,6 +8,7 @@
 #include "net/Disporse_Consortia.h"
 #include "net/InRoomDoc_Base.h"
 #include "platform/Clock.h"
+#include "platform/MessageLoop.h"
 #include "table/ClientCommand_Game.h"
 #include "table/Dispose_NewPlayerMission.h"
 #include "table/Disposer.h"
@@ -261,7 +262,7 @@ private:
     TScreenCommands commands_{*this};
     bool endLockHeld_ = false;
     bool finishPosted_ = false;
-    bool rebuildWaiting_ = false;
+    std::unique_ptr<platform::ModalDeferral> deferral_;
 };
 
 }  // namespace morvek

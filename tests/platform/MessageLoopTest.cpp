@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -274,6 +275,42 @@ TEST(MessageLoopCurrent, TheLastMadeLoopIsCurrentWhileItLives) {
         EXPECT_EQ(MessageLoop::Current(), &inner);
     }
     EXPECT_EQ(MessageLoop::Current(), &outer);
+}
+
+TEST_F(MessageLoopTest, ADeferredMessageWaitsForTheLastModalLoopInArrivalOrder) {
+    std::unique_ptr<ModalDeferral> deferral;
+    HiddenWindow window([&](Message& m) {
+        if (deferral->Retry(m, [&](Message& waited) { seen.push_back("late:" + std::to_string(waited.Msg)); })) return;
+        if (deferral->Admit(m)) seen.push_back("now:" + std::to_string(m.Msg));
+    });
+    deferral = std::make_unique<ModalDeferral>(loop, window.Handle(), 7);
+    window.Post(1, 0, 0);
+    loop.ProcessMessages();
+    EXPECT_EQ(seen, std::vector<std::string>{"now:1"});
+
+    seen.clear();
+    int round = 0;
+    loop.RunModal([&] {
+        if (round == 0) {
+            window.Post(2, 0, 0);
+            window.Post(3, 0, 0);
+        } else if (round == 1) {
+            clock.Advance(kMinTimerIntervalMs);  // a retry inside the box keeps them
+        }
+        return ++round > 3;
+    });
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    EXPECT_EQ(deferral->Waiting(), 2u);
+    window.Post(4, 0, 0);  // behind the waiting ones, even at depth 0
+    loop.ProcessMessages();
+    EXPECT_EQ(seen, std::vector<std::string>{});
+    clock.Advance(kMinTimerIntervalMs);
+    loop.ProcessMessages();
+    EXPECT_EQ(seen, (std::vector<std::string>{"late:2", "late:3", "late:4"}));
+    EXPECT_EQ(deferral->Waiting(), 0u);
+    clock.Advance(100);
+    loop.ProcessMessages();
+    EXPECT_EQ(seen.size(), 3u);  // the timer stopped
 }
 
 }  // namespace
