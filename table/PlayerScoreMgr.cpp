@@ -25,6 +25,17 @@ constexpr TPoint kCurrentHome{400, 245};
 constexpr TPoint kCurrentFlightStart{395, 250};
 constexpr int32_t kFlightMs = 300;
 constexpr int32_t kZoomMs = 500;
+constexpr int32_t kCentreWidth = 350;
+constexpr int32_t kCentreHeight = 41;
+constexpr int32_t kCentreTop = 232;
+constexpr int32_t kCentreGap = 25;
+constexpr int32_t kCentreNumberWidth = 100;
+constexpr int32_t kRoundCountMaxMs = 500;
+constexpr int32_t kFlashMs = 1000;
+constexpr int32_t kFlashOnMs = 100;
+constexpr int32_t kFlashOffMs = 200;
+constexpr int32_t kFinalHoldMs = 1500;
+constexpr int32_t kHoldMs = 1000;
 
 // Runs a call, then finishes.
 class TCallAction : public TAbstractAction {
@@ -64,8 +75,11 @@ public:
         const double f = double(elapsed_) / duration_;
         Sprite->SetPosition(from_.X + RoundHalfEven((to_.X - from_.X) * f),
                             from_.Y + RoundHalfEven((to_.Y - from_.Y) * f));
-        if (auto* faded = dynamic_cast<IByteAlpha*>(Sprite))
-            faded->SetByteAlpha(uint8_t(std::clamp(RoundHalfEven(255.0 * (1.0 - f)), 0, 255)));
+        const uint8_t alpha = uint8_t(std::clamp(RoundHalfEven(255.0 * (1.0 - f)), 0, 255));
+        if (auto* faded = dynamic_cast<IByteAlpha*>(Sprite)) faded->SetByteAlpha(alpha);
+        // A panel fades with its children.
+        for (int32_t i = 0; i < Sprite->GetChildren().Count(); ++i)
+            if (auto* child = dynamic_cast<IByteAlpha*>(Sprite->GetChildren()[i])) child->SetByteAlpha(alpha);
         return elapsed_ >= duration_;
     }
 
@@ -162,6 +176,7 @@ VPlayerScoreMgr::VPlayerScoreMgr(VGamePicRes& GameBase) : GameBase(GameBase) {
 }
 
 VPlayerScoreMgr::~VPlayerScoreMgr() {
+    ReleaseCentre();
     ReleaseSprite(deuce_);
     ReleaseSprite(current_);
     ReleaseSprite(banner_);
@@ -265,6 +280,133 @@ TActionPtr VPlayerScoreMgr::AnimateSeatScore(int32_t Position, int64_t Value) {
     return Sequence(std::move(steps));
 }
 
+AbstractSurface* VPlayerScoreMgr::FindPicture(const char* Name) {
+    if (!GameBase.GetSurfaces().Exists(Name)) return nullptr;
+    try {
+        return GameBase.GetSurfaces().GetSurface(Name);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+void VPlayerScoreMgr::ReleaseCentre() {
+    // The panel owns its children.
+    ReleaseSprite(centre_);
+    centreInterval_ = nullptr;
+    centreNumbers_ = {};
+}
+
+void VPlayerScoreMgr::EnsureCentrePanel() {
+    if (!centre_) {
+        centre_ = Watch(Engine().AddSprite(std::make_unique<AbstractSprite>()));
+        centre_->SetEnabled(false);
+        centre_->SetWidth(kCentreWidth);
+        centre_->SetHeight(kCentreHeight);
+        AbstractSurface* interval = FindPicture("Center_Score_Interval");
+        centreInterval_ =
+            centre_->AddChild(interval ? std::make_unique<VBitmapSprite>(interval) : std::make_unique<VBitmapSprite>());
+        centreInterval_->SetPosition((kCentreWidth - centreInterval_->GetWidth()) / 2,
+                                     (kCentreHeight - centreInterval_->GetHeight()) / 2);
+        const char* names[2] = {"Center_Score1", "Center_Score2"};
+        for (size_t i = 0; i < 2; ++i) {
+            auto* clip = dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(names[i]));
+            centreNumbers_[i] = centre_->AddChild(std::make_unique<VBmpNumberSprite>(clip, 0));
+            centreNumbers_[i]->SetAlignment(i == 0 ? kRight : kLeft);
+            centreNumbers_[i]->SetWidth(kCentreNumberWidth);
+            centreNumbers_[i]->SetHeight(kCentreHeight);
+        }
+        // Own total ends 25 pixels before the separator, the other begins 25 pixels after it.
+        centreNumbers_[0]->SetPosition(centreInterval_->GetLeft() - kCentreGap - kCentreNumberWidth, 0);
+        centreNumbers_[1]->SetPosition(centreInterval_->GetLeft() + centreInterval_->GetWidth() + kCentreGap, 0);
+    }
+    centre_->SetPosition((kBoardWidth - kCentreWidth) / 2 + 13, kCentreTop);
+    centre_->BringToFront();
+    centreInterval_->SetVisible(false);
+    for (VBmpNumberSprite* number : centreNumbers_) number->SetVisible(false);
+}
+
+TActionPtr VPlayerScoreMgr::ShowRoundScores(const std::array<int64_t, kSeats>& Scores, bool Final, int64_t OwnTotal,
+                                            int64_t OtherTotal) {
+    std::array<int64_t, kSeats> from{};
+    std::array<int32_t, kSeats> duration{};
+    int32_t longest = 0;
+    for (int32_t p = 0; p < kSeats; ++p) {
+        EnsureSeatNumbers(p);
+        TSeat& seat = seats_[size_t(p)];
+        from[size_t(p)] = seat.Score;
+        duration[size_t(p)] = std::min(NumberChangeDuration(Scores[size_t(p)] - seat.Score), kRoundCountMaxMs);
+        longest = std::max(longest, duration[size_t(p)]);
+        seat.Score = Scores[size_t(p)];
+        if (!seat.Total) {
+            seat.Total = NewNumber("PlayerScore3", kCentre);
+            seat.Total->SetPosition(kSeatNumbers[p].X, kSeatNumbers[p].Y);
+            seat.Total->SetVisible(false);
+        }
+        if (!seat.Flash) {
+            AbstractSurface* flash = FindPicture("PlayerScoreBckFlash");
+            seat.Flash = Watch(
+                Engine().AddSprite(flash ? std::make_unique<VBitmapSprite>(flash) : std::make_unique<VBitmapSprite>()));
+            seat.Flash->SetEnabled(false);
+            seat.Flash->SetPosition(kFlashes[p].X, kFlashes[p].Y);
+            seat.Flash->SendToBack();
+            seat.Flash->SetVisible(false);
+        }
+    }
+    EnsureCentrePanel();
+
+    std::vector<TActionPtr> steps;
+    steps.push_back(Call(WhileAlive({this}, [this, from, duration, Scores] {
+        for (int32_t p = 0; p < kSeats; ++p) {
+            TSeat& seat = seats_[size_t(p)];
+            if (!Alive(seat.Counting) || !Alive(seat.Round)) continue;
+            seat.Counting->SetVisible(true);
+            seat.Round->SetVisible(false);
+            seat.Counting->AddAnimation(std::make_unique<VNumChangeAct>(from[size_t(p)], Scores[size_t(p)],
+                                                                        duration[size_t(p)], seat.Counting));
+        }
+    })));
+    steps.push_back(Wait(this, longest + 10));
+    steps.push_back(Call(WhileAlive({this}, [this] {
+        for (TSeat& seat : seats_) {
+            if (Alive(seat.Round)) seat.Round->SetVisible(false);
+            if (Alive(seat.Counting)) seat.Counting->SetVisible(false);
+            if (Alive(seat.Total)) {
+                seat.Total->SetValue(seat.Score);
+                seat.Total->SetVisible(true);
+            }
+            if (Alive(seat.Flash))
+                seat.Flash->AddAnimation(std::make_unique<VFlareExAnimation>(kFlashMs, kFlashOnMs, kFlashOffMs, true));
+        }
+        if (Alive(centre_)) {
+            centreInterval_->SetVisible(true);
+            for (VBmpNumberSprite* number : centreNumbers_) number->SetVisible(true);
+        }
+    })));
+    {
+        AbstractSprite* centre = centre_;
+        steps.push_back(Call(WhileAlive({this, centre}, [this, OwnTotal, OtherTotal] {
+            centreNumbers_[0]->SetValue(OwnTotal);
+            centreNumbers_[1]->SetValue(OtherTotal);
+        })));
+    }
+    if (Final) {
+        steps.push_back(Wait(this, kFinalHoldMs));
+        steps.push_back(Call(WhileAlive({this}, [this] { Reset(); })));
+    } else {
+        steps.push_back(Wait(this, kHoldMs));
+        AbstractSprite* centre = centre_;
+        steps.push_back(Call(WhileAlive({this}, [this, OwnTotal, OtherTotal] {
+            ownTotal_ = OwnTotal;
+            otherTotal_ = OtherTotal;
+        })));
+        steps.push_back(MakeAction<TAnimationAction>(
+            centre,
+            std::make_unique<TFlyFadeAnimation>(TPoint{centre->GetLeft(), centre->GetTop()}, TPoint{0, 0}, kFlightMs)));
+        steps.push_back(Call(WhileAlive({this}, [this] { Reset(); })));
+    }
+    return Sequence(std::move(steps));
+}
+
 TActionPtr VPlayerScoreMgr::ShowDoubleWin(bool SelfBanner) {
     const char* name = SelfBanner ? "ShuangGuanSelf" : "ShuangGuanOther";
     AbstractSurface* picture = nullptr;
@@ -344,6 +486,7 @@ void VPlayerScoreMgr::Reset() {
         ReleaseSprite(seat.Counting);
         ReleaseSprite(seat.Flash);
     }
+    ReleaseCentre();
     if (!Alive(plate_)) return;
     plateNumbers_[0]->SetValue(ownTotal_);
     plateNumbers_[1]->SetValue(otherTotal_);

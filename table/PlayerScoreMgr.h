@@ -70,6 +70,11 @@ public:
     // Flies "CurScore" to the seat at Position (0 own, 1 right, 2 partner, 3 left), then counts the
     // seat's number to Value. An out-of-range position gives an action that does nothing.
     TActionPtr AnimateSeatScore(int32_t Position, int64_t Value);
+    // Every seat counts to its round score (at most 500 ms), then shows it as its total while its
+    // background flashes and the centre panel shows the team totals; Final: Reset after 1500 ms;
+    // else after 1000 ms the panel fades out towards the plate, which takes the totals, and Reset.
+    TActionPtr ShowRoundScores(const std::array<int64_t, kSeats>& Scores, bool Final, int64_t OwnTotal,
+                               int64_t OtherTotal);
     // The banner zooms from 0.1 to 1.0 in 500 ms, centred.
     TActionPtr ShowDoubleWin(bool SelfBanner);
     // The draw flag in front, released after Ms.
@@ -87,6 +92,10 @@ public:
     VBmpNumberSprite* GetSeatRound(int32_t Position) const { return seats_[size_t(Position)].Round; }
     VBmpNumberSprite* GetSeatCounting(int32_t Position) const { return seats_[size_t(Position)].Counting; }
     VBmpNumberSprite* GetSeatTotal(int32_t Position) const { return seats_[size_t(Position)].Total; }
+    AbstractSprite* GetCentrePanel() const { return centre_; }
+    VBmpNumberSprite* GetCentreNumber(int32_t Index) const { return centreNumbers_[size_t(Index)]; }
+    VBitmapSprite* GetCentreInterval() const { return centreInterval_; }
+    VBitmapSprite* GetSeatFlash(int32_t Position) const { return seats_[size_t(Position)].Flash; }
     VBitmapSprite* GetPlate() const { return plate_; }
     VBmpNumberSprite* GetPlateNumber(int32_t Index) const { return plateNumbers_[size_t(Index)]; }
     VStrMotiveFrame* GetSelfAnimation() const { return selfAnimation_; }
@@ -108,6 +117,9 @@ private:
     VBmpNumberSprite* EnsureCurrent();
     void EnsureSeatNumbers(int32_t Position);
     VBmpNumberSprite* NewNumber(const char* Clip, uint8_t Alignment);
+    AbstractSurface* FindPicture(const char* Name);
+    void EnsureCentrePanel();
+    void ReleaseCentre();
     // Releases a top-level sprite the board made and forgets it.
     template <typename T>
     void ReleaseSprite(T*& Sprite);
@@ -132,6 +144,9 @@ private:
     VBmpNumberSprite* current_ = nullptr;
     std::array<TSeat, kSeats> seats_{};
     std::array<VBmpNumberSprite*, 2> plateNumbers_{};
+    AbstractSprite* centre_ = nullptr;
+    VBitmapSprite* centreInterval_ = nullptr;
+    std::array<VBmpNumberSprite*, 2> centreNumbers_{};
     VBitmapSprite* deuce_ = nullptr;
     // Counts the draw flags made: a wait ends only the flag it showed, never a newer one.
     int64_t deuceGeneration_ = 0;

@@ -42,6 +42,11 @@ protected:
         res.GetClips().AddClip(name, rows, cols, strips_.back().get());
     }
     void Tick(int32_t ms) { res.GetEngine()->Tick(ms); }
+    // Frames of 10 ms, as the screen gives them: a step following another in the same frame gets
+    // that frame's time too.
+    void Frames(int32_t ms) {
+        for (int32_t i = 0; i < ms / 10; ++i) Tick(10);
+    }
 
     std::vector<std::unique_ptr<VQSurface>> strips_;
     VGamePicRes res{GetGraphicFactory(), 0};
@@ -134,6 +139,65 @@ TEST_F(ScoreBoardTest, AResetDuringACountEndsItUntouched) {
     EXPECT_EQ(board->GetSeatScore(1), 0);
     EXPECT_EQ(board->GetSeatCounting(1), nullptr);
     for (int i = 0; i < 5; ++i) Tick(200);  // nothing freed is touched (the sanitizer would say)
+}
+
+TEST_F(ScoreBoardTest, RoundScoresCountShowTotalsFlashAndClear) {
+    Picture("PlayerScoreBckFlash", 90, 60);
+    Picture("Center_Score_Interval", 20, 41);
+    Clip("Center_Score1", 12, 1, 8, 10);
+    Clip("Center_Score2", 12, 1, 8, 10);
+    for (const bool final : {true, false}) {
+        // Counts of 150, 500 (600 capped), 30 and 500 ms: the totals come at 510 ms.
+        TActionPtr action = board->ShowRoundScores({10, 40, 0, 200}, final, 120, 80);
+        AbstractSprite* centre = board->GetCentrePanel();
+        ASSERT_NE(centre, nullptr);
+        EXPECT_EQ(centre->GetLeft(), 238);
+        EXPECT_EQ(centre->GetTop(), 232);
+        EXPECT_EQ(centre->GetWidth(), 350);
+        EXPECT_EQ(centre->GetHeight(), 41);
+        EXPECT_EQ(board->GetCentreNumber(0)->GetLeft() + board->GetCentreNumber(0)->GetWidth(),
+                  board->GetCentreInterval()->GetLeft() - 25);
+        action->Execute();
+        Frames(50);
+        EXPECT_TRUE(board->GetSeatCounting(1)->GetVisible());
+        Frames(450);
+        EXPECT_EQ(board->GetSeatCounting(1)->GetValue(), 40);
+        EXPECT_FALSE(board->GetSeatTotal(1)->GetVisible());
+        Frames(10);
+        for (int32_t p = 0; p < VPlayerScoreMgr::kSeats; ++p) {
+            VBmpNumberSprite* total = board->GetSeatTotal(p);
+            EXPECT_TRUE(total->GetVisible()) << p;
+            EXPECT_FALSE(board->GetSeatCounting(p)->GetVisible()) << p;
+            EXPECT_EQ(total->GetLeft(), VPlayerScoreMgr::kSeatNumbers[p].X);
+            EXPECT_EQ(total->GetTop(), VPlayerScoreMgr::kSeatNumbers[p].Y);
+            EXPECT_EQ(board->GetSeatFlash(p)->GetLeft(), VPlayerScoreMgr::kFlashes[p].X);
+            EXPECT_EQ(board->GetSeatFlash(p)->GetTop(), VPlayerScoreMgr::kFlashes[p].Y);
+        }
+        EXPECT_EQ(board->GetSeatTotal(3)->GetValue(), 200);
+        EXPECT_TRUE(board->GetCentreInterval()->GetVisible());
+        EXPECT_EQ(board->GetCentreNumber(0)->GetValue(), 120);
+        Frames(50);
+        EXPECT_TRUE(board->GetSeatFlash(0)->GetVisible());
+        Frames(100);
+        EXPECT_FALSE(board->GetSeatFlash(0)->GetVisible());
+        Frames(900);
+        EXPECT_TRUE(board->GetSeatFlash(0)->GetVisible());  // stays shown after the blinking
+        if (final) {
+            Frames(500);  // 1500 ms after the totals
+            EXPECT_EQ(board->GetSeatTotal(0), nullptr);
+            EXPECT_EQ(board->GetCentrePanel(), nullptr);
+            EXPECT_EQ(board->GetSeatScore(3), 0);
+        } else {
+            Frames(100);  // the flight towards the plate began 1000 ms after the totals: half of it
+            EXPECT_NEAR(centre->GetLeft(), 119, 8);  // within one frame of the half
+            EXPECT_EQ(board->GetOwnTotal(), 120);
+            Frames(200);
+            EXPECT_EQ(board->GetCentrePanel(), nullptr);
+            EXPECT_EQ(board->GetPlateNumber(0)->GetValue(), 120);
+            EXPECT_EQ(board->GetPlateNumber(1)->GetValue(), 80);
+        }
+        Frames(10);
+    }
 }
 
 TEST_F(ScoreBoardTest, TheDoubleWinBannerZoomsInCentred) {
