@@ -254,6 +254,21 @@ void BlendScaledRow32Scalar(uint32_t* dst, const uint32_t* src, int32_t n, int32
     for (int32_t i = 0; i < n; ++i, position += step) dst[i] = BlendScaledPixel(dst[i], src[position >> 16]);
 }
 
+// Red, green, blue clamp(D + S * SA >> 8), an opaque source adding S whole; alpha kept.
+void AddRowSrcAlphaScalar(uint32_t* dst, const uint32_t* src, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t a = AlphaOf(src[i]);
+        if (a == 255)
+            dst[i] = AddColorSaturated(dst[i], src[i]);
+        else if (a != 0)
+            dst[i] = AddWeighted(dst[i], src[i], a, 8);
+    }
+}
+
+void BlendRowWeight32Scalar(uint32_t* dst, const uint32_t* src, uint8_t weight, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) dst[i] = Lerp255(dst[i], src[i], weight);
+}
+
 // ---- SIMD forms: four (SSE2) or eight (AVX2) pixels a step, the tail through the scalar code ----
 
 #if defined(__x86_64__)
@@ -368,6 +383,44 @@ void AddRow32Sse2(uint32_t* dst, const uint32_t* src, int32_t n) {
     int32_t i = 0;
     for (; i + 4 <= n; i += 4) Store(dst + i, _mm_adds_epu8(Load(dst + i), Load(src + i)));
     MmxAddRow32(dst + i, src + i, n - i);
+}
+
+// The colour terms (S * w) >> 8 of four pixels, w = SA except 256 for an opaque source (so it adds S
+// whole, as the scalar code does), the alpha lanes zero.
+inline __m128i SourceAlphaTerms(__m128i s) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
+    const __m128i aLow = SpreadAlpha(sLow), aHigh = SpreadAlpha(sHigh);
+    const __m128i wLow = _mm_sub_epi16(aLow, _mm_cmpeq_epi16(aLow, full));
+    const __m128i wHigh = _mm_sub_epi16(aHigh, _mm_cmpeq_epi16(aHigh, full));
+    const __m128i terms = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(sLow, wLow), 8),
+                                           _mm_srli_epi16(_mm_mullo_epi16(sHigh, wHigh), 8));
+    return _mm_and_si128(terms, _mm_set1_epi32(int32_t(kColorMask)));
+}
+
+void AddRowSrcAlpha32Sse2(uint32_t* dst, const uint32_t* src, int32_t n) {
+    const __m128i alpha = _mm_set1_epi32(int32_t(kAlphaMask));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = Load(src + i);
+        // Transparent runs (most of a light's square) leave the destination untouched.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alpha), _mm_setzero_si128())) == 0xFFFF) continue;
+        Store(dst + i, _mm_adds_epu8(Load(dst + i), SourceAlphaTerms(s)));
+    }
+    AddRowSrcAlphaScalar(dst + i, src + i, n - i);
+}
+
+void BlendRowWeight32Sse2(uint32_t* dst, const uint32_t* src, uint8_t weight, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_set1_epi16(weight);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = Load(src + i), d = Load(dst + i);
+        Store(dst + i, _mm_packus_epi16(Lerp255Lanes(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), w),
+                                        Lerp255Lanes(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), w)));
+    }
+    BlendRowWeight32Scalar(dst + i, src + i, weight, n - i);
 }
 
 void BlendScaledRow32Sse2(uint32_t* dst, const uint32_t* src, int32_t n, int32_t x, int32_t step) {
@@ -498,21 +551,25 @@ struct TAccelerated {
     decltype(TBlendTable::BlendRowAlpha32) BlendRowAlpha32;
     decltype(TBlendTable::AddRow32) AddRow32;
     decltype(TBlendTable::BlendScaledRow32) BlendScaledRow32;
+    decltype(TBlendTable::AddRowSrcAlpha) AddRowSrcAlpha;
+    decltype(TBlendTable::BlendRowWeight32) BlendRowWeight32;
 };
 
 TAccelerated AcceleratedAt(TSimdLevel level) {
 #if defined(__x86_64__)
-    // AVX2 forms only where they beat SSE2 on a whole frame; the others are bound by memory there.
+    // AVX2 forms only where they beat SSE2 on a whole frame; the others are bound by memory there (the
+    // source-alpha add and the weighted blend measured no faster at eight pixels a step).
     if (level == TSimdLevel::AVX2)
-        return {FillRow32Sse2,  CopyRow32Scalar,     BlendColorRow32Avx2, ModulateRow32Sse2,
-                BlendRow32Avx2, BlendRowAlpha32Avx2, AddRow32Sse2,        BlendScaledRow32Avx2};
+        return {FillRow32Sse2,       CopyRow32Scalar, BlendColorRow32Avx2,  ModulateRow32Sse2,    BlendRow32Avx2,
+                BlendRowAlpha32Avx2, AddRow32Sse2,    BlendScaledRow32Avx2, AddRowSrcAlpha32Sse2, BlendRowWeight32Sse2};
     if (level != TSimdLevel::None)
-        return {FillRow32Sse2,  CopyRow32Scalar,     BlendColorRow32Sse2, ModulateRow32Sse2,
-                BlendRow32Sse2, BlendRowAlpha32Sse2, AddRow32Sse2,        BlendScaledRow32Sse2};
+        return {FillRow32Sse2,       CopyRow32Scalar, BlendColorRow32Sse2,  ModulateRow32Sse2,    BlendRow32Sse2,
+                BlendRowAlpha32Sse2, AddRow32Sse2,    BlendScaledRow32Sse2, AddRowSrcAlpha32Sse2, BlendRowWeight32Sse2};
 #endif
     (void)level;
-    return {FillRow32Scalar,    CopyRow32Scalar, BlendColorRow32Scalar, ModulateRow32Scalar, BlendRow32Scalar<MmxBlend>,
-            MmxBlendRowAlpha32, MmxAddRow32,     BlendScaledRow32Scalar};
+    return {
+        FillRow32Scalar,    CopyRow32Scalar, BlendColorRow32Scalar,  ModulateRow32Scalar,  BlendRow32Scalar<MmxBlend>,
+        MmxBlendRowAlpha32, MmxAddRow32,     BlendScaledRow32Scalar, AddRowSrcAlphaScalar, BlendRowWeight32Scalar};
 }
 
 }  // namespace
@@ -544,6 +601,8 @@ TBlendTable BuildRoutineTable(const TCpuFlags& flags, TSimdLevel simdLevel) {
         table.BlendRowAlpha32 = fast.BlendRowAlpha32;
         table.AddRow32 = fast.AddRow32;
         table.BlendScaledRow32 = fast.BlendScaledRow32;
+        table.AddRowSrcAlpha = fast.AddRowSrcAlpha;
+        table.BlendRowWeight32 = fast.BlendRowWeight32;
     } else {
         table.BlendPixel32 = PlainBlendPixel32;
         table.BlendPixel32NoCheck = PlainBlendPixel32NoCheck;
@@ -555,6 +614,8 @@ TBlendTable BuildRoutineTable(const TCpuFlags& flags, TSimdLevel simdLevel) {
         table.BlendRowAlpha32 = PlainBlendRowAlpha32;
         table.AddRow32 = PlainAddRow32;
         table.BlendScaledRow32 = BlendScaledRow32Scalar;
+        table.AddRowSrcAlpha = AddRowSrcAlphaScalar;
+        table.BlendRowWeight32 = BlendRowWeight32Scalar;
     }
     return table;
 }
@@ -587,16 +648,6 @@ void ColorKeyToAlpha(uint32_t* row, uint32_t key, int32_t n) {
     }
 }
 
-void AddRowSrcAlpha(uint32_t* dst, const uint32_t* src, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        const uint32_t a = AlphaOf(src[i]);
-        if (a == 255)
-            dst[i] = AddColorSaturated(dst[i], src[i]);
-        else if (a != 0)
-            dst[i] = AddWeighted(dst[i], src[i], a, 8);
-    }
-}
-
 void AddRowAlpha(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
     for (int32_t i = 0; i < n; ++i) dst[i] = AddWeighted(dst[i], src[i], opacity, 8);
 }
@@ -606,10 +657,6 @@ void AddRowAlphaSrcAlpha(uint32_t* dst, const uint32_t* src, uint8_t opacity, in
         const uint32_t a = AlphaOf(src[i]);
         if (a != 0) dst[i] = AddWeighted(dst[i], src[i], opacity * a, 16);
     }
-}
-
-void BlendRowWeight32(uint32_t* dst, const uint32_t* src, uint8_t weight, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) dst[i] = Lerp255(dst[i], src[i], weight);
 }
 
 void TintRow32(uint32_t* dst, const uint32_t* src, uint32_t color, bool alphaToo, int32_t n) {

@@ -46,6 +46,11 @@ struct TBlendTable {
     void (*ScaleDown4To3)(const uint32_t* src, uint32_t* dst, int32_t n, int32_t dstPitch, int32_t srcPitch) = nullptr;
     // The one stretched row with SIMD forms (see the stretched rows below); the same in both families.
     void (*BlendScaledRow32)(uint32_t* dst, const uint32_t* src, int32_t n, int32_t x, int32_t step) = nullptr;
+    // Red, green, blue clamp(D + S * SA >> 8), SA = 255 adding S whole; alpha kept. One formula in both
+    // families.
+    void (*AddRowSrcAlpha)(uint32_t* dst, const uint32_t* src, int32_t n) = nullptr;
+    // Every channel (D * (255 - weight) + S * weight) >> 8, the source alpha ignored; both families.
+    void (*BlendRowWeight32)(uint32_t* dst, const uint32_t* src, uint8_t weight, int32_t n) = nullptr;
 
     bool operator==(const TBlendTable&) const = default;
 };
@@ -92,6 +97,11 @@ inline void ScaleDown4To3(const uint32_t* src, uint32_t* dst, int32_t n, int32_t
     BlendTable().ScaleDown4To3(src, dst, n, dstPitch, srcPitch);
 }
 
+inline void AddRowSrcAlpha(uint32_t* dst, const uint32_t* src, int32_t n) { BlendTable().AddRowSrcAlpha(dst, src, n); }
+inline void BlendRowWeight32(uint32_t* dst, const uint32_t* src, uint8_t weight, int32_t n) {
+    BlendTable().BlendRowWeight32(dst, src, weight, n);
+}
+
 // Called after loops of the single-pixel routines; nothing is left to restore on this processor.
 inline void EndMMX() {}
 
@@ -100,11 +110,8 @@ void FillColumn32(uint32_t* first, uint32_t color, int32_t n, int32_t stride);
 void SetAlphaRow(uint32_t* row, uint8_t alpha, int32_t n);
 // Alpha 0 where the colour bits equal the key's, else 255.
 void ColorKeyToAlpha(uint32_t* row, uint32_t key, int32_t n);
-void AddRowSrcAlpha(uint32_t* dst, const uint32_t* src, int32_t n);
 void AddRowAlpha(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n);
 void AddRowAlphaSrcAlpha(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n);
-// Every channel (D * (255 - weight) + S * weight) >> 8, the source alpha ignored.
-void BlendRowWeight32(uint32_t* dst, const uint32_t* src, uint8_t weight, int32_t n);
 void TintRow32(uint32_t* dst, const uint32_t* src, uint32_t color, bool alphaToo, int32_t n);
 // Blue, green and red through their tables; alpha kept.
 void MapChannelsRow(uint32_t* row, int32_t n, const uint8_t* red, const uint8_t* green, const uint8_t* blue);

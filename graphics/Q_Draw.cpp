@@ -102,8 +102,9 @@ void BlitWeight(const TARGBColor32BufRef& dst, int32_t x, int32_t y, int32_t sx1
                 const TARGBColor32BufRef& src, uint8_t weight) {
     if (weight == 0) return;
     if (weight == 255) return BlitCopy(dst, x, y, sx1, sy1, sx2, sy2, src);
+    const auto rowWeight = BlendTable().BlendRowWeight32;  // once a blit, not once a row
     BlitRows(dst, x, y, sx1, sy1, sx2, sy2, src,
-             [weight](TARGBColor32* d, const TARGBColor32* s, int32_t n) { BlendRowWeight32(d, s, weight, n); });
+             [weight, rowWeight](TARGBColor32* d, const TARGBColor32* s, int32_t n) { rowWeight(d, s, weight, n); });
 }
 
 void BlitWeight(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src, uint8_t weight) {
@@ -121,7 +122,7 @@ void BlitAdd(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBCol
 
 void BlitAddSrcAlpha(const TARGBColor32BufRef& dst, int32_t x, int32_t y, int32_t sx1, int32_t sy1, int32_t sx2,
                      int32_t sy2, const TARGBColor32BufRef& src) {
-    BlitRows(dst, x, y, sx1, sy1, sx2, sy2, src, AddRowSrcAlpha);
+    BlitRows(dst, x, y, sx1, sy1, sx2, sy2, src, BlendTable().AddRowSrcAlpha);
 }
 
 void BlitAddSrcAlpha(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src) {

@@ -114,6 +114,21 @@ TEST(Blend, AlphaZeroLeavesAndAlpha255StoresExactly) {
             dst.assign(19, d);
             table.BlendScaledRow32(dst.data(), src.data(), 19, 0, 0x10000);
             for (size_t i = 0; i < src.size(); ++i) EXPECT_EQ(dst[i], i % 2 ? src[i] : d) << i;
+            // The source-alpha add: 0 adds nothing, 255 adds the source whole (not S * 255 >> 8), 254 its
+            // share; colour channels saturate and the destination's alpha stays. Rows of 19 reach the
+            // vector steps and the tail alike.
+            const uint32_t addCases[3] = {0x00FFFFFF, 0xFF804001, 0xFE804002};
+            std::vector<uint32_t> addSrc(19), added(19, 0x12F0F010);
+            for (size_t i = 0; i < addSrc.size(); ++i) addSrc[i] = addCases[i % 3];
+            table.AddRowSrcAlpha(added.data(), addSrc.data(), 19);
+            for (size_t i = 0; i < added.size(); ++i) EXPECT_EQ(added[i], i % 3 ? 0x12FFFF11u : 0x12F0F010u) << i;
+            // Weights 0 and 255 of the weighted blend keep (D * 255) >> 8 and (S * 255) >> 8.
+            for (uint8_t weight : {0, 255}) {
+                std::vector<uint32_t> weighted(19, weight ? 0u : 0xFFFFFFFFu);
+                const std::vector<uint32_t> weightSrc(19, weight ? 0xFFFFFFFFu : 0u);
+                table.BlendRowWeight32(weighted.data(), weightSrc.data(), weight, 19);
+                EXPECT_EQ(weighted, std::vector<uint32_t>(19, 0xFEFEFEFEu)) << int(weight);
+            }
         }
     }
 }
@@ -201,6 +216,8 @@ void CallEveryRoutine(const TBlendTable& t, uint32_t* dst, const uint32_t* src, 
     t.HalveRow32(src, dst, n);
     t.ScaleDown4To3(src, dst, n, 12, 16);
     t.BlendScaledRow32(dst, src, n, 0, 0x10000);
+    t.AddRowSrcAlpha(dst, src, n);
+    t.BlendRowWeight32(dst, src, 100, n);
     FillColumn32(dst, 1, n, 4);
     SetAlphaRow(dst, 9, n);
     ColorKeyToAlpha(dst, 0x00102030, n);
@@ -304,6 +321,10 @@ TEST(Blend, EveryLevelEqualsItsScalarReference) {
                                uint32_t a) { t.BlendRowAlpha32(d, s, uint8_t(a), n); }},
         {"AddRow32",
          [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.AddRow32(d, s, n); }},
+        {"AddRowSrcAlpha",
+         [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n, uint32_t) { t.AddRowSrcAlpha(d, s, n); }},
+        {"BlendRowWeight32", [](const TBlendTable& t, uint32_t* d, const uint32_t* s, int32_t n,
+                                uint32_t a) { t.BlendRowWeight32(d, s, uint8_t(a), n); }},
     };
     const TBlendTable& reference = MmxTable();
     std::mt19937 random(20261215);
