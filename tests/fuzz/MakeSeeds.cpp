@@ -315,6 +315,9 @@ void ReplaySeeds() {
     Put("replay_playback", "recorded.txt",
         std::string("\x02[sh_UI]bob\r5\n>[cg_Da_Pai]3\r4\n[sg_Begin_Play]\n[sg_Qiju_PlayerOut]E\r0\n"
                     "[sg_Win_MoneyChange]E\r1\r2\r3\r4"));
+    Put("message_test_log", "log.txt",
+        "\x00header\r\n2013-05-07 08:09:10 Received: 003D[sg_A]1{/#13/}2\r\ncontinued\n"
+        "2013-05-07 08:09:11 Send    : [cg_X]\r\n2013-05-07 08:09:12 Received: [sg_B]3\r\n");
     Put("replay_playback", "stored-log.txt",
         "\x05" + log + "2013-05-07 08:09:20 Received: [sh_Qiju_Join_Self]E{/#13/}alice{/#13/}2{/#13/}1\r\n" +
             "2013-05-07 08:09:20  Received: <sg_ChouMa_Info>1{/#13/}2");

@@ -37,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto table = MakeTable<FourSeatTable>();
     TtagUser user;
-    for (const char* name : {"bob", "carol", "alice", "dave"}) {
-        user.Name = name;
-        table->SetSeatUser(table->PlayerCount(), user);
+    const char* names[] = {"bob", "carol", "alice", "dave"};
+    for (int32_t seat = 0; seat < 4; ++seat) {
+        user.Name = names[seat];
+        table->SetSeatUser(seat, user);
     }
     table->SetMyName("alice");
 
