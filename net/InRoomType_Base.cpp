@@ -19,7 +19,9 @@ void TPlayer_Base::Clear() { ClearFields(); }
 
 void TPlayer_Base::NewRound() {
     Ready = Disconnected = RanAway = Left = ShareReplay = 0;
-    User.Money += RoundMoney;
+    // Both numbers come from the server: a sum past 64 bits stops at the end it ran over.
+    if (__builtin_add_overflow(User.Money, RoundMoney, &User.Money))
+        User.Money = RoundMoney > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     RoundMoney = 0;
     if (!GradeHistory.empty()) {
         User.Grade = GradeHistory.back();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/LocalCfg.h"
@@ -134,6 +135,15 @@ TEST(TableRecordTest, RoundsSeatsAndReset) {
     player.User.Grade.Experience = -2147483647 - 1;
     player.AddGradeChange({0, 0, 2147483647, {}});
     EXPECT_EQ(player.MaxExperienceGain, 2147483647);
+    // So do a money and a round's change far apart, both the server's numbers.
+    const std::tuple<int64_t, int64_t, int64_t> sums[] = {
+        {INT64_MAX - 5, 10, INT64_MAX}, {INT64_MIN + 5, -10, INT64_MIN}, {INT64_MAX, INT64_MIN, -1}};
+    for (const auto& [money, round, result] : sums) {
+        player.User.Money = money;
+        player.SetRoundMoney(round);
+        player.NewRound();
+        EXPECT_EQ(player.GetMoney(), result) << money << " + " << round;
+    }
 
     // The flags exclude each other only when set.
     player.SetRanAway(1);
