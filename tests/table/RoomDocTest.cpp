@@ -278,6 +278,12 @@ TEST_F(RoomDocTest, TheOtherGameMessagesReachTheScreen) {
     EXPECT_EQ(Locks(), 0);
 }
 
+TEST_F(RoomDocTest, AShownCardMarksTheSeatsViewPositionNotItsNumber) {
+    Make(1);
+    EXPECT_EQ(Screen("[sg_Liang_Pai]101\r3"), (Calls{"screen.ShowLiangPaiAnswer(3)", "play.Redraw", "wait.Redraw"}));
+    EXPECT_EQ(Table().PositionFlags, (std::array<uint8_t, 4>{0, 0, 1, 0}));  // seat 3 sits opposite seat 1
+}
+
 TEST_F(RoomDocTest, WithoutAScreenOnlyTheTableDataChanges) {
     Make(0, false);
     factory.MakeNone = true;
