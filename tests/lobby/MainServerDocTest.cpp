@@ -1,0 +1,247 @@
+#include "lobby/MainServerDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/MyDes.h"
+#include "platform/FakeClock.h"
+#include "platform/Paths.h"
+#include "tests/net/CommTestSupport.h"
+#include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/TempFolder.h"
+#include "tools/GameServer.h"
+#include "tools/SocksPeer.h"
+
+namespace morvek {
+namespace {
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The logon against scripted servers on loopback, with a fake machine, the program and working
+// folders in a temporary folder, and the callbacks recorded.
+class MainServerDocTest : public test::CommTest {
+protected:
+    MainServerDocTest() : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder.Path());
+        info.SetMachineId("0123456789abcdef0123456789abcdef");
+    }
+    ~MainServerDocTest() override { std::filesystem::current_path(old_); }
+
+    std::string Script(const std::string& name) const {
+        std::ifstream in(std::string(MORVEK_LOBBY_SCRIPTS) + "/" + name, std::ios::binary);
+        return Replace(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
+    }
+
+    std::unique_ptr<TMainServerDoc> MakeDoc(int port, bool withOnError = true, const std::string& password = "Secret",
+                                            bool plain = true) {
+        TServerInfo server;
+        server.Host = "127.0.0.1";
+        server.Port = port;
+        auto doc = std::make_unique<TMainServerDoc>("bob", password, "1.12", "MORVEK", server,
+                                                    TAutoTransferServerInfo{}, plain, Hooks());
+        doc->SetOnServerFinish(TServerFinishEvent::Of<&MainServerDocTest::Finished>(this));
+        if (withOnError) doc->SetOnError(TMainServerErrorEvent::Of<&MainServerDocTest::Failed>(this));
+        return doc;
+    }
+
+    TMainServerDocHooks Hooks() {
+        return {&clock, &info, [this](uint32_t ms) { pauses.push_back(ms); }};
+    }
+
+    void Finished(TMainServerDoc*, const TtagMainServerData& data) { finished.emplace(data); }
+    void Failed(TMainServerDoc*, const std::string& text) { errors.push_back(text); }
+
+    bool LoggedNothingSecret() const {
+        // The error-log lines; the debug log masks the logon frames itself.
+        std::vector<std::string> lines;
+        for (const std::string& line : taps.Lines)
+            if (line.rfind("Error:", 0) == 0) lines.push_back(line);
+        if (folder.Exists("cError.log")) lines.push_back(folder.Read("cError.log"));
+        for (const std::string& line : lines)
+            for (const char* secret : {"Secret", "5EBE2294", "1,2,3"})
+                if (line.find(secret) != std::string::npos) return false;
+        return true;
+    }
+
+    test::TempFolder folder;
+    platform::Paths::ScopedProgramFolder program{folder.Path()};
+    platform::FakeSystemInfo info;
+    platform::FakeClock clock;
+    std::vector<uint32_t> pauses;
+    std::optional<TtagMainServerData> finished;
+    std::vector<std::string> errors;
+
+private:
+    std::filesystem::path old_;
+};
+
+constexpr char kKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
+
+TEST_F(MainServerDocTest, LogsOnCollectsTheDataAndFinishesDisconnected) {
+    tools::GameServer server(Script("logon.script"));
+    auto doc = MakeDoc(server.Port());
+    doc->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return finished.has_value(); }));
+    EXPECT_EQ(doc->GetState(), 0);
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    EXPECT_TRUE(errors.empty());
+
+    const TtagMainServerData& data = *finished;
+    TMyDesKey key;
+    MyDesKeyFromByteList(kKeyList, key);
+    EXPECT_EQ(data.Key, key.Bytes());
+    EXPECT_EQ(data.UserName, "Bob");
+    EXPECT_EQ(data.LogonNumber1, 5);
+    EXPECT_EQ(data.LogonNumber2, -6);
+    EXPECT_EQ(data.LogonText, "text");
+    EXPECT_EQ(data.User.Name, "bob");
+    EXPECT_EQ(data.Friends, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(data.BadMen, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(data.Managers, std::vector<std::string>{"m"});
+    ASSERT_EQ(data.Servers.size(), 2u);
+    EXPECT_EQ(data.Servers[0].Name, "one");
+    EXPECT_EQ(data.Servers[1].Name, "three");
+    EXPECT_EQ(data.Servers[1].Port, 8001);
+    EXPECT_EQ(data.RegionText, "12");
+    EXPECT_EQ(data.User.Text, "region text");
+    EXPECT_EQ(data.Associator, 1);
+    EXPECT_EQ(data.Consortia.Name, "guild");
+    EXPECT_EQ(data.Consortia.Values[0], 7);
+    EXPECT_EQ(data.Consortia.Values[1], 4294967297);
+    EXPECT_EQ(data.User.Consortia, data.Consortia);
+    EXPECT_EQ(data.BankMoneyText, "100");
+    EXPECT_EQ(data.User.MailText, "a@b");
+    EXPECT_EQ(data.BindMailText, "bound");
+    EXPECT_EQ(data.Password, "Secret");
+    EXPECT_EQ(data.PasswordIsPlain, 1);
+    EXPECT_EQ(data.Server.Port, server.Port());
+    EXPECT_TRUE(LoggedNothingSecret());
+}
+
+TEST_F(MainServerDocTest, ServerErrorsGoToOnErrorElseABoxAndABadChallengeStopsTheLogon) {
+    for (bool withOnError : {true, false}) {
+        test::RecordingMessageDisplay boxes;
+        errors.clear();
+        taps.Lines.clear();
+        std::filesystem::remove(folder.Path() + "cError.log");
+        tools::GameServer server(Script("errors.script"));
+        auto doc = MakeDoc(server.Port(), withOnError);
+        doc->Connect();
+        auto badChallenges = [&] {
+            const std::string log = folder.Exists("cError.log") ? folder.Read("cError.log") : "";
+            size_t n = 0;
+            for (size_t at = log.find("does not parse"); at != std::string::npos; at = log.find("does not parse", at + 1))
+                ++n;
+            return n;
+        };
+        ASSERT_TRUE(PumpUntil([&] { return badChallenges() == 2; }));
+        const std::vector<std::string> texts{"未知的错误！", "server\r\nbusy"};
+        EXPECT_EQ(withOnError ? errors : boxes.Texts(), texts);
+        EXPECT_TRUE((withOnError ? boxes.Texts() : errors).empty());
+        EXPECT_EQ(doc->Data().Key, (std::array<uint8_t, 16>{}));
+        EXPECT_TRUE(LoggedNothingSecret());
+        doc.reset();
+        server.Wait();
+        EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    }
+}
+
+TEST_F(MainServerDocTest, AConnectFailureGivesTheConnectionText) {
+    auto doc = MakeDoc(test::ClosedPort());
+    doc->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors[0].rfind("不能与服务器建立连接或连接发生错误!      ", 0), 0u) << errors[0];
+    EXPECT_FALSE(finished.has_value());
+}
+
+TEST_F(MainServerDocTest, AMoveWithAHostReconnectsThereAndLogsOnAgain) {
+    tools::GameServer moved(Script("moved.script"));
+    tools::GameServer first(Replace(Script("transfer.script"), "{port}", std::to_string(moved.Port())));
+    auto doc = MakeDoc(first.Port());
+    doc->Connect();
+    ASSERT_TRUE(PumpUntil([&] { return finished.has_value(); }));
+    first.Wait();
+    moved.Wait();
+    EXPECT_TRUE(first.Flags().empty()) << first.Flags().front();
+    EXPECT_TRUE(moved.Flags().empty()) << moved.Flags().front();
+    EXPECT_EQ(pauses, std::vector<uint32_t>{50});
+    ASSERT_EQ(doc->AutoTransferServers().size(), 1u);
+    EXPECT_EQ(doc->AutoTransferServers()[0], (TAutoTransferServerInfo{"next", "127.0.0.1", moved.Port(), 3, 0}));
+    // The record keeps the server first connected to.
+    EXPECT_EQ(finished->Server.Port, first.Port());
+}
+
+TEST_F(MainServerDocTest, FindInGroupAndTheNextAutoTransfer) {
+    auto doc = MakeDoc(test::ClosedPort());
+    for (int32_t group : {1, 2, 1, 0, 0}) {
+        auto& list = doc->AutoTransferServers();
+        list.push_back({"s", "127.0.0.1", test::ClosedPort(), group, static_cast<int32_t>(list.size())});
+    }
+    const struct {
+        int32_t from, group, found;
+    } cases[] = {{0, 1, 2}, {2, 1, 3}, {3, 0, 4}, {4, 0, -1}, {-1, -1, 3}, {0, 7, 3}};
+    for (const auto& c : cases) EXPECT_EQ(doc->FindInGroup(c.from, c.group), c.found) << c.from << " " << c.group;
+    EXPECT_FALSE(doc->TryNextAutoTransfer(false, 4));
+    EXPECT_FALSE(doc->TryNextAutoTransfer(false, 9));
+    EXPECT_TRUE(doc->TryNextAutoTransfer(false, 0));
+    EXPECT_EQ(TMainServerDoc::ResolveHostAddress("localhost"), "127.0.0.1");
+}
+
+TEST_F(MainServerDocTest, TheProxyFileIsReadAtCreateAndAtEveryConnect) {
+    folder.Write("Q_Proxy.vol", "[general]\r\nIsUseProxy=1\r\nProxyAddress=127.0.0.1\r\nProxyPort=1\r\nProxyLevel=4\r\n");
+    auto doc = MakeDoc(test::ClosedPort());
+    EXPECT_TRUE(doc->Target().Socks.Enabled);
+    EXPECT_EQ(doc->Target().Socks.Version, 4);
+    folder.Write("Q_Proxy.vol", "[general]\r\nIsUseProxy=1\r\nProxyPort=x\r\nProxyLevel=4\r\n");
+    EXPECT_THROW(doc->Connect(), std::exception);
+    EXPECT_FALSE(doc->Socks().Enabled);
+    EXPECT_THROW(MakeDoc(test::ClosedPort()), std::exception);
+}
+
+// Through the SOCKS peer: version 5 with a user and version 4 log on; a refusing proxy gives the
+// connection's failure text.
+TEST_F(MainServerDocTest, LogsOnThroughTheProxy) {
+    const struct {
+        const char* keys;
+        tools::SocksPeer::TMode mode;
+    } cases[] = {
+        {"ProxyLevel=5\r\nProxyUserName=u\r\nProxyPassword=p\r\n", tools::SocksPeer::TMode::Grant},
+        {"ProxyLevel=4\r\n", tools::SocksPeer::TMode::Grant},
+        {"ProxyLevel=5\r\n", tools::SocksPeer::TMode::Refuse},
+    };
+    for (const auto& c : cases) {
+        finished.reset();
+        errors.clear();
+        tools::SocksPeer proxy(c.mode);
+        tools::GameServer server(Script("logon.script"));
+        folder.Write("Q_Proxy.vol", "[general]\r\nIsUseProxy=1\r\nProxyAddress=127.0.0.1\r\nProxyPort=" +
+                                        std::to_string(proxy.Port()) + "\r\n" + c.keys);
+        auto doc = MakeDoc(server.Port());
+        doc->Connect();
+        ASSERT_TRUE(PumpUntil([&] { return finished.has_value() || !errors.empty(); })) << c.keys;
+        if (c.mode == tools::SocksPeer::TMode::Grant) {
+            EXPECT_TRUE(errors.empty()) << c.keys << errors.front();
+            ASSERT_TRUE(finished.has_value());
+            EXPECT_EQ(finished->Servers.at(0).Socks.Port, proxy.Port());
+            server.Wait();
+            EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+        } else {
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ(errors[0].rfind("不能与服务器建立连接或连接发生错误!      ", 0), 0u) << errors[0];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvek
