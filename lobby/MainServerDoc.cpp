@@ -51,8 +51,8 @@ bool MakeSecondLogon(const std::string& userName, std::string_view passwordText,
     MyDesDecrypt(key.data(), key.data(), key.size(), user.Key);
 
     std::string digest = MakePasswordDigest(passwordIsPlain, passwordText, info);
-    std::string text = "[ch_Logon]" + userName + "\r" + digest + "\r" + version + "\r" + gameCode + "\r" +
-                       serialText + "\r" + std::to_string(kLogonValue);
+    std::string text = "[ch_Logon]" + userName + "\r" + digest + "\r" + version + "\r" + gameCode + "\r" + serialText +
+                       "\r" + std::to_string(kLogonValue);
     explicit_bzero(digest.data(), digest.size());
     // A fresh copy: the connection deciphers from its own.
     WipedKey send{TMyDesKey::FromBytes(key)};
@@ -68,8 +68,7 @@ TMainServerDoc::TMainServerDoc(const std::string& userName, const std::string& p
                                const std::string& gameCode, const TServerInfo& server,
                                const TAutoTransferServerInfo& autoTransfer, bool passwordIsPlain,
                                TMainServerDocHooks hooks)
-    : AutoTransfer_(autoTransfer),
-      Hooks_(std::move(hooks)),
+    : AutoTransfer_(autoTransfer), Hooks_(std::move(hooks)),
       Info_(Hooks_.Info != nullptr ? *Hooks_.Info : platform::HostSystemInfo()) {
     Data_.UserName = userName;
     Data_.Password = passwordText;

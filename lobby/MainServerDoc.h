@@ -118,7 +118,8 @@ public:
     void MsgPlayerRegion(const std::string& region, const std::string& text) override;
     void MsgServerTransferIP(const std::string& name, const std::string& host, int32_t port, int32_t group) override;
     void MsgAssociatorInfo(const std::string&, bool) override { Data_.Associator = 1; }
-    void MsgConsortiaInfo(const std::string& name, int32_t value1, int64_t value2, const std::string& userName) override;
+    void MsgConsortiaInfo(const std::string& name, int32_t value1, int64_t value2,
+                          const std::string& userName) override;
     void MsgBankMoney(const std::string& text) override { Data_.BankMoneyText = text; }
     void MsgDisableVx(const std::string&, bool) override {}
     void MsgRealNameError(const std::string&, const std::string&) override {}

@@ -141,7 +141,8 @@ TEST_F(MainServerDocTest, ServerErrorsGoToOnErrorElseABoxAndABadChallengeStopsTh
         auto badChallenges = [&] {
             const std::string log = folder.Exists("cError.log") ? folder.Read("cError.log") : "";
             size_t n = 0;
-            for (size_t at = log.find("does not parse"); at != std::string::npos; at = log.find("does not parse", at + 1))
+            for (size_t at = log.find("does not parse"); at != std::string::npos;
+                 at = log.find("does not parse", at + 1))
                 ++n;
             return n;
         };
@@ -199,7 +200,8 @@ TEST_F(MainServerDocTest, FindInGroupAndTheNextAutoTransfer) {
 }
 
 TEST_F(MainServerDocTest, TheProxyFileIsReadAtCreateAndAtEveryConnect) {
-    folder.Write("Q_Proxy.vol", "[general]\r\nIsUseProxy=1\r\nProxyAddress=127.0.0.1\r\nProxyPort=1\r\nProxyLevel=4\r\n");
+    folder.Write("Q_Proxy.vol",
+                 "[general]\r\nIsUseProxy=1\r\nProxyAddress=127.0.0.1\r\nProxyPort=1\r\nProxyLevel=4\r\n");
     auto doc = MakeDoc(test::ClosedPort());
     EXPECT_TRUE(doc->Target().Socks.Enabled);
     EXPECT_EQ(doc->Target().Socks.Version, 4);
