@@ -8,10 +8,12 @@
 #include "foundation/Convert.h"
 #include "foundation/LocalCfg.h"
 #include "net/DebugWriteLog.h"
+#include "net/Disposer_Game_Base.h"
 #include "platform/FakeClock.h"
 #include "platform/Paths.h"
 #include "replay/ReplayServer.h"
 #include "tests/net/CommTestSupport.h"
+#include "tests/support/RecordingTableDocs.h"
 #include "tests/support/StandInDocument.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
@@ -108,6 +110,59 @@ TEST_F(ReplayLoopbackTest, AGameOverTheWireBecomesOneEntry) {
         EXPECT_EQ(data.find(left), std::string::npos) << left;
     // A received frame keeps its length text in front.
     EXPECT_NE(data.find(" Received: 00150000[sg_Win_Balance]E"), std::string::npos) << data;
+}
+
+}  // namespace
+}  // namespace morvek
+
+namespace morvek {
+namespace {
+
+TEST_F(ReplayLoopbackTest, APlayedGameReachesTheTableHandlersAndIsNotRecorded) {
+    ScopedLocalNow now(MakeLocalTime(2013, 5, 7, 8, 9, 10));
+    TReplayRecord record;
+    record.GameCode = "MORVEK";
+    record.FormatVersion = "1.12";
+    record.IdPart2 = "B";
+    record.IdPart5 = "E";
+    record.RecorderName = "alice";
+    record.Seat = 1;
+    record.SeatCount = 4;
+    const std::string t = "2013-05-07 08:09:10 Received: ";
+    TReplayWriteFile stored("MORVEK", folder.Path() + "MORVEKReplay.rpy", 5, 0, [](uint32_t) {});
+    ASSERT_TRUE(stored.AddEntry(t + "003D[sh_Qiju_Join_Self]E{/#13/}alice{/#13/}1{/#13/}1\r\n" + t +
+                                    "00270000[sg_QiJu_ID]x{/#13/}A_B_C_100_E_6\r\n" + t +
+                                    "00150000[sg_Win_Balance]1{/#13/}2",
+                                record));
+
+    LocalCfg().IsWriteReplayFile = true;
+    InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
+    TReplayServer& server = *GetReplayServer();
+    platform::FakeClock clock;
+    TDispatcher dispatcher(clock);
+    TUserList users;
+    test::RecordingGameDoc doc;
+    auto table = MakeDisposer<TGameDisposer_Base>(&dispatcher, &doc, &users, nullptr);
+    std::vector<bool> pausedWhilePlaying;
+    server.Player().SetMessageSink([&](const std::string& text) {
+        pausedWhilePlaying.push_back(server.Recorder().Paused());
+        dispatcher.PushMessage(text);
+    });
+    server.Player().SetOwnerName("bob");
+    ASSERT_TRUE(server.Player().LoadById("B"));
+    server.Player().Play();
+    for (int i = 0; i < 10 && server.PlayerActive(); ++i) server.Player().Timer().DoTimer();
+    PumpUntil([&] { return !loop.AnyMessageWaiting(); });
+
+    EXPECT_FALSE(server.PlayerActive());
+    EXPECT_FALSE(server.Recorder().Paused());
+    EXPECT_FALSE(server.Recorder().Recording());  // the played game id started no recording
+    EXPECT_EQ(pausedWhilePlaying, std::vector<bool>(pausedWhilePlaying.size(), true));
+    std::string calls;
+    for (const auto& call : doc.Calls) calls += call + "\n";
+    EXPECT_NE(calls.find("PlayerJoin(bob,0,0|41|true)"), std::string::npos) << calls;  // the viewer at 1 + 40
+    EXPECT_NE(calls.find("SetQijuId(A_B_C_100_E_6)"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("PlayerOut(41)"), std::string::npos) << calls;
 }
 
 }  // namespace
