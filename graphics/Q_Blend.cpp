@@ -333,19 +333,35 @@ void BlendRow32Sse2(uint32_t* dst, const uint32_t* src, int32_t n) {
     BlendRow32Scalar<MmxBlend>(dst + i, src + i, n - i);
 }
 
-void BlendRowAlpha32Sse2(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
+// Four pixels of the MMX blend by opacity * SA.
+inline __m128i BlendAlpha4(__m128i d, __m128i s, __m128i factor) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
+    const __m128i wLow = _mm_srli_epi16(_mm_mullo_epi16(SpreadAlpha(sLow), factor), 8);
+    const __m128i wHigh = _mm_srli_epi16(_mm_mullo_epi16(SpreadAlpha(sHigh), factor), 8);
+    return _mm_packus_epi16(Lerp256Lanes(_mm_unpacklo_epi8(d, zero), sLow, wLow),
+                            Lerp256Lanes(_mm_unpackhi_epi8(d, zero), sHigh, wHigh));
+}
+
+// The last n < 4 pixels of a row in the same lanes (narrow pictures spend much of a row here): two
+// through the low half of a step, the last one alone; the unused lanes are never stored.
+inline void BlendAlphaLast3(uint32_t* dst, const uint32_t* src, int32_t n, __m128i factor) {
+    if (n >= 2) {
+        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), BlendAlpha4(d, s, factor));
+        dst += 2, src += 2, n -= 2;
+    }
+    if (n == 1)
+        *dst = uint32_t(
+            _mm_cvtsi128_si32(BlendAlpha4(_mm_cvtsi32_si128(int32_t(*dst)), _mm_cvtsi32_si128(int32_t(*src)), factor)));
+}
+
+void BlendRowAlpha32Sse2(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
     const __m128i factor = _mm_set1_epi16(opacity);
     int32_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = Load(src + i), d = Load(dst + i);
-        const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
-        const __m128i wLow = _mm_srli_epi16(_mm_mullo_epi16(SpreadAlpha(sLow), factor), 8);
-        const __m128i wHigh = _mm_srli_epi16(_mm_mullo_epi16(SpreadAlpha(sHigh), factor), 8);
-        Store(dst + i, _mm_packus_epi16(Lerp256Lanes(_mm_unpacklo_epi8(d, zero), sLow, wLow),
-                                        Lerp256Lanes(_mm_unpackhi_epi8(d, zero), sHigh, wHigh)));
-    }
-    MmxBlendRowAlpha32(dst + i, src + i, opacity, n - i);
+    for (; i + 4 <= n; i += 4) Store(dst + i, BlendAlpha4(Load(dst + i), Load(src + i), factor));
+    BlendAlphaLast3(dst + i, src + i, n - i, factor);
 }
 
 void BlendColorRow32Sse2(uint32_t* row, uint32_t color, int32_t n) {
@@ -497,7 +513,15 @@ MORVEK_AVX2 void BlendRowAlpha32Avx2(uint32_t* dst, const uint32_t* src, uint8_t
         Store8(dst + i, _mm256_packus_epi16(LerpLanes8(_mm256_unpacklo_epi8(d, zero), sLow, wLow, 256),
                                             LerpLanes8(_mm256_unpackhi_epi8(d, zero), sHigh, wHigh, 256)));
     }
-    MmxBlendRowAlpha32(dst + i, src + i, opacity, n - i);
+    // Narrow pictures (a card strip is 15 pixels wide) would leave up to seven pixels to the scalar code.
+    // The narrower steps are inlined here, in this function's encoding (calling the SSE2 routine from
+    // AVX2 code costs a state switch that dwarfs the row).
+    const __m128i factor4 = _mm_set1_epi16(opacity);
+    if (i + 4 <= n) {
+        Store(dst + i, BlendAlpha4(Load(dst + i), Load(src + i), factor4));
+        i += 4;
+    }
+    BlendAlphaLast3(dst + i, src + i, n - i, factor4);
 }
 
 MORVEK_AVX2 void BlendColorRow32Avx2(uint32_t* row, uint32_t color, int32_t n) {
