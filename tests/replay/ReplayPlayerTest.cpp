@@ -320,3 +320,42 @@ TEST_F(ReplayPlayerTest, TheServerPausesTheRecorderWhilePlayingAndCallsTheRoomHo
 
 }  // namespace
 }  // namespace morvek
+
+namespace morvek {
+namespace {
+
+TEST_F(ReplayPlayerTest, NoDeniedNameOfAPastedGameReachesTheSink) {
+    std::vector<std::string> lines;
+    for (const char* name : {"sh_Logon",
+                             "sh_Player_Info",
+                             "sh_Friend_List",
+                             "sh_BadMan_List",
+                             "sh_Manager_List",
+                             "sh_SI",
+                             "sh_Player_Region",
+                             "sh_ServerTransferIP",
+                             "s_BankMoney",
+                             "sh_Server_Finish",
+                             "s_Delay",
+                             "sg_Pai_Pu",
+                             "sg_Svr_Replace",
+                             "s_Error",
+                             "s_Visualize_Effect",
+                             "sg_IsCanShareReplay",
+                             "sh_Consortia_X",
+                             "sh_PetA",
+                             "sh_Mission_x",
+                             "a_Res_b",
+                             "a_Photo_b",
+                             "a_SpeedMode_b"}) {
+        lines.push_back(Line(0, std::string("003D[") + name + "]1"));
+    }
+    Store(Log(lines));
+    ASSERT_TRUE(player_->LoadById("B"));
+    player_->SetEmitEnd(false);
+    PlayToEnd();
+    EXPECT_TRUE(sent_.empty()) << sent_.front();
+}
+
+}  // namespace
+}  // namespace morvek
