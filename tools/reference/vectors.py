@@ -104,6 +104,34 @@ def encrypt(data, w):
     return bytes(out)
 
 
+def decrypt(data, w):
+    out = bytearray(len(data))
+    a = w[0] ^ C0
+    r = len(data) % 4
+    s = lambda i: w[i] & 0xFF
+    if r:
+        step(a, w)
+        for i in range(r):
+            out[i] = ((data[i] ^ s(3 - i)) - s(i)) & 0xFF
+            a = (((a << 4) + sx(data[i])) & MASK) ^ w[a % 4]
+    for k in range(r, len(data), 4):
+        step(a, w)
+        lo = lambda: a & 0xFF
+        out[k] = ((data[k] ^ s(1)) - lo() - s(0)) & 0xFF
+        a = (((a << 4) - sx(data[k])) & MASK) ^ w[3]
+        out[k + 1] = ((data[k + 1] ^ s(2)) + lo() - s(1)) & 0xFF
+        a = ((a << 4) + sx(data[k + 1]) - w[2]) & MASK
+        out[k + 2] = ((data[k + 2] ^ s(3)) - lo() + s(2)) & 0xFF
+        a = (((a << 4) - sx(data[k + 2])) & MASK) ^ w[1]
+        out[k + 3] = ((data[k + 3] ^ s(0)) + lo() + s(3)) & 0xFF
+        a = ((a << 4) + sx(data[k + 3]) + w[0]) & MASK
+    return bytes(out)
+
+
+def words(b):
+    return [int.from_bytes(b[i:i + 4], "little") for i in range(0, 16, 4)]
+
+
 def key_from_string(text):
     w = list(I)
     encrypt(text + bytes([len(text) & 0xFF]) + b"\0" * 15, w)
@@ -128,3 +156,13 @@ w = list(alice)
 enc = encrypt(logon, w)
 print("logon enciphered:", enc.hex(), "high bytes:", sum(1 for x in enc if x >= 0x80))
 print("state after:", ["0x%08X" % x for x in w])
+w = list(alice)
+assert decrypt(enc, w) == logon
+# The second logon of "bob" with password "Secret" on serial 0A1B2C3D for a fixed challenge.
+challenge = bytes(range(17, 256, 17)) + bytes([1])
+key = decrypt(challenge, key_from_string(b"bob"))
+print("logon challenge:", ",".join(str(x) for x in challenge))
+print("logon key:", ",".join(str(x) for x in key))
+digest = md5(b"secret", STANDARD_WORDS).hex().upper().encode()
+second = b"[ch_Logon]bob\r" + digest + b"\r1.12\rMORVEK\r0A1B2C3D\r14"
+print("logon second frame:", encrypt(second, words(key)).hex())
