@@ -105,6 +105,13 @@ bool IsConfiguredHost(const std::string& address) {
     return false;
 }
 
+std::string BrowserLoadErrorText(const std::string& text) {
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size() && characters < 2; ++i, ++characters)
+        if (platform::IsGbkLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ++i;
+    return characters < 2 ? "加载网页失败，请稍后重试！" : text;
+}
+
 void OpenUrlOutside(uint8_t, const std::string& address) {
     platform::ShellOpener::OpenHttpAddress(address, PagesProcess());
 }

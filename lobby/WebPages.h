@@ -30,6 +30,10 @@ std::string BuildSsoUrl(uint8_t mode, const std::string& address, const std::str
 void OpenInBrowserWindow(const std::string& address, const std::string& userName, const std::string& digest, int width,
                          int height, bool modal);
 
+// What the browser window shows for a load error before it closes: the engine's text, or a fixed
+// notice when the text is shorter than two characters.
+std::string BrowserLoadErrorText(const std::string& text);
+
 // Hooks the screens install: leaving full screen (before a browser window or a pop-up), and the
 // window that shows a page (the browser window form).
 using LeaveFullScreenHook = std::function<void()>;

@@ -210,6 +210,15 @@ TEST_F(WebTest, OutsideAddressesGoThroughTheShellOpenerOnly) {
     EXPECT_TRUE(windows.empty());
 }
 
+TEST(BrowserWindow, ShortLoadErrorsShowTheFixedNotice) {
+    const std::string notice = "加载网页失败，请稍后重试！";
+    EXPECT_EQ(BrowserLoadErrorText(""), notice);
+    EXPECT_EQ(BrowserLoadErrorText("x"), notice);
+    EXPECT_EQ(BrowserLoadErrorText("\xD5\xC5"), notice);  // one character of two bytes
+    EXPECT_EQ(BrowserLoadErrorText("ab"), "ab");
+    EXPECT_EQ(BrowserLoadErrorText("Could not connect"), "Could not connect");
+}
+
 TEST(WebAddress, CommandAddressesDecode) {
     EXPECT_EQ(DecodeWebAddress("  command:a,%E5%BC%A0%20c+d%4"), "command:a,\xD5\xC5 c+d%4");
     EXPECT_EQ(DecodeWebAddress("command:x%zz%41"), "command:x%zzA");
