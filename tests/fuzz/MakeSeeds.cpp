@@ -265,6 +265,14 @@ void IniSeeds() {
     Put("profileini", "quoted.ini", std::string("[Main]\nValue=\"quoted\"\n  [ Spaced ]  \n key = v \n"));
 }
 
+// A proxy file as the setup writes it and a logon challenge.
+void LogonSeeds() {
+    Put("logon", "proxy.vol",
+        std::string("[general]\r\nIsUseProxy=1\r\nProxyAddress=127.0.0.1\r\nProxyPort=1080\r\nProxyLevel=5\r\n"
+                    "ProxyUserName=u\r\nProxyPassword=p\r\n"));
+    Put("logon", "challenge.txt", std::string("17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1"));
+}
+
 morvek::TReplayRecord ReplayRecord(int id, bool marked) {
     morvek::TReplayRecord r;
     r.GameCode = "MORVEK";
@@ -455,6 +463,7 @@ int main(int argc, char** argv) {
         SoundSeeds();
         XmlSeeds();
         IniSeeds();
+        LogonSeeds();
         ReplaySeeds();
         WireSeeds();
         SsoAnswerSeeds();
