@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "graphics/CPUInf.h"
 
 namespace morvek {
@@ -129,7 +133,34 @@ TARGBColor32 Bicubic4x4MMX(const TARGBColor32 taps[16], uint32_t tx, uint32_t ty
     return result;
 }
 
-TSamplerTable BuildSamplerTable(bool hasMmx) {
+TARGBColor32 Bicubic4x4Sse2(const TARGBColor32 taps[16], uint32_t tx, uint32_t ty) {
+#if defined(__x86_64__)
+    // Four channels in four 16-bit lanes, two taps a register: the same pmulhw products and the same
+    // saturating sums in the same order as the scalar kernel (saturation makes the order matter).
+    const __m128i zero = _mm_setzero_si128();
+    const auto& table = CubicTable14;
+    const __m128i cwLow = _mm_set_epi16(table[tx], table[tx], table[tx], table[tx], table[tx + 256], table[tx + 256],
+                                        table[tx + 256], table[tx + 256]);
+    const __m128i cwHigh = _mm_set_epi16(table[512 - tx], table[512 - tx], table[512 - tx], table[512 - tx],
+                                         table[256 - tx], table[256 - tx], table[256 - tx], table[256 - tx]);
+    const int16_t rw[4] = {table[ty + 256], table[ty], table[256 - ty], table[512 - ty]};
+    __m128i sum = zero;
+    for (int r = 0; r < 4; ++r) {
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(taps + 4 * r));
+        const __m128i m01 = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(row, zero), 7), cwLow);
+        const __m128i m23 = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(row, zero), 7), cwHigh);
+        __m128i acc = _mm_adds_epi16(m01, _mm_srli_si128(m01, 8));
+        acc = _mm_adds_epi16(acc, m23);
+        acc = _mm_adds_epi16(acc, _mm_srli_si128(m23, 8));
+        sum = _mm_adds_epi16(sum, _mm_mulhi_epi16(acc, _mm_set1_epi16(rw[r])));
+    }
+    return TARGBColor32(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_srai_epi16(sum, 3), zero)));
+#else
+    return Bicubic4x4MMX(taps, tx, ty);
+#endif
+}
+
+TSamplerTable BuildSamplerTable(bool hasMmx, TSimdLevel level) {
     TSamplerTable table;
     table.Fast[0] = NearestFast;
     table.Clamped[0] = NearestClamped;
@@ -138,6 +169,12 @@ TSamplerTable BuildSamplerTable(bool hasMmx) {
         table.Clamped[1] = Bilinear<Bilinear2x2MMX, true>;
         table.Fast[2] = Bicubic<Bicubic4x4MMX, false>;
         table.Clamped[2] = Bicubic<Bicubic4x4MMX, true>;
+#if defined(__x86_64__)
+        if (level != TSimdLevel::None) {
+            table.Fast[2] = Bicubic<Bicubic4x4Sse2, false>;
+            table.Clamped[2] = Bicubic<Bicubic4x4Sse2, true>;
+        }
+#endif
     } else {
         table.Fast[1] = Bilinear<Bilinear2x2Plain, false>;
         table.Clamped[1] = Bilinear<Bilinear2x2Plain, true>;
@@ -148,7 +185,7 @@ TSamplerTable BuildSamplerTable(bool hasMmx) {
 }
 
 const TSamplerTable& SamplerTable() {
-    static const TSamplerTable table = BuildSamplerTable(CpuFlags().HasMMX);
+    static const TSamplerTable table = BuildSamplerTable(CpuFlags().HasMMX, CpuSimdLevel());
     return table;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/Q_Types.h"
+#include "graphics/CPUInf.h"
 
 namespace morvek {
 
@@ -39,14 +40,17 @@ TARGBColor32 Bilinear2x2MMX(const TARGBColor32 taps[4], uint32_t fx, uint32_t fy
 TARGBColor32 Bicubic4x4Plain(const TARGBColor32 taps[16], uint32_t tx, uint32_t ty);
 // The 16-bit kernel of the zoom: taps << 7 times CubicTable14 weights, high halves, saturating sums.
 TARGBColor32 Bicubic4x4MMX(const TARGBColor32 taps[16], uint32_t tx, uint32_t ty);
+// The same bits as Bicubic4x4MMX, four channels at once; for the SSE2 level and above.
+TARGBColor32 Bicubic4x4Sse2(const TARGBColor32 taps[16], uint32_t tx, uint32_t ty);
 
 // Sampler tables, indexed by the filter number 0 nearest, 1 bilinear, 2 bicubic.
 struct TSamplerTable {
     std::array<TPointSampler, 3> Fast{};
     std::array<TPointSampler, 3> Clamped{};
 };
-TSamplerTable BuildSamplerTable(bool hasMmx);
-// The process's table: the MMX forms when the processor has MMX.
+// The bicubic samplers of the MMX family take the four-channel kernel at a SIMD level above None.
+TSamplerTable BuildSamplerTable(bool hasMmx, TSimdLevel level = TSimdLevel::None);
+// The process's table: the MMX forms when the processor has MMX, at its SIMD level.
 const TSamplerTable& SamplerTable();
 
 // Destination pixel i takes sampler(src, x + i * step, y).

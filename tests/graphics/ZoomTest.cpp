@@ -59,6 +59,31 @@ TEST(Filter, SixteenBitBicubicKernelOnFlatTaps) {
     }
 }
 
+// Random taps, flat extremes (the saturating sums clip there) and every fraction pair on a grid.
+TEST(Filter, FourChannelBicubicKernelEqualsTheScalarOne) {
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 300; ++round) {
+        TARGBColor32 taps[16];
+        for (TARGBColor32& tap : taps) {
+            const uint32_t kind = random() % 4;
+            tap = kind == 0 ? 0xFFFFFFFFu : kind == 1 ? 0u : uint32_t(random());
+        }
+        for (uint32_t tx = 0; tx < 256; tx += 17)
+            for (uint32_t ty = 0; ty < 256; ty += 15)
+                ASSERT_EQ(Bicubic4x4Sse2(taps, tx, ty), Bicubic4x4MMX(taps, tx, ty))
+                    << "round " << round << " at " << tx << ", " << ty;
+    }
+    TARGBColor32 flat[16];
+    std::fill(std::begin(flat), std::end(flat), 0xFFFFFFFFu);
+    for (uint32_t t = 0; t < 256; ++t) ASSERT_EQ(Bicubic4x4Sse2(flat, t, 255 - t), Bicubic4x4MMX(flat, t, 255 - t));
+    // The table keeps the scalar kernel at level None and takes this one above it: same pixels.
+    TestImage src = Random(9, 9, 3);
+    const TSamplerTable scalar = BuildSamplerTable(true), vector = BuildSamplerTable(true, TSimdLevel::SSE2);
+    for (int32_t y = -0x10000; y < 0x90000; y += 0x3A00)
+        for (int32_t x = -0x10000; x < 0x90000; x += 0x4100)
+            ASSERT_EQ(vector.Clamped[2](src.View(), x, y), scalar.Clamped[2](src.View(), x, y)) << x << ", " << y;
+}
+
 TEST(Filter, ClampedSamplersFadeOutside) {
     TestImage image(3, 3, 0xFF102030);
     image.At(0, 0) = 0xFF405060;
