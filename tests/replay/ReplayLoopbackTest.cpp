@@ -132,7 +132,7 @@ TEST_F(ReplayLoopbackTest, APlayedGameReachesTheTableHandlersAndIsNotRecorded) {
     TReplayWriteFile stored("MORVEK", folder.Path() + "MORVEKReplay.rpy", 5, 0, [](uint32_t) {});
     ASSERT_TRUE(stored.AddEntry(t + "003D[sh_Qiju_Join_Self]E{/#13/}alice{/#13/}1{/#13/}1\r\n" + t +
                                     "00270000[sg_QiJu_ID]x{/#13/}A_B_C_100_E_6\r\n" + t +
-                                    "00150000[sg_Win_Balance]1{/#13/}2",
+                                    "00150000[sg_Win_Balance]E{/#13/}1{/#13/}2",  // the room, then both values
                                 record));
 
     LocalCfg().IsWriteReplayFile = true;
@@ -162,7 +162,10 @@ TEST_F(ReplayLoopbackTest, APlayedGameReachesTheTableHandlersAndIsNotRecorded) {
     for (const auto& call : doc.Calls) calls += call + "\n";
     EXPECT_NE(calls.find("PlayerJoin(bob,0,0|41|true)"), std::string::npos) << calls;  // the viewer at 1 + 40
     EXPECT_NE(calls.find("SetQijuId(A_B_C_100_E_6)"), std::string::npos) << calls;
-    EXPECT_NE(calls.find("PlayerOut(41)"), std::string::npos) << calls;
+    // The settlement is a barrier: it reaches the table before the viewer's leaving that ends the playback.
+    const size_t balance = calls.find("WinBalance(1|2)");
+    ASSERT_NE(balance, std::string::npos) << calls;
+    EXPECT_NE(calls.find("PlayerOut(41)", balance), std::string::npos) << calls;
 }
 
 }  // namespace
