@@ -345,6 +345,16 @@ TEST_F(ScoreBoardTest, TheTurnCountdownWarnsMarksAndTimesOut) {
     countdown->Start(2, 5, 2, 1000);
     for (int i = 0; i < 2; ++i) Tick(1000);
     EXPECT_EQ(log.Lines.back(), "timeout visible 0");
+
+    // Started at 0 it fires no time-out and stays shown until the next stop.
+    log.Lines.clear();
+    countdown->Start(0, 5, 2, 1000);
+    Tick(3000);
+    EXPECT_TRUE(log.Lines.empty());
+    EXPECT_TRUE(countdown->GetFrames()->GetVisible());
+    EXPECT_EQ(countdown->GetCountDown()->GetValue(), 0);
+    countdown->Stop();
+    EXPECT_FALSE(countdown->GetFrames()->GetVisible());
 }
 
 }  // namespace
