@@ -9,13 +9,10 @@
 
 namespace morvek::test {
 
-// The card table's document as a recorder, one line per call as TableCallRecorder writes it;
+// The card table's document as a recorder: the common operations as RecordingGameDoc records them,
 // allowed plays as "count,rank" and money changes as "seat,change".
-class RecordingPaiDoc : public IGameDisposerDoc, public TableCallRecorder {
+class RecordingPaiDoc : public RecordingGameDocOf<IGameDisposerDoc> {
 public:
-    std::string RoomId = "r1";
-    int32_t MySeat = 0;
-
     static std::string Sets(const TJustHitSetArray& sets) {
         std::string text = "[";
         for (size_t i = 0; i < sets.size(); ++i)
@@ -28,43 +25,6 @@ public:
             text += (i ? ";" : "") + std::to_string(changes[i].Seat) + "," + std::to_string(changes[i].Change);
         return text + "]";
     }
-
-    // The common table operations.
-    void ShowInfo(const std::string& text, int32_t kind) override { Record("ShowInfo", text, kind); }
-    void SetQijuId(const std::string& id) override { Record("SetQijuId", id); }
-    void SwapRoom(const std::string& a, const std::string& b, int32_t seat) override { Record("SwapRoom", a, b, seat); }
-    int32_t PlayerMoney(const std::string& name, int64_t money) override {
-        Record("PlayerMoney", name, money);
-        return -1;
-    }
-    void PlayerJoin(const TtagUser& user, int32_t seat, bool ready) override {
-        Record("PlayerJoin", user, seat, ready);
-    }
-    void PlayerOut(int32_t seat) override { Record("PlayerOut", seat); }
-    void ReceiveChat(const std::string& from, const std::string& to, const std::string& text, int32_t kind) override {
-        Record("ReceiveChat", from, to, text, kind);
-    }
-    void WaitStart(bool flag, int32_t value, uint32_t tick) override { Record("WaitStart", flag, value, tick); }
-    void PlayerStart(int32_t seat) override { Record("PlayerStart", seat); }
-    void ExchangeSeat(int32_t a, int32_t b) override { Record("ExchangeSeat", a, b); }
-    void GradeChange(const std::string& name, const TGradeInfo& grade) override { Record("GradeChange", name, grade); }
-    void PaiPuStart() override { Record("PaiPuStart"); }
-    void PaiPuEnd() override { Record("PaiPuEnd"); }
-    void HitActivePlayer(int32_t seat) override { Record("HitActivePlayer", seat); }
-    void Runaway(int32_t seat, int32_t kind) override { Record("Runaway", seat, kind); }
-    void PlayerReturn(const TtagUser& user, int32_t seat, bool ready) override {
-        Record("PlayerReturn", user, seat, ready);
-    }
-    void BeginPlay(int32_t a, int32_t b, int32_t c, int32_t d) override { Record("BeginPlay", a, b, c, d); }
-    void WinMoneyChange(const std::vector<int64_t>& money) override { Record("WinMoneyChange", money); }
-    void WinBalance(int32_t a, int32_t b) override { Record("WinBalance", a, b); }
-    std::string GetRoomId() const override { return RoomId; }
-    int32_t GetMySeat() const override { return MySeat; }
-    void CountDown(int32_t seat, int32_t time, uint32_t tick, bool flag) override {
-        Record("CountDown", seat, time, tick, flag);
-    }
-    void SvrReplace(int32_t value, bool flag) override { Record("SvrReplace", value, flag); }
-    void SetShareReplay(int32_t seat, bool flag) override { Record("SetShareReplay", seat, flag); }
 
     // This game's operations.
     void FanPai(uint8_t card) override { Record("FanPai", int32_t{card}); }

@@ -53,8 +53,10 @@ public:
     }
 };
 
-// The table document as a recorder; GetRoomId and GetMySeat answer the fields below.
-class RecordingGameDoc : public IGameDisposerDoc_Base, public TableCallRecorder {
+// The table document as a recorder; GetRoomId and GetMySeat answer the fields below. Doc is the
+// document interface recorded: the common one here, this game's wider one for the card table.
+template <class Doc>
+class RecordingGameDocOf : public Doc, public TableCallRecorder {
 public:
     std::string RoomId = "r1";
     int32_t MySeat = 0;
@@ -95,6 +97,8 @@ public:
     void SvrReplace(int32_t value, bool flag) override { Record("SvrReplace", value, flag); }
     void SetShareReplay(int32_t seat, bool flag) override { Record("SetShareReplay", seat, flag); }
 };
+
+using RecordingGameDoc = RecordingGameDocOf<IGameDisposerDoc_Base>;
 
 class RecordingConsortiaDoc : public IConsortiaDisposerDoc, public TableCallRecorder {
 public:
