@@ -1,0 +1,277 @@
+#include "lobby/frmLogin.h"
+
+#include <algorithm>
+
+#include "foundation/GamePublic.h"
+#include "foundation/LocalCfg.h"
+#include "foundation/Q_Types.h"
+#include "graphics/graphicFactoryInter.h"
+#include "lobby/LoginProcess.h"
+#include "lobby/WebPages.h"
+#include "platform/Clock.h"
+#include "platform/MessageLoop.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/SystemInfo.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/EditSprite.h"
+#include "sprites/GameBase.h"
+#include "sprites/LabelSprites.h"
+#include "sprites/q_Impl.h"
+
+namespace morvek {
+namespace {
+
+// The desktop colour numbers the dialog draws with.
+constexpr int32_t kColorWindow = 5;
+constexpr int32_t kColorWindowText = 8;
+constexpr int32_t kColorHighlight = 13;
+constexpr int32_t kColorBtnFace = 15;
+constexpr int32_t kColorBtnShadow = 16;
+constexpr int32_t kColorBtnText = 18;
+constexpr int32_t kColorBtnHighlight = 20;
+constexpr int32_t kColor3DDkShadow = 21;
+constexpr char kEscape = 0x1B;
+
+TfrmLogin*& OpenDialog() {
+    static TfrmLogin* dialog = nullptr;
+    return dialog;
+}
+
+TARGBColor32 SystemColor32(int32_t index) { return ColorToColor32(TColor(platform::SystemInfo::SystemColor(index))); }
+
+void SetDialogFont(TQFont& font, int32_t colorIndex) {
+    font.SetName(kLoginFontName);
+    font.SetSize(kLoginFontSize);
+    font.SetColor(SystemColor32(colorIndex));
+}
+
+TMessageBoxHost Resolved(TMessageBoxHost host) {
+    if (host.Loop == nullptr) host.Loop = platform::MessageLoop::Current();
+    if (host.Clock == nullptr) host.Clock = &platform::SystemClock();
+    if (host.Timer == nullptr) host.Timer = &platform::SystemMultimediaTimer();
+    return host;
+}
+
+}  // namespace
+
+TfrmLogin* ActiveLoginDialog() { return OpenDialog(); }
+
+// ---- the sprites ----
+
+VPlainButtonSprite::VPlainButtonSprite(const std::string& caption) : Caption(caption) {
+    SetDialogFont(Font, kColorBtnText);
+    TabStop = true;
+}
+
+void VPlainButtonSprite::Draw(AbstractSurface& Surface) {
+    AbstractCanvas& canvas = Surface.GetCanvas();
+    TRect r = GetAbsoluteRect();
+    if (GetFocused()) {
+        canvas.FillRect(r, SystemColor32(kColor3DDkShadow), false);
+        r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    }
+    const bool sunken = Down && GetHovered();
+    const TARGBColor32 light = SystemColor32(sunken ? kColorBtnShadow : kColorBtnHighlight);
+    const TARGBColor32 dark = SystemColor32(sunken ? kColorBtnHighlight : kColor3DDkShadow);
+    canvas.FillRect(r, dark, false);
+    canvas.FillRect(TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1}, light, false);
+    canvas.FillRect(TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, SystemColor32(kColorBtnShadow), false);
+    canvas.FillRect(TRect{r.Left + 1, r.Top + 1, r.Right - 2, r.Bottom - 2}, SystemColor32(kColorBtnFace), false);
+    const int32_t shift = sunken ? 1 : 0;
+    canvas.SetFont(Font);
+    canvas.DrawText(TRect{r.Left + shift, r.Top + shift, r.Right + shift, r.Bottom + shift}, 1, Caption, Font.Color());
+    AbstractSprite::Draw(Surface);
+}
+
+void VPlainButtonSprite::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    AbstractSprite::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft) return;
+    Down = true;
+    SetFocus();
+    Changed();
+}
+
+void VPlainButtonSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (Button == mbLeft && Down) {
+        Down = false;
+        Changed();
+    }
+    // The base clicks when the release is on the button.
+    AbstractSprite::MouseUp(Button, Shift, X, Y);
+}
+
+void VPlainButtonSprite::KeyPress(char& Key) {
+    if (Key != ' ') return;
+    Key = 0;
+    DoClick();
+}
+
+void VPanelSprite::Draw(AbstractSurface& Surface) {
+    Surface.GetCanvas().FillRect(GetAbsoluteRect(), Color, false);
+    AbstractSprite::Draw(Surface);
+}
+
+// ---- the form ----
+
+TfrmLogin::TfrmLogin(const TMessageBoxHost& host) : Host(Resolved(host)) {
+    if (Host.Loop == nullptr) throw Exception("The login dialog needs a message loop");
+    Window = platform::CreateFormWindow(*Host.Loop);
+    Window->SetCaption(kLoginCaption);
+    Window->SetClientSize(kLoginClientWidth, kLoginClientHeight);
+    if (Host.Owner != nullptr) Window->SetOwner(Host.Owner);
+    Window->SetFormProcedure([this](platform::Message& message) { FormProcedure(message); });
+    Screen = std::make_unique<VQScreen>(*Window, *Host.Clock, *Host.Timer);
+    Screen->SetForceFullRepaint(false);
+    Screen->SetFps(GamePublic().FrameRate);
+    Screen->SetAlign(alClient);
+    Game = std::make_unique<VGameBase>(GetGraphicFactory(), Screen.get(), 0);
+    CreateSprites();
+}
+
+TfrmLogin::~TfrmLogin() {
+    Window->SetFormProcedure({});
+    Game.reset();
+    Screen.reset();
+    Window->EndModal();
+}
+
+void TfrmLogin::CreateSprites() {
+    VSpriteEngine& engine = *Game->GetEngine();
+    auto* face = engine.AddSprite(std::make_unique<VPanelSprite>(SystemColor32(kColorBtnFace)));
+    face->SetWidth(kLoginClientWidth);
+    face->SetHeight(kLoginClientHeight);
+
+    auto addLabel = [&](const char* caption, int32_t top) {
+        auto* label = face->AddChild(std::make_unique<VLabelSprite>());
+        label->SetPosition(16, top + 4);
+        label->SetWidth(72);
+        label->SetHeight(14);
+        SetDialogFont(label->GetFont(), kColorWindowText);
+        label->SetCaption(caption);
+        return label;
+    };
+    auto addEdit = [&](int32_t top) {
+        // A sunken frame and the window colour behind the edit.
+        auto* frame = face->AddChild(std::make_unique<VPanelSprite>(SystemColor32(kColorBtnShadow)));
+        frame->SetPosition(88, top);
+        frame->SetWidth(152);
+        frame->SetHeight(21);
+        auto* back = face->AddChild(std::make_unique<VPanelSprite>(SystemColor32(kColorWindow)));
+        back->SetPosition(89, top + 1);
+        back->SetWidth(150);
+        back->SetHeight(19);
+        auto* edit = face->AddChild(std::make_unique<VEditSprite>());
+        edit->SetPosition(89, top + 1);
+        edit->SetWidth(150);
+        edit->SetHeight(19);
+        SetDialogFont(edit->GetFont(), kColorWindowText);
+        edit->SelectionColor = SystemColor32(kColorHighlight);
+        edit->CaretColor = SystemColor32(kColorWindowText);
+        edit->TabStop = true;
+        edit->ClipboardWindow = Window.get();
+        edit->SetOnEnter(TEditNotifyEvent::Of<&TfrmLogin::OkClick>(this));
+        return edit;
+    };
+    auto addButton = [&](const char* caption, int32_t left, int32_t width) {
+        auto* button = face->AddChild(std::make_unique<VPlainButtonSprite>(caption));
+        button->SetPosition(left, 88);
+        button->SetWidth(width);
+        button->SetHeight(23);
+        return button;
+    };
+
+    lblName = addLabel("用户名称：", 16);
+    edtName = addEdit(16);
+    lblPassword = addLabel("密    码：", 48);
+    edtPassword = addEdit(48);
+    // Shown as stars, and never handed to the clipboard (the edit refuses copy and cut for it).
+    edtPassword->PasswordChar = '*';
+    btnOK = addButton("确定", 16, 64);
+    btnCancel = addButton("取消", 88, 64);
+    btnRegist = addButton("注册新用户", 160, 80);
+    btnOK->OnClick = TSpriteNotifyEvent::Of<&TfrmLogin::OkClick>(this);
+    btnCancel->OnClick = TSpriteNotifyEvent::Of<&TfrmLogin::CancelClick>(this);
+    btnRegist->OnClick = TSpriteNotifyEvent::Of<&TfrmLogin::RegistClick>(this);
+
+    ITabFocusEngine& tabs = *engine.GetTabFocusEngine();
+    for (AbstractSprite* sprite : {static_cast<AbstractSprite*>(edtName), static_cast<AbstractSprite*>(edtPassword),
+                                   static_cast<AbstractSprite*>(btnOK), static_cast<AbstractSprite*>(btnCancel),
+                                   static_cast<AbstractSprite*>(btnRegist)})
+        tabs.AddSprite(sprite, 0);
+    engine.OnKeyPress = TEngineKeyPressEvent::Of<&TfrmLogin::EngineKeyPress>(this);
+    edtName->SetFocus();
+}
+
+void TfrmLogin::Close(bool Value) {
+    if (Closed) return;
+    Closed = true;
+    Result = Value;
+}
+
+void TfrmLogin::OkClick(AbstractSprite*) {
+    if (edtName->Text.empty() || edtPassword->Text.empty()) return;
+    Close(true);
+}
+
+void TfrmLogin::CancelClick(AbstractSprite*) { Close(false); }
+
+void TfrmLogin::RegistClick(AbstractSprite*) {
+    const std::string address = LocalCfg().RegularURL;
+    if (!address.empty()) OpenPlainPage(address);
+}
+
+void TfrmLogin::EngineKeyPress(VSpriteEngine* Sender, char& Key) {
+    if (Key == kEscape) {
+        Key = 0;
+        CancelClick(nullptr);
+    } else if (Key == '\r') {
+        Key = 0;
+        // Enter presses the focused button; anywhere else it is OK (an edit has answered already).
+        auto* button = dynamic_cast<VPlainButtonSprite*>(Sender->GetFocusedSprite());
+        if (button != nullptr)
+            button->DoClick();
+        else
+            OkClick(nullptr);
+    }
+}
+
+void TfrmLogin::FormProcedure(platform::Message& Message) {
+    // The close button ends the dialog with the result false.
+    if (Message.Msg == platform::WM_CLOSE) Close(false);
+}
+
+bool TfrmLogin::ShowModal() {
+    const platform::DisplayExtent display = platform::DisplaySize();
+    Window->SetPosition(std::max(0, (display.Width - Window->ClientWidth()) / 2),
+                        std::max(0, (display.Height - Window->ClientHeight()) / 2));
+    Window->Show();
+    Window->SetFocus();
+    Window->BeginModal();
+    TfrmLogin* outer = std::exchange(OpenDialog(), this);
+    struct EndModal {
+        platform::Window& window;
+        TfrmLogin* outer;
+        ~EndModal() {
+            window.EndModal();
+            OpenDialog() = outer;
+        }
+    } endModal{*Window, outer};
+    if (!Closed && !Host.Loop->RunModal([this] { return Closed; })) return false;
+    return Result;
+}
+
+bool ShowLoginDialog(const std::string& PresetName, std::string& User, std::string& Password) {
+    // Freed on every path once its nested loop has returned.
+    TfrmLogin form(MessageBoxHost());
+    form.edtName->SetText(PresetName);
+    form.edtName->GetHistory().Clear();
+    if (!form.ShowModal()) return false;
+    User = form.edtName->Text;
+    Password = form.edtPassword->Text;
+    return true;
+}
+
+void InstallLoginDialog() { SetLoginDialog(ShowLoginDialog); }
+
+}  // namespace morvek

@@ -1,0 +1,104 @@
+#pragma once
+
+// The login dialog: a small window of its own asking for the player's name and password, with a
+// button that opens the registration page. It runs modal on the message boxes' host.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphics/Q_DrawText.h"
+#include "sprites/MessageBox.h"
+#include "sprites/Sprites.h"
+
+namespace morvek {
+
+class VEditSprite;
+class VGameBase;
+class VLabelSprite;
+
+constexpr char kLoginCaption[] = "Morvek -- 登陆";
+constexpr int32_t kLoginClientWidth = 256;
+constexpr int32_t kLoginClientHeight = 125;
+constexpr char kLoginFontName[] = "宋体";
+constexpr int32_t kLoginFontSize = 9;
+
+// A push button drawn in the desktop's button colours: a face, a raised (pressed: sunken) edge and
+// its caption; a dark frame while it has the focus.
+class VPlainButtonSprite : public AbstractSprite {
+public:
+    explicit VPlainButtonSprite(const std::string& Caption);
+    void Draw(AbstractSurface& Surface) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    // Space clicks the focused button.
+    void KeyPress(char& Key) override;
+
+    std::string Caption;
+    TQFont Font;
+
+private:
+    bool Down = false;
+};
+
+// A plain rectangle of one colour: the dialog's face and the edits' frames.
+class VPanelSprite : public AbstractSprite {
+public:
+    explicit VPanelSprite(TARGBColor32 Color) : Color(Color) {}
+    void Draw(AbstractSurface& Surface) override;
+    TARGBColor32 Color;
+};
+
+class TfrmLogin {
+public:
+    explicit TfrmLogin(const TMessageBoxHost& Host);
+    // The sprites first, then the screen, then the window.
+    ~TfrmLogin();
+    TfrmLogin(const TfrmLogin&) = delete;
+    TfrmLogin& operator=(const TfrmLogin&) = delete;
+
+    // Centres the window, shows it modal and dispatches until OK, Cancel or a close: the result
+    // flag (false also when the loop was told to quit).
+    bool ShowModal();
+    bool GetResult() const { return Result; }
+
+    // OK only with both fields filled in; otherwise nothing happens.
+    void OkClick(AbstractSprite* Sender);
+    void CancelClick(AbstractSprite* Sender);
+    // The registration page, when one is configured; the dialog stays open.
+    void RegistClick(AbstractSprite* Sender);
+
+    platform::Window& GetWindow() { return *Window; }
+    VGameBase& GetGame() { return *Game; }
+
+    VLabelSprite* lblName = nullptr;
+    VLabelSprite* lblPassword = nullptr;
+    VEditSprite* edtName = nullptr;
+    VEditSprite* edtPassword = nullptr;
+    VPlainButtonSprite* btnOK = nullptr;
+    VPlainButtonSprite* btnCancel = nullptr;
+    VPlainButtonSprite* btnRegist = nullptr;
+
+private:
+    void CreateSprites();
+    void FormProcedure(platform::Message& Message);
+    void EngineKeyPress(VSpriteEngine* Sender, char& Key);
+    void Close(bool Value);
+
+    TMessageBoxHost Host;
+    std::unique_ptr<platform::Window> Window;
+    std::unique_ptr<AbstractScreen> Screen;
+    std::unique_ptr<VGameBase> Game;
+    bool Result = false;
+    bool Closed = false;
+};
+
+// The open dialog (while its nested loop runs), null when none is.
+TfrmLogin* ActiveLoginDialog();
+
+// The dialog as the login asks for it: the name preset, the texts of both edits on OK.
+bool ShowLoginDialog(const std::string& PresetName, std::string& User, std::string& Password);
+// Makes the login use this dialog; the program entry calls it once at start-up.
+void InstallLoginDialog();
+
+}  // namespace morvek

@@ -1,0 +1,278 @@
+#include "lobby/frmLogin.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/LocalCfg.h"
+#include "graphics/Q_DrawTextCache.h"
+#include "lobby/LoginProcess.h"
+#include "lobby/WebPages.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeGlyphRasterizer.h"
+#include "platform/HiddenWindow.h"
+#include "platform/Input.h"
+#include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/EditSprite.h"
+#include "sprites/GameBase.h"
+#include "sprites/LabelSprites.h"
+
+namespace morvek {
+namespace {
+
+using namespace platform;
+
+// A fake clock, manual frame timers, a null display and glyphs of fixed widths. The steps are
+// posted to a hidden window before the dialog opens and run one after the other inside its loop.
+class LoginDialogTest : public ::testing::Test {
+public:
+    LoginDialogTest() {
+        rasterizer.SetWidth(u'A', 6);
+        rasterizer.SetHeight(12);
+        SetNullDisplaySize(1024, 768);
+        previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timer, &main});
+        previousWindow_ =
+            BrowserWindowOpener().Set([this](const std::string& address, const std::string&, const std::string&, int,
+                                             int, bool) { pages.push_back(address); });
+        LocalCfg() = TLocalCfg{};
+    }
+    ~LoginDialogTest() override {
+        SetMessageBoxHost(previousHost_);
+        BrowserWindowOpener().Set(previousWindow_);
+        LocalCfg() = TLocalCfg{};
+    }
+
+    void Then(std::function<void()> step) { steps_.push_back(std::move(step)); }
+    // Opens the dialog through the login's hook and runs the queued steps inside it.
+    void Start() { stepper_.Post(WM_USER, 0, 0); }
+    bool Run(const std::string& preset = "") {
+        Start();
+        return ShowLoginDialog(preset, user, password);
+    }
+
+    TfrmLogin& Dialog() { return *ActiveLoginDialog(); }
+    InputTranslator& Input() { return Dialog().GetWindow().Input(); }
+    void Frame() {
+        clock.Advance(40);
+        timer.FireAll();
+        loop.ProcessMessages();
+    }
+    void Key(uint16_t key, uint8_t modifiers = 0) {
+        Input().KeyDown(key, modifiers);
+        Input().KeyUp(key, modifiers);
+        loop.ProcessMessages();
+    }
+    void Type(const std::string& text) {
+        Input().Text(text, 0);
+        loop.ProcessMessages();
+    }
+    void Click(AbstractSprite& sprite) {
+        const TRect r = sprite.CalcAbsoluteRect();
+        const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
+        Input().MouseMove(x, y, 0);
+        Input().MouseButton(MouseButtonKind::Left, true, x, y, 0);
+        Input().MouseButton(MouseButtonKind::Left, false, x, y, 0);
+        loop.ProcessMessages();
+    }
+    AbstractSprite* Focused() { return Dialog().GetGame().GetEngine()->GetFocusedSprite(); }
+
+    FakeGlyphRasterizer rasterizer;
+    FakeClock clock;
+    TDrawTextCache cache{rasterizer, clock};
+    ScopedDrawTextCache scoped{cache};
+    ManualMultimediaTimer timer;
+    MessageLoop loop{clock};
+    NullWindow main{loop, 800, 600};
+    std::vector<std::string> pages;
+    std::string user = "untouched";
+    std::string password = "untouched";
+
+private:
+    void Step(Message& message) {
+        if (message.Msg != WM_USER || steps_.empty()) return;
+        auto step = std::move(steps_.front());
+        steps_.pop_front();
+        step();
+        if (!steps_.empty()) stepper_.Post(WM_USER, 0, 0);
+    }
+
+    std::deque<std::function<void()>> steps_;
+    HiddenWindow stepper_{[this](Message& m) { Step(m); }, &loop};
+    TMessageBoxHost previousHost_;
+    BrowserWindowHook previousWindow_;
+};
+
+TEST_F(LoginDialogTest, ShowsTheFormsTextsAndPresetNameAndStarsThePassword) {
+    Then([&] {
+        TfrmLogin& d = Dialog();
+        EXPECT_EQ(d.GetWindow().Caption(), "Morvek -- 登陆");
+        EXPECT_EQ(d.GetWindow().ClientWidth(), 256);
+        EXPECT_EQ(d.GetWindow().ClientHeight(), 125);
+        EXPECT_TRUE(d.GetWindow().Visible());
+        EXPECT_EQ(d.lblName->GetCaption(), "用户名称：");
+        EXPECT_EQ(d.lblPassword->GetCaption(), "密    码：");
+        EXPECT_EQ(d.btnOK->Caption, "确定");
+        EXPECT_EQ(d.btnCancel->Caption, "取消");
+        EXPECT_EQ(d.btnRegist->Caption, "注册新用户");
+        EXPECT_EQ(d.lblName->GetFont().Name(), "宋体");
+        EXPECT_EQ(d.lblName->GetFont().Size(), 9);
+        EXPECT_EQ(d.edtName->Text, "bob");
+        EXPECT_EQ(d.edtPassword->PasswordChar, '*');
+        EXPECT_EQ(Focused(), d.edtName);
+        Frame();
+        Click(*d.btnCancel);
+    });
+    EXPECT_FALSE(Run("bob"));
+    EXPECT_EQ(user, "untouched");
+    EXPECT_EQ(ActiveLoginDialog(), nullptr);
+    EXPECT_EQ(loop.ModalDepth(), 0);
+}
+
+// Every way of answering, and what the login receives.
+TEST_F(LoginDialogTest, AnswersByButtonsKeysAndClose) {
+    struct Case {
+        const char* name;
+        std::function<void(LoginDialogTest&)> answer;
+        bool result;
+    };
+    const std::vector<Case> cases = {
+        {"OK button", [](LoginDialogTest& t) { t.Click(*t.Dialog().btnOK); }, true},
+        {"Enter in the password", [](LoginDialogTest& t) { t.Key(VK_RETURN); }, true},
+        {"Enter in the name",
+         [](LoginDialogTest& t) {
+             t.Dialog().edtName->SetFocus();
+             t.Key(VK_RETURN);
+         },
+         true},
+        {"Cancel button", [](LoginDialogTest& t) { t.Click(*t.Dialog().btnCancel); }, false},
+        {"Escape", [](LoginDialogTest& t) { t.Key(VK_ESCAPE); }, false},
+        {"close button",
+         [](LoginDialogTest& t) {
+             t.Dialog().GetWindow().RequestClose();
+             t.loop.ProcessMessages();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        user = password = "untouched";
+        Then([&] {
+            Type("al");
+            Key(VK_TAB);
+            EXPECT_EQ(Focused(), Dialog().edtPassword);
+            Type("Secret");
+            c.answer(*this);
+        });
+        EXPECT_EQ(Run(), c.result);
+        EXPECT_EQ(user, c.result ? "al" : "untouched");
+        EXPECT_EQ(password, c.result ? "Secret" : "untouched");
+        EXPECT_EQ(ActiveLoginDialog(), nullptr);
+    }
+}
+
+TEST_F(LoginDialogTest, OkWithAnEmptyFieldDoesNothing) {
+    Then([&] {
+        Click(*Dialog().btnOK);  // both empty
+        EXPECT_NE(ActiveLoginDialog(), nullptr);
+        Type("al");
+        Key(VK_RETURN);  // no password
+        Dialog().edtPassword->SetText("pw");
+        Dialog().edtName->SetText("");
+        Click(*Dialog().btnOK);  // no name
+        EXPECT_FALSE(Dialog().GetResult());
+        Dialog().edtName->SetText("al");
+        Click(*Dialog().btnOK);
+    });
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(user, "al");
+    EXPECT_EQ(password, "pw");
+}
+
+TEST_F(LoginDialogTest, TabRunsNamePasswordOkCancelRegister) {
+    Then([&] {
+        TfrmLogin& d = Dialog();
+        const std::vector<AbstractSprite*> order = {d.edtPassword, d.btnOK, d.btnCancel, d.btnRegist, d.edtName};
+        for (AbstractSprite* expected : order) {
+            Key(VK_TAB);
+            EXPECT_EQ(Focused(), expected);
+        }
+        // Enter on a focused button presses that button.
+        Key(VK_TAB);
+        Key(VK_TAB);
+        Key(VK_TAB);
+        ASSERT_EQ(Focused(), d.btnCancel);
+        Key(VK_RETURN);
+    });
+    EXPECT_FALSE(Run("bob"));
+}
+
+TEST_F(LoginDialogTest, RegisterOpensTheConfiguredPageAndTheDialogStays) {
+    LocalCfg().RegularURL = "http://example.invalid/reg";
+    Then([&] {
+        Click(*Dialog().btnRegist);
+        EXPECT_EQ(pages, std::vector<std::string>{"http://example.invalid/reg"});
+        EXPECT_NE(ActiveLoginDialog(), nullptr);
+        LocalCfg().RegularURL.clear();
+        Click(*Dialog().btnRegist);
+        EXPECT_EQ(pages.size(), 1u);
+        Click(*Dialog().btnCancel);
+    });
+    EXPECT_FALSE(Run());
+}
+
+TEST_F(LoginDialogTest, PasswordNeverReachesTheClipboard) {
+    Then([&] {
+        Dialog().GetWindow().SetClipboardText("before");
+        Type("al");
+        Key(VK_TAB);
+        Type("Secret");
+        VEditSprite& edit = *Dialog().edtPassword;
+        Key(VK_HOME);
+        Key(VK_END, kShiftBitShift);
+        ASSERT_NE(edit.SelStart, edit.SelAnchor);
+        Key('C', kShiftBitCtrl);
+        Key('X', kShiftBitCtrl);
+        EXPECT_EQ(Dialog().GetWindow().ClipboardText(), "before");
+        EXPECT_EQ(edit.Text, "Secret");
+        // The name still copies as any edit does.
+        Dialog().edtName->SetFocus();
+        Key(VK_HOME);
+        Key(VK_END, kShiftBitShift);
+        Key('C', kShiftBitCtrl);
+        EXPECT_EQ(Dialog().GetWindow().ClipboardText(), "al");
+        Key(VK_ESCAPE);
+    });
+    EXPECT_FALSE(Run());
+}
+
+TEST_F(LoginDialogTest, InstallMakesTheLoginAskThroughTheDialog) {
+    LocalCfg().UserName = "bob";
+    const TLoginDialogFunction old = SetLoginDialog({});
+    InstallLoginDialog();
+    Then([&] {
+        EXPECT_EQ(Dialog().edtName->Text, "bob");
+        Key(VK_TAB);
+        Type("pw");
+        Key(VK_RETURN);
+    });
+    ASSERT_FALSE(IsLaunchedByLauncher());
+    Start();
+    std::string u, p, id = "x";
+    bool plain = false;
+    EXPECT_TRUE(GetLoginCredentials(u, p, id, plain));
+    EXPECT_EQ(u, "bob");
+    EXPECT_EQ(p, "pw");
+    EXPECT_EQ(id, "");
+    EXPECT_TRUE(plain);
+    SetLoginDialog(old);
+}
+
+}  // namespace
+}  // namespace morvek
