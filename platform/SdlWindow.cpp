@@ -230,6 +230,24 @@ public:
         borderless_ = value;
         SDL_SetWindowBordered(window_, value ? SDL_FALSE : SDL_TRUE);
     }
+    void SetSingleBorder() override {
+        borderless_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, SDL_FALSE);
+    }
+    void Minimize() override {
+        minimized_ = true;
+        SDL_MinimizeWindow(window_);
+    }
+    void Restore() override {
+        minimized_ = false;
+        SDL_RestoreWindow(window_);
+        SDL_RaiseWindow(window_);
+    }
+    void Hide() override {
+        visible_ = false;
+        SDL_HideWindow(window_);
+    }
     void SetOwner(Window* owner) override {
         owner_ = owner;
         auto* native = owner ? static_cast<SDL_Window*>(owner->NativeWindow()) : nullptr;
@@ -278,6 +296,9 @@ public:
                     case SDL_WINDOWEVENT_FOCUS_GAINED: FocusChanged(true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: FocusChanged(false); break;
                     case SDL_WINDOWEVENT_LEAVE: Input().MouseLeft(); break;
+                    // The window system's own minimise box and task-bar clicks.
+                    case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
+                    case SDL_WINDOWEVENT_RESTORED: minimized_ = false; break;
                     case SDL_WINDOWEVENT_CLOSE: Loop().PostInput(Handle(), WM_CLOSE, 0, 0); break;
                     default: break;
                 }

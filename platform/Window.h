@@ -99,6 +99,18 @@ public:
     // The form without frame and caption bar (set before Show).
     virtual void SetBorderless(bool value) { borderless_ = value; }
     bool Borderless() const { return borderless_; }
+    // The main form's frame: caption bar with system menu and minimise box, a size the user cannot
+    // drag (borderless off).
+    virtual void SetSingleBorder() { borderless_ = false; }
+    // Down to the task bar; Restore brings it back and raises it above the others with the focus.
+    virtual void Minimize() { minimized_ = true; }
+    virtual void Restore() {
+        minimized_ = false;
+        FocusChanged(true);
+    }
+    bool Minimized() const { return minimized_; }
+    // Off the screen and the task bar until the next Show.
+    virtual void Hide() { visible_ = false; }
     // Kept above the owner while both live (null: none). The owner must outlive the window.
     virtual void SetOwner(Window* owner) { owner_ = owner; }
     Window* Owner() const { return owner_; }
@@ -143,6 +155,7 @@ protected:
     bool focused_ = false;
     int32_t cursor_ = 0;
     bool borderless_ = false;
+    bool minimized_ = false;
     Window* owner_ = nullptr;
     int32_t left_ = 0;
     int32_t top_ = 0;

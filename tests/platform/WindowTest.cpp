@@ -194,6 +194,24 @@ TEST_F(WindowTest, PresentCopiesOnlyItsRectanglesInsideTheClientIgnoringAlpha) {
     EXPECT_EQ(window.Presents().size(), 1u);  // nothing shown, nothing logged
 }
 
+TEST_F(WindowTest, AMinimisedOrHiddenFormComesBackRaisedWithTheFocus) {
+    window.SetBorderless(true);
+    window.SetSingleBorder();
+    EXPECT_FALSE(window.Borderless());
+    window.Show();
+    window.Minimize();
+    EXPECT_TRUE(window.Minimized());
+    EXPECT_TRUE(window.Visible());  // still on the task bar
+    window.Restore();
+    EXPECT_FALSE(window.Minimized());
+    EXPECT_TRUE(window.Focused());
+    EXPECT_EQ(Run(), (std::vector<std::string>{"focus"}));
+    window.Hide();
+    EXPECT_FALSE(window.Visible());
+    window.Show();
+    EXPECT_TRUE(window.Visible());
+}
+
 TEST_F(WindowTest, FocusAndMouseModifiersArriveAsMessages) {
     window.SetFocus();
     window.SetFocus();
