@@ -128,19 +128,25 @@ SdlEvents& Events() {
 
 class SdlWindow : public Window {
 public:
-    explicit SdlWindow(MessageLoop& loop, bool shaped) : Window(loop) {
+    SdlWindow(MessageLoop& loop, const FormWindowStyle& style) : Window(loop) {
         EnsureVideo();
+        // The window system reads these only when the window is made.
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (style.AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (style.SkipTaskbar) flags |= SDL_WINDOW_SKIP_TASKBAR;
         // Only a window made shaped takes a shape; where the system has none it is an ordinary one.
-        if (shaped) {
-            window_ = SDL_CreateShapedWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        if (style.Shaped) {
+            window_ = SDL_CreateShapedWindow("", 0, 0, 1, 1, flags | SDL_WINDOW_BORDERLESS);
             if (window_)
                 shaped_ = true;
             else
                 DebugOutput(std::string("No shaped window, a rectangular one instead: ") + SDL_GetError());
         }
-        if (!window_)
-            window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, SDL_WINDOW_HIDDEN);
+        if (!window_) window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1, flags);
         if (!window_) throw std::runtime_error(std::string("Cannot make a window: ") + SDL_GetError());
+        const Uint32 made = SDL_GetWindowFlags(window_);
+        alwaysOnTop_ = (made & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
+        skipTaskbar_ = (made & SDL_WINDOW_SKIP_TASKBAR) != 0;
         id_ = SDL_GetWindowID(window_);
         Events().Register(id_, this);
         loop.SetEventSource(&Events());
@@ -424,7 +430,13 @@ private:
 }  // namespace
 
 std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, bool shaped) {
-    return std::make_unique<SdlWindow>(loop, shaped);
+    FormWindowStyle style;
+    style.Shaped = shaped;
+    return CreateSdlWindow(loop, style);
+}
+
+std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, const FormWindowStyle& style) {
+    return std::make_unique<SdlWindow>(loop, style);
 }
 
 DisplayExtent SdlDisplaySize() {

@@ -261,6 +261,11 @@ NullWindow::NullWindow(MessageLoop& loop, int32_t clientWidth, int32_t clientHei
     SetClientSize(clientWidth, clientHeight);
 }
 
+NullWindow::NullWindow(MessageLoop& loop, const FormWindowStyle& style) : NullWindow(loop) {
+    alwaysOnTop_ = style.AlwaysOnTop;
+    skipTaskbar_ = style.SkipTaskbar;
+}
+
 void NullWindow::SetClientSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -319,8 +324,14 @@ void SetWindowBackend(WindowBackend backend) { currentBackend.store(backend); }
 WindowBackend CurrentWindowBackend() { return currentBackend.load(); }
 
 std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, bool shaped) {
-    if (CurrentWindowBackend() == WindowBackend::Sdl) return CreateSdlWindow(loop, shaped);
-    return std::make_unique<NullWindow>(loop);
+    FormWindowStyle style;
+    style.Shaped = shaped;
+    return CreateFormWindow(loop, style);
+}
+
+std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, const FormWindowStyle& style) {
+    if (CurrentWindowBackend() == WindowBackend::Sdl) return CreateSdlWindow(loop, style);
+    return std::make_unique<NullWindow>(loop, style);
 }
 
 }  // namespace morvek::platform

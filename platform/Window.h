@@ -16,6 +16,16 @@ enum class MouseButtonKind { Left, Right, Middle };
 
 class Window;
 
+// How a form's window is made: the window system takes these only when it creates the window.
+struct FormWindowStyle {
+    // Can take SetShape (SDL makes those apart from the others).
+    bool Shaped = false;
+    // Above every other window, not only above its owner.
+    bool AlwaysOnTop = false;
+    // No entry in the task bar or the window switcher.
+    bool SkipTaskbar = false;
+};
+
 // Turns one window's raw input, from either backend, into the system's input messages on the
 // loop's queue: key-downs and the WM_CHAR its TranslateMessage made, text as GBK characters,
 // buttons with double clicks and capture, moves with enter and leave.
@@ -125,6 +135,9 @@ public:
     // that cannot be shaped stays rectangular and says so in one debug-output line.
     virtual void SetShape(const std::vector<TRect>& rects) { shape_ = rects; }
     const std::vector<TRect>& Shape() const { return shape_; }
+    // As the window was made (FormWindowStyle).
+    bool AlwaysOnTop() const { return alwaysOnTop_; }
+    bool InTaskbar() const { return !skipTaskbar_; }
     // The pointer in display coordinates.
     virtual TPoint GlobalCursorPos() = 0;
     // What the system's close box does: WM_CLOSE to the client, through the queue.
@@ -160,6 +173,8 @@ protected:
     int32_t left_ = 0;
     int32_t top_ = 0;
     std::vector<TRect> shape_;
+    bool alwaysOnTop_ = false;
+    bool skipTaskbar_ = false;
 
 private:
     void Procedure(Message& message);
@@ -179,6 +194,7 @@ private:
 class NullWindow : public Window {
 public:
     explicit NullWindow(MessageLoop& loop, int32_t clientWidth = 0, int32_t clientHeight = 0);
+    NullWindow(MessageLoop& loop, const FormWindowStyle& style);
 
     void SetCaption(std::string_view gbk) override { caption_ = gbk; }
     void SetClientSize(int32_t width, int32_t height) override;
@@ -247,7 +263,9 @@ WindowBackend CurrentWindowBackend();
 // throws a clear error.
 // A shaped window can take SetShape on every backend (SDL makes those apart from the others).
 std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, bool shaped = false);
+std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, const FormWindowStyle& style);
 // The SDL backend's window (also for tests that need a real one).
 std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, bool shaped = false);
+std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, const FormWindowStyle& style);
 
 }  // namespace morvek::platform

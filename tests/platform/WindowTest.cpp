@@ -220,6 +220,20 @@ TEST_F(WindowTest, FocusAndMouseModifiersArriveAsMessages) {
     EXPECT_TRUE(window.Focused());
 }
 
+TEST(NullWindowStyleTest, AFormWindowKeepsTheStyleItWasMadeWith) {
+    FakeClock clock;
+    MessageLoop loop{clock};
+    FormWindowStyle style;
+    style.AlwaysOnTop = true;
+    style.SkipTaskbar = true;
+    const auto guide = CreateFormWindow(loop, style);
+    EXPECT_TRUE(guide->AlwaysOnTop());
+    EXPECT_FALSE(guide->InTaskbar());
+    const auto form = CreateFormWindow(loop);
+    EXPECT_FALSE(form->AlwaysOnTop());
+    EXPECT_TRUE(form->InTaskbar());
+}
+
 TEST(SdlBackendTest, WithoutADisplayMakingAWindowIsAClearError) {
     FakeClock clock;
     MessageLoop loop(clock);

@@ -17,6 +17,7 @@
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -183,6 +184,41 @@ TEST_F(SdlWindowXvfbTest, AShapedBorderlessWindowTakesItsShapeAndPlace) {
     shaped->SetClient([&](Message& m) { closes.push_back(m.Msg); });
     loop.ProcessMessages();
     EXPECT_NE(std::find(closes.begin(), closes.end(), WM_CLOSE), closes.end());
+}
+
+// A guide-like window: on top of everything and out of the task bar, as the window manager reads it.
+TEST_F(SdlWindowXvfbTest, AlwaysOnTopAndNoTaskbarEntryReachTheWindowsState) {
+    FormWindowStyle style;
+    style.Shaped = true;
+    style.AlwaysOnTop = true;
+    style.SkipTaskbar = true;
+    auto guide = CreateFormWindow(loop, style);
+    EXPECT_TRUE(guide->AlwaysOnTop());
+    EXPECT_FALSE(guide->InTaskbar());
+    EXPECT_FALSE(window->AlwaysOnTop());
+    EXPECT_TRUE(window->InTaskbar());
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(guide->NativeWindow()), &info));
+    Display* display = info.info.x11.display;
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
+                                 &after, &data),
+              Success);
+    std::vector<std::string> names;
+    for (unsigned long i = 0; i < count; ++i) {
+        char* name = XGetAtomName(display, reinterpret_cast<Atom*>(data)[i]);
+        names.emplace_back(name);
+        XFree(name);
+    }
+    if (data) XFree(data);
+    EXPECT_NE(std::find(names.begin(), names.end(), "_NET_WM_STATE_ABOVE"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "_NET_WM_STATE_SKIP_TASKBAR"), names.end());
 }
 
 }  // namespace
