@@ -1,0 +1,147 @@
+#include "platform/InstanceSignal.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/DebugOutput.h"
+
+namespace morvek::platform {
+namespace {
+
+// A signal on the wire: these four bytes, then the message number, little-endian.
+constexpr char kMagic[4] = {'M', 'V', 'K', 'S'};
+constexpr size_t kFrameSize = 8;
+constexpr char kTaken = 'A';
+// How long either side waits for the other's bytes before giving up on the connection.
+constexpr int kPeerWaitMs = 2000;
+
+socklen_t ChannelAddress(const std::string& className, sockaddr_un& address) {
+    const std::string name = InstanceChannelName(className);
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    // Abstract namespace: a leading NUL, no file on disk, gone with the last socket.
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+}
+
+// Reads exactly size bytes unless the peer is silent for kPeerWaitMs, closes or sends more.
+bool ReadExactly(int fd, char* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, kPeerWaitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = recv(fd, data + got, size - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool SameUser(int connection) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
+           peer.uid == getuid();
+}
+
+}  // namespace
+
+std::string InstanceChannelName(const std::string& className) {
+    if (className.empty() || className.size() > kMaxInstanceClassName)
+        throw std::invalid_argument("Instance class name empty or longer than " +
+                                    std::to_string(kMaxInstanceClassName) + " bytes");
+    return "morvek-instance/" + std::to_string(getuid()) + "/" + className;
+}
+
+InstanceListener::InstanceListener(const std::string& className, std::function<void(uint32_t)> callback)
+    : callback_(std::move(callback)) {
+    sockaddr_un address{};
+    const socklen_t length = ChannelAddress(className, address);
+    socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket_ < 0) throw std::runtime_error(std::string("Cannot make the instance socket: ") + strerror(errno));
+    if (bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(socket_, 4) != 0) {
+        const std::string error = strerror(errno);
+        close(socket_);
+        throw std::runtime_error("Cannot listen for a second start (" + className + "): " + error);
+    }
+    stop_ = eventfd(0, EFD_CLOEXEC);
+    if (stop_ < 0) {
+        close(socket_);
+        throw std::runtime_error(std::string("Cannot make the instance listener's stop event: ") + strerror(errno));
+    }
+    thread_ = std::thread([this] { ThreadMain(); });
+}
+
+InstanceListener::~InstanceListener() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(stop_, &one, sizeof one);
+    thread_.join();
+    close(socket_);
+    close(stop_);
+}
+
+void InstanceListener::ThreadMain() {
+    for (;;) {
+        pollfd p[2] = {{stop_, POLLIN, 0}, {socket_, POLLIN, 0}};
+        if (poll(p, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (p[0].revents != 0) return;
+        if ((p[1].revents & POLLIN) == 0) continue;
+        const int connection = accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) continue;
+        Serve(connection);
+        close(connection);
+    }
+}
+
+void InstanceListener::Serve(int connection) {
+    if (!SameUser(connection)) {
+        DebugOutput("Instance signal from another user dropped");
+        return;
+    }
+    char frame[kFrameSize];
+    if (!ReadExactly(connection, frame, kFrameSize) || std::memcmp(frame, kMagic, sizeof kMagic) != 0) {
+        DebugOutput("Malformed instance signal dropped");
+        return;
+    }
+    uint32_t message = 0;
+    for (int i = 3; i >= 0; --i) message = (message << 8) | static_cast<uint8_t>(frame[4 + i]);
+    if (callback_) callback_(message);
+    send(connection, &kTaken, 1, MSG_NOSIGNAL);
+}
+
+std::unique_ptr<InstanceListener> Listen(const std::string& className, std::function<void(uint32_t)> callback) {
+    return std::make_unique<InstanceListener>(className, std::move(callback));
+}
+
+bool Signal(const std::string& className, uint32_t message) {
+    sockaddr_un address{};
+    const socklen_t length = ChannelAddress(className, address);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool taken = false;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+        char frame[kFrameSize];
+        std::memcpy(frame, kMagic, sizeof kMagic);
+        for (int i = 0; i < 4; ++i) frame[4 + i] = static_cast<char>((message >> (8 * i)) & 0xFF);
+        char answer = 0;
+        taken = send(fd, frame, kFrameSize, MSG_NOSIGNAL) == static_cast<ssize_t>(kFrameSize) &&
+                ReadExactly(fd, &answer, 1) && answer == kTaken;
+    }
+    close(fd);
+    return taken;
+}
+
+}  // namespace morvek::platform

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// How a second start of the program finds the running client and wakes it: the running client's
+// main window listens under its window class name; the second start signals that name. The
+// channel is an abstract Unix socket named from the class name and the user id, so only the same
+// user's programs meet; a peer of another user (checked again on every connection) and any bytes
+// that are not one well-formed signal are dropped unanswered.
+namespace morvek::platform {
+
+// Longest class name a channel can be named from.
+constexpr size_t kMaxInstanceClassName = 64;
+
+class InstanceListener {
+public:
+    // The callback runs on the listener's own thread with the message number of each signal taken;
+    // it should only post (MessageLoop::PostMessage is safe from any thread). Throws a clear error
+    // when the name is too long or another listener of this user already has it.
+    InstanceListener(const std::string& className, std::function<void(uint32_t message)> callback);
+    // Stops and joins the thread; a signal arriving after that finds no listener.
+    ~InstanceListener();
+    InstanceListener(const InstanceListener&) = delete;
+    InstanceListener& operator=(const InstanceListener&) = delete;
+
+private:
+    void ThreadMain();
+    void Serve(int connection);
+
+    int socket_ = -1;
+    int stop_ = -1;  // eventfd that ends the thread
+    std::function<void(uint32_t)> callback_;
+    std::thread thread_;
+};
+
+// The abstract socket name (without its leading NUL) a class name listens under for this user.
+std::string InstanceChannelName(const std::string& className);
+
+// Starts listening under the class name (see InstanceListener).
+std::unique_ptr<InstanceListener> Listen(const std::string& className, std::function<void(uint32_t message)> callback);
+
+// Sends the message to the listener of this user under the class name: true when one took it (it
+// answers once its callback has run), false when none listens or it did not answer in time.
+bool Signal(const std::string& className, uint32_t message);
+
+}  // namespace morvek::platform
