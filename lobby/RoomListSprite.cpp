@@ -16,8 +16,7 @@ constexpr int32_t kMaxFigures = 4;
 }  // namespace
 
 VRoomListCellValue RoomCellValue(const TtagRoom& room) {
-    return VRoomListCellValue(room.Name,
-                              room.Flag2 ? VRoomListCellValue::StatePlaying : VRoomListCellValue::StateFree,
+    return VRoomListCellValue(room.Name, room.Flag2 ? VRoomListCellValue::StatePlaying : VRoomListCellValue::StateFree,
                               room.Value1, room.Value2);
 }
 
@@ -35,16 +34,11 @@ std::vector<VRoomListCellValue> RoomCellValues(const TRoomList& rooms, bool filt
 std::vector<TPoint> RoomFigurePositions(int32_t playerCount, int32_t secondNumber) {
     if (playerCount == 0 && secondNumber == 0) return {};
     switch (playerCount) {
-        case 1:
-            return {{69, 54}};
-        case 2:
-            return {{59, 54}, {78, 54}};
-        case 3:
-            return {{68, 42}, {58, 64}, {78, 64}};
-        case 4:
-            return {{59, 42}, {78, 42}, {59, 64}, {78, 64}};
-        default:
-            return {};
+        case 1: return {{69, 54}};
+        case 2: return {{59, 54}, {78, 54}};
+        case 3: return {{68, 42}, {58, 64}, {78, 64}};
+        case 4: return {{59, 42}, {78, 42}, {59, 64}, {78, 64}};
+        default: return {};
     }
 }
 

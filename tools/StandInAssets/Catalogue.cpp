@@ -195,7 +195,7 @@ std::vector<Description> Descriptions() {
                                    .Button("FLScrollBar", 12, 20, "")
                                    .Button("FLScrollDown", 12, 12, "")
                                    .Button("FLScrollUp", 12, 12, "")
-                                   .Buttons("ScrollBtns", 16, 16, {"上", "下"})
+                                   .Buttons("ScrollBtns", 16, 16, {"上", "下", "滑块"})
                                    .Panel("Leaguer_BC", 320, 360, "会员")
                                    .Button("Leaguer_Close", 20, 20, "×")
                                    .Button("Leaguer_Search", 60, 24, "查找")
