@@ -12,7 +12,9 @@ TfrmAddReplayData::TfrmAddReplayData()
     : TDeveloperForm("添加玩家录像数据", 650, 350),
       file_("MORVEK", platform::Paths::ProgramFolder() + "MORVEKReplay.rpy", 5, 0) {
     AddControl({"btnAdd", Kind::Button, "添 加", {4, 4, 84, 28}, [this] { Add(); }});
-    AddControl({"MemoReplayData", Kind::Memo, "", {0, 32, 650, 350}, {}});
+    AddControl({"MemoReplayData", Kind::Memo, "", {0, 32, 650, 350}, {}, [this](const std::string& text) {
+                    MemoReplayData = text;
+                }});
 }
 
 TfrmAddReplayData::~TfrmAddReplayData() { file_.CloseFile(); }

@@ -7,10 +7,16 @@
 
 #include "platform/Rect.h"
 #include "platform/Window.h"
+#include "sprites/MessageBox.h"
 
-// The developer forms: plain windows of the window service holding buttons, edits, a check box
-// and a memo as rectangles with their captions. A left click on a button runs it.
+// The developer forms: small windows of their own drawn in the desktop's colours, holding push
+// buttons, labels, edits, check boxes and a memo. The mouse and the keyboard reach them through a
+// sprite screen like the login dialog's.
 namespace morvek {
+
+class AbstractScreen;
+class AbstractSprite;
+class VGameBase;
 
 // True with the build option MORVEK_DEVELOPER_FORMS or the environment variable
 // MORVEK_DEVELOPER_FORMS=1 (read once).
@@ -28,17 +34,27 @@ private:
     int previous_;
 };
 
+// A memo holds a whole message log: it is given the room of the largest log the form loads.
+constexpr int32_t kDeveloperMemoChars = int32_t{1} << 28;
+
 class TDeveloperForm {
 public:
     enum class Kind { Button, Label, Edit, CheckBox, Memo };
     struct Control {
         std::string Name;
         Kind Type = Kind::Button;
+        // A button's, label's or check box's caption; the first text of an edit or memo.
         std::string Caption;
         TRect Bounds;
+        // A button's click; a check box's toggle (with its new state in Checked).
         std::function<void()> OnClick;
+        // An edit's or memo's text after the user changed it.
+        std::function<void(const std::string& text)> OnEdit;
+        bool Checked = false;
+        AbstractSprite* Sprite = nullptr;
     };
 
+    // Runs on the message boxes' host (its loop, clock and frame timer).
     TDeveloperForm(std::string caption, int32_t width, int32_t height);
     virtual ~TDeveloperForm();
     TDeveloperForm(const TDeveloperForm&) = delete;
@@ -47,9 +63,15 @@ public:
     const std::string& Caption() const { return caption_; }
     const std::vector<Control>& Controls() const { return controls_; }
     const Control* Find(const std::string& name) const;
-    // Runs the named button as a click would; false when there is none.
+    // Clicks the named button or check box as the mouse would; false when there is none.
     bool Click(const std::string& name);
+    // What an edit or memo shows; setting it from code does not run its OnEdit.
+    std::string ControlText(const std::string& name) const;
+    void SetControlText(const std::string& name, const std::string& text);
+    bool ControlChecked(const std::string& name) const;
+
     platform::Window& Window() { return *window_; }
+    VGameBase& Game() { return *game_; }
 
     // Shows the form centred and runs a nested loop until Close.
     void ShowModal();
@@ -60,14 +82,22 @@ public:
     static void SetShownHook(std::function<void(TDeveloperForm&)> hook);
 
 protected:
-    void AddControl(Control control) { controls_.push_back(std::move(control)); }
+    // Creates the control's sprite; controls join the Tab order in the order they are added.
+    void AddControl(Control control);
 
 private:
-    void Procedure(platform::Message& message);
+    Control* ControlOf(const AbstractSprite* sprite);
+    void SpriteClick(AbstractSprite* sender);
+    void EditChange(AbstractSprite* sender);
 
     std::string caption_;
+    TMessageBoxHost host_;
     std::vector<Control> controls_;
     std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<AbstractScreen> screen_;
+    std::unique_ptr<VGameBase> game_;
+    AbstractSprite* face_ = nullptr;
+    bool settingText_ = false;
     bool closed_ = false;
 };
 

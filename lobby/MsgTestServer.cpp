@@ -42,18 +42,30 @@ TfrmMsgTestServer::TfrmMsgTestServer(Sink sink, std::unique_ptr<TAbstractTimer> 
     timer_->SetEnabled(false);
     timer_->SetOnTimer(TTimerEvent::Of<&TfrmMsgTestServer::OnTimer>(this));
     AddControl({"btnLoad", Kind::Button, "载入(&O)...", {4, 4, 84, 28}, [this] { LoadClick(); }});
-    AddControl({"LabelSleep", Kind::Label, "间隔(ms):", {90, 8, 150, 28}, {}});
-    AddControl({"EditSleepTime", Kind::Edit, "100", {152, 4, 212, 28}, {}});
-    AddControl({"CheckBoxIsRunAll", Kind::CheckBox, "全部执行", {218, 4, 298, 28}, [this] {
-                    CheckBoxIsRunAll = !CheckBoxIsRunAll;
+    AddControl({"LabelSleep", Kind::Label, "间隔(ms):", {90, 8, 150, 28}});
+    AddControl({"EditSleepTime", Kind::Edit, EditSleepTime, {152, 4, 212, 28}, {}, [this](const std::string& text) {
+                    EditSleepTime = text;
                 }});
+    AddControl({"CheckBoxIsRunAll",
+                Kind::CheckBox,
+                "全部执行",
+                {218, 4, 298, 28},
+                [this] { CheckBoxIsRunAll = ControlChecked("CheckBoxIsRunAll"); },
+                {},
+                CheckBoxIsRunAll});
     AddControl({"btnRun", Kind::Button, "执行(&R)", {304, 4, 384, 28}, [this] { Run(); }});
     AddControl({"BitBtnStop", Kind::Button, "停止(&T)", {390, 4, 470, 28}, [this] { Stop(); }});
     AddControl({"btnSaveAs", Kind::Button, "保存(&S)...", {476, 4, 556, 28}, [this] { SaveClick(); }});
     // The save dialog's filter choice.
-    AddControl(
-        {"SaveFilter", Kind::CheckBox, "*.Txt", {562, 4, 636, 28}, [this] { SaveFilter = SaveFilter == 1 ? 2 : 1; }});
-    AddControl({"MemoMsg", Kind::Memo, "", {0, 32, 640, 480}, {}});
+    AddControl({"SaveFilter", Kind::CheckBox, "*.Txt", {562, 4, 636, 28}, [this] {
+                    SaveFilter = ControlChecked("SaveFilter") ? 2 : 1;
+                }});
+    AddControl({"MemoMsg", Kind::Memo, "", {0, 32, 640, 480}, {}, [this](const std::string& text) {
+                    platform::StringList lines;
+                    lines.SetText(text);
+                    MemoMsg.clear();
+                    for (size_t i = 0; i < lines.Count(); ++i) MemoMsg.push_back(lines[i]);
+                }});
 }
 
 TfrmMsgTestServer::~TfrmMsgTestServer() { timer_->SetEnabled(false); }
@@ -77,6 +89,13 @@ bool TfrmMsgTestServer::LoadFile(const std::string& path) {
     }
     MemoMsg = std::move(kept);
     position_ = 0;
+    // The memo breaks its lines at CR.
+    std::string shown;
+    for (size_t i = 0; i < MemoMsg.size(); ++i) {
+        if (i > 0) shown += '\r';
+        shown += MemoMsg[i];
+    }
+    SetControlText("MemoMsg", shown);
     return true;
 }
 

@@ -4,14 +4,12 @@
 
 #include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
-#include "foundation/Q_Types.h"
 #include "graphics/graphicFactoryInter.h"
 #include "lobby/LoginProcess.h"
 #include "lobby/WebPages.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/MultimediaTimer.h"
-#include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "sprites/EditSprite.h"
@@ -22,28 +20,11 @@
 namespace morvek {
 namespace {
 
-// The desktop colour numbers the dialog draws with.
-constexpr int32_t kColorWindow = 5;
-constexpr int32_t kColorWindowText = 8;
-constexpr int32_t kColorHighlight = 13;
-constexpr int32_t kColorBtnFace = 15;
-constexpr int32_t kColorBtnShadow = 16;
-constexpr int32_t kColorBtnText = 18;
-constexpr int32_t kColorBtnHighlight = 20;
-constexpr int32_t kColor3DDkShadow = 21;
 constexpr char kEscape = 0x1B;
 
 TfrmLogin*& OpenDialog() {
     static TfrmLogin* dialog = nullptr;
     return dialog;
-}
-
-TARGBColor32 SystemColor32(int32_t index) { return ColorToColor32(TColor(platform::SystemInfo::SystemColor(index))); }
-
-void SetDialogFont(TQFont& font, int32_t colorIndex) {
-    font.SetName(kLoginFontName);
-    font.SetSize(kLoginFontSize);
-    font.SetColor(SystemColor32(colorIndex));
 }
 
 TMessageBoxHost Resolved(TMessageBoxHost host) {
@@ -56,61 +37,6 @@ TMessageBoxHost Resolved(TMessageBoxHost host) {
 }  // namespace
 
 TfrmLogin* ActiveLoginDialog() { return OpenDialog(); }
-
-// ---- the sprites ----
-
-VPlainButtonSprite::VPlainButtonSprite(const std::string& caption) : Caption(caption) {
-    SetDialogFont(Font, kColorBtnText);
-    TabStop = true;
-}
-
-void VPlainButtonSprite::Draw(AbstractSurface& Surface) {
-    AbstractCanvas& canvas = Surface.GetCanvas();
-    TRect r = GetAbsoluteRect();
-    if (GetFocused()) {
-        canvas.FillRect(r, SystemColor32(kColor3DDkShadow), false);
-        r = TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
-    }
-    const bool sunken = Down && GetHovered();
-    const TARGBColor32 light = SystemColor32(sunken ? kColorBtnShadow : kColorBtnHighlight);
-    const TARGBColor32 dark = SystemColor32(sunken ? kColorBtnHighlight : kColor3DDkShadow);
-    canvas.FillRect(r, dark, false);
-    canvas.FillRect(TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1}, light, false);
-    canvas.FillRect(TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, SystemColor32(kColorBtnShadow), false);
-    canvas.FillRect(TRect{r.Left + 1, r.Top + 1, r.Right - 2, r.Bottom - 2}, SystemColor32(kColorBtnFace), false);
-    const int32_t shift = sunken ? 1 : 0;
-    canvas.SetFont(Font);
-    canvas.DrawText(TRect{r.Left + shift, r.Top + shift, r.Right + shift, r.Bottom + shift}, 1, Caption, Font.Color());
-    AbstractSprite::Draw(Surface);
-}
-
-void VPlainButtonSprite::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    AbstractSprite::MouseDown(Button, Shift, X, Y);
-    if (Button != mbLeft) return;
-    Down = true;
-    SetFocus();
-    Changed();
-}
-
-void VPlainButtonSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-    if (Button == mbLeft && Down) {
-        Down = false;
-        Changed();
-    }
-    // The base clicks when the release is on the button.
-    AbstractSprite::MouseUp(Button, Shift, X, Y);
-}
-
-void VPlainButtonSprite::KeyPress(char& Key) {
-    if (Key != ' ') return;
-    Key = 0;
-    DoClick();
-}
-
-void VPanelSprite::Draw(AbstractSurface& Surface) {
-    Surface.GetCanvas().FillRect(GetAbsoluteRect(), Color, false);
-    AbstractSprite::Draw(Surface);
-}
 
 // ---- the form ----
 
@@ -147,7 +73,7 @@ void TfrmLogin::CreateSprites() {
         label->SetPosition(16, top + 4);
         label->SetWidth(72);
         label->SetHeight(14);
-        SetDialogFont(label->GetFont(), kColorWindowText);
+        SetPlainFont(label->GetFont(), kColorWindowText);
         label->SetCaption(caption);
         return label;
     };
@@ -165,7 +91,7 @@ void TfrmLogin::CreateSprites() {
         edit->SetPosition(89, top + 1);
         edit->SetWidth(150);
         edit->SetHeight(19);
-        SetDialogFont(edit->GetFont(), kColorWindowText);
+        SetPlainFont(edit->GetFont(), kColorWindowText);
         edit->SelectionColor = SystemColor32(kColorHighlight);
         edit->CaretColor = SystemColor32(kColorWindowText);
         edit->TabStop = true;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "graphics/Q_DrawText.h"
+#include "lobby/PlainControls.h"
 #include "sprites/MessageBox.h"
 #include "sprites/Sprites.h"
 
@@ -20,34 +20,6 @@ class VLabelSprite;
 constexpr char kLoginCaption[] = "Morvek -- 登陆";
 constexpr int32_t kLoginClientWidth = 256;
 constexpr int32_t kLoginClientHeight = 125;
-constexpr char kLoginFontName[] = "宋体";
-constexpr int32_t kLoginFontSize = 9;
-
-// A push button drawn in the desktop's button colours: a face, a raised (pressed: sunken) edge and
-// its caption; a dark frame while it has the focus.
-class VPlainButtonSprite : public AbstractSprite {
-public:
-    explicit VPlainButtonSprite(const std::string& Caption);
-    void Draw(AbstractSurface& Surface) override;
-    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
-    // Space clicks the focused button.
-    void KeyPress(char& Key) override;
-
-    std::string Caption;
-    TQFont Font;
-
-private:
-    bool Down = false;
-};
-
-// A plain rectangle of one colour: the dialog's face and the edits' frames.
-class VPanelSprite : public AbstractSprite {
-public:
-    explicit VPanelSprite(TARGBColor32 Color) : Color(Color) {}
-    void Draw(AbstractSurface& Surface) override;
-    TARGBColor32 Color;
-};
 
 class TfrmLogin {
 public:

@@ -113,7 +113,7 @@ VEditSprite::VEditSprite() : History(std::make_shared<TUndoRedo>(60)) {
 VEditSprite::~VEditSprite() = default;
 
 int32_t VEditSprite::EffectiveMaxLength() const {
-    return MaxLength <= 0 || MaxLength > kEditMaxChars ? kEditMaxChars : MaxLength;
+    return MaxLength <= 0 || MaxLength > BufferChars ? BufferChars : MaxLength;
 }
 
 int32_t VEditSprite::WideCount(int32_t N) const {
@@ -134,7 +134,7 @@ void VEditSprite::SyncWide() {
     // Character by character, so that the wide buffer and the byte scan agree on every byte, a
     // stray one included (it becomes one replacement character).
     WideText.clear();
-    for (int32_t i = 0; i < Len(Text) && int32_t(WideText.size()) < kEditMaxChars;) {
+    for (int32_t i = 0; i < Len(Text) && int32_t(WideText.size()) < BufferChars;) {
         const int32_t length = GbkCharLength(Text, i);
         const std::u16string wide = AnsiToWide(std::string_view(Text).substr(size_t(i), size_t(length)));
         WideText.push_back(wide.empty() ? u'\xFFFD' : wide[0]);
@@ -243,8 +243,10 @@ void VEditSprite::Paste() {
     const std::string clip = ClipboardWindow->ClipboardText();
     if (clip.empty()) return;
     Snapshot();
+    // The characters that fit, gathered first and put in at once: a long paste into a memo would
+    // otherwise rebuild the wide text once per character.
     int32_t room = EffectiveMaxLength() - Len(Text);
-    bool inserted = false;
+    std::string piece;
     for (int32_t i = 0; i < Len(clip) && room > 0;) {
         const int32_t length = GbkCharLength(clip, i);
         const char c = clip[size_t(i)];
@@ -255,18 +257,25 @@ void VEditSprite::Paste() {
         // A character that does not fit whole ends the paste: never half of one.
         if (length > room) break;
         if (c == kCR) {
-            InsertChar(MultiLine ? kCR : ' ');
-        } else if (length == 2) {
-            DeleteSelection();
-            InsertByte(c);
-            SelAnchor = SelStart;
-            InsertChar(clip[size_t(i) + 1]);
+            piece.push_back(MultiLine ? kCR : ' ');
+        } else if (length == 1 && platform::IsGbkLeadByte(static_cast<unsigned char>(c))) {
+            // Half a character goes in only with room left for the trail typed after it.
+            if (room < 2) break;
+            piece.push_back(c);
         } else {
-            InsertChar(c);
+            piece.append(clip, size_t(i), size_t(length));
         }
-        inserted = true;
         room -= length;
         i += length;
+    }
+    const bool inserted = !piece.empty();
+    if (inserted) {
+        DeleteSelection();
+        SelStart = std::clamp(SelStart, 0, Len(Text));
+        Text.insert(size_t(SelStart), piece);
+        SelStart += Len(piece);
+        SyncWide();
+        AfterCaretMove(false);
     }
     if (!inserted) {
         TStateDataPtr dropped;

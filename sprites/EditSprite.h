@@ -100,7 +100,7 @@ public:
     // The layout's line holding the byte position.
     int32_t LineOf(int32_t Position) const;
     TLineTexts Lines() const;
-    // MaxLength as it applies: 0 or beyond the wide buffer means the buffer's 499.
+    // MaxLength as it applies: 0 or beyond the wide buffer means the buffer's room (499).
     int32_t EffectiveMaxLength() const;
 
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
@@ -130,7 +130,7 @@ public:
     int32_t SelAnchor = 0;
     int32_t WideCaret = 0;
     std::string Text;
-    std::u16string WideText;  // at most kEditMaxChars
+    std::u16string WideText;  // at most BufferChars
     int32_t MarginX = 2;
     int32_t MarginY = 2;
     int32_t VisibleChars = 0;
@@ -139,6 +139,9 @@ public:
     TARGBColor32 SelectionColor = 0xFF008080;
     TARGBColor32 CaretColor = 0xFF00FFFF;
     int32_t MaxLength = kEditMaxChars;
+    // The wide buffer's room. Only a text editor outside the game screens (a developer form's
+    // memo holding a whole message log) raises it.
+    int32_t BufferChars = kEditMaxChars;
     bool CaretBlink = false;
     uint8_t CaretPhase = 1;
     int32_t CellWidth = 12;

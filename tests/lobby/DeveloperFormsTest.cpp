@@ -7,12 +7,19 @@
 
 #include "foundation/Convert.h"
 #include "foundation/LocalCfg.h"
+#include "graphics/Q_DrawTextCache.h"
 #include "lobby/AddReplayData.h"
 #include "lobby/MsgTestServer.h"
+#include "lobby/PlainControls.h"
 #include "net/Dispatcher.h"
 #include "platform/FakeClock.h"
+#include "platform/FakeGlyphRasterizer.h"
+#include "platform/Input.h"
+#include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
 #include "platform/Paths.h"
+#include "platform/WindowMessages.h"
+#include "sprites/EditSprite.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/TempFolder.h"
 
@@ -29,10 +36,42 @@ protected:
     DeveloperFormsTest() : program_(folder_.Path()) {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(folder_.Path());
+        rasterizer_.SetWidth(u'A', 6);
+        rasterizer_.SetHeight(12);
+        previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop_, &clock_, &frames_, nullptr});
     }
     ~DeveloperFormsTest() override {
         TDeveloperForm::SetShownHook({});
+        SetMessageBoxHost(previousHost_);
         std::filesystem::current_path(old_);
+    }
+
+    // What a user does on a shown form: frames, clicks in the middle of a control, keys, text.
+    void Frame() {
+        clock_.Advance(40);
+        frames_.FireAll();
+        loop_.ProcessMessages();
+    }
+    static platform::NullWindow& Null(TDeveloperForm& form) {
+        return static_cast<platform::NullWindow&>(form.Window());
+    }
+    void ClickOn(TDeveloperForm& form, const std::string& name) {
+        const TRect r = form.Find(name)->Sprite->CalcAbsoluteRect();
+        const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
+        auto& input = form.Window().Input();
+        input.MouseMove(x, y, 0);
+        input.MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
+        input.MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
+        loop_.ProcessMessages();
+    }
+    void Key(TDeveloperForm& form, uint16_t key, uint8_t modifiers = 0) {
+        form.Window().Input().KeyDown(key, modifiers);
+        form.Window().Input().KeyUp(key, modifiers);
+        loop_.ProcessMessages();
+    }
+    void Type(TDeveloperForm& form, const std::string& text) {
+        form.Window().Input().Text(text, 0);
+        loop_.ProcessMessages();
     }
 
     std::unique_ptr<TfrmMsgTestServer> MessageForm() {
@@ -45,7 +84,12 @@ protected:
     test::TempFolder folder_;
     platform::Paths::ScopedProgramFolder program_;
     platform::FakeClock clock_;
+    platform::FakeGlyphRasterizer rasterizer_;
+    TDrawTextCache cache_{rasterizer_, clock_};
+    ScopedDrawTextCache scopedCache_{cache_};
+    platform::ManualMultimediaTimer frames_;
     platform::MessageLoop loop_{clock_};
+    TMessageBoxHost previousHost_;
     test::RecordingMessageDisplay display_;
     ManualTimer* timer_ = nullptr;
     std::vector<std::string> sent_;
@@ -201,6 +245,85 @@ TEST_F(DeveloperFormsTest, TheGateKeepsTheFormsClosedAndOpenOnesPushIntoTheDispa
     EXPECT_TRUE(OpenMsgTestForm([&](const std::string& text) { dispatcher.PushMessage(text); }));
     loop_.ProcessMessages();
     EXPECT_EQ(handled, (std::vector<std::string>{"sg_A|1|2"}));
+}
+
+TEST_F(DeveloperFormsTest, TheMessageFormIsPaintedAndTakesTheMouseAndTheKeyboard) {
+    ScopedDeveloperFormsGate on(true);
+    folder_.Write("m.Log", "2013-05-07 08:09:10 Received: [sg_L]\r\n");
+    TDeveloperForm::SetShownHook([&](TDeveloperForm& shown) {
+        auto& form = static_cast<TfrmMsgTestServer&>(shown);
+        // The first frame waits behind the showing's own messages.
+        Frame();
+        Frame();
+        // The face in the button colour, the buttons' captions in dark glyphs.
+        const platform::NullWindow& window = Null(form);
+        EXPECT_EQ(window.FrontPixel(86, 2) & 0xFFFFFF, SystemColor32(kColorBtnFace) & 0xFFFFFF);
+        const TRect run = form.Find("btnRun")->Sprite->CalcAbsoluteRect();
+        int ink = 0;
+        for (int32_t y = run.Top + 2; y < run.Bottom - 2; ++y)
+            for (int32_t x = run.Left + 2; x < run.Right - 2; ++x) ink += (window.FrontPixel(x, y) & 0xFF) < 0x60;
+        EXPECT_GT(ink, 20);
+
+        ASSERT_TRUE(form.LoadFile("m.Log"));
+        EXPECT_EQ(form.ControlText("MemoMsg"), "Received: [sg_L]");
+
+        // The interval: replaced from the keyboard.
+        ClickOn(form, "EditSleepTime");
+        Key(form, VK_END);
+        for (int i = 0; i < 3; ++i) Key(form, VK_BACK);
+        Type(form, "250");
+        EXPECT_EQ(form.EditSleepTime, "250");
+
+        // The check box toggles with a click and with Space once focused.
+        ClickOn(form, "CheckBoxIsRunAll");
+        EXPECT_FALSE(form.CheckBoxIsRunAll);
+        Type(form, " ");
+        EXPECT_TRUE(form.CheckBoxIsRunAll);
+        ClickOn(form, "CheckBoxIsRunAll");
+
+        // Lines typed into the memo are the lines a run replays.
+        ClickOn(form, "MemoMsg");
+        Key(form, VK_END, platform::kShiftBitCtrl);
+        Key(form, VK_RETURN);
+        Type(form, "Received: [sg_A]1");
+        Key(form, VK_RETURN);
+        Type(form, "Received: [sg_B]");
+        EXPECT_EQ(form.MemoMsg,
+                  (std::vector<std::string>{"Received: [sg_L]", "Received: [sg_A]1", "Received: [sg_B]"}));
+        ClickOn(form, "btnRun");
+        ClickOn(form, "btnRun");
+        EXPECT_EQ(sent_, (std::vector<std::string>{" [sg_L]", " [sg_A]1"}));
+        form.Window().RequestClose();
+    });
+    EXPECT_TRUE(OpenMsgTestForm([&](const std::string& text) { sent_.push_back(text); }));
+    EXPECT_EQ(loop_.ModalDepth(), 0);
+}
+
+TEST_F(DeveloperFormsTest, TheReplayMemoTakesAPastedShareTextWhole) {
+    TReplayRecord record;
+    record.GameCode = "MORVEK";
+    record.FormatVersion = "1.12";
+    record.IdPart2 = "G2";
+    record.RecorderName = "amy";
+    std::string log;
+    unsigned state = 11;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1103515245u + 12345u;
+        log.push_back(static_cast<char>('a' + (state >> 16) % 26));
+    }
+    const std::string share = MakeShareText(record, "2013-05-07 08:09:10 Received: [sg_A]" + log);
+    ASSERT_GT(share.size(), size_t(kEditMaxChars));
+    TfrmAddReplayData form;
+    Null(form).SetSystemClipboard(share);
+    ClickOn(form, "MemoReplayData");
+    Key(form, 'V', platform::kShiftBitCtrl);
+    // The memo breaks its lines at CR alone, as the import reads them.
+    std::string shown = share;
+    for (size_t at = 0; (at = shown.find("\r\n", at)) != std::string::npos;) shown.erase(at + 1, 1);
+    EXPECT_EQ(form.MemoReplayData, shown);
+    ClickOn(form, "btnAdd");
+    ASSERT_EQ(display_.Boxes.size(), 1u);
+    EXPECT_EQ(display_.Boxes[0].Text, "玩家录像数据加入成功！你可以从录像回放中回放最后一局来重现此牌局。");
 }
 
 }  // namespace
