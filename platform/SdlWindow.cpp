@@ -203,6 +203,10 @@ public:
         }
         if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
     }
+    void Flash() override {
+        Window::Flash();
+        if (window_ != nullptr) SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED);
+    }
     void SetFocus() override {
         SDL_RaiseWindow(window_);
         SDL_SetWindowInputFocus(window_);

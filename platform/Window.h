@@ -92,6 +92,9 @@ public:
 
     virtual void SetFocus() = 0;
     bool Focused() const { return focused_; }
+    // Draws the player's eye to the window until it gets the focus; counted for tests.
+    virtual void Flash() { ++flashCount_; }
+    int32_t FlashCount() const { return flashCount_; }
     virtual void StartTextInput() = 0;
     virtual void StopTextInput() = 0;
     // A cursor id of the application's table (Cursors.h).
@@ -175,6 +178,7 @@ protected:
     std::vector<TRect> shape_;
     bool alwaysOnTop_ = false;
     bool skipTaskbar_ = false;
+    int32_t flashCount_ = 0;
 
 private:
     void Procedure(Message& message);
