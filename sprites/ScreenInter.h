@@ -74,6 +74,7 @@ public:
     VSpriteEngine* GetSpriteEngine() const { return Engine; }
     TMMTimer& GetTimer() { return *Timer; }
     bool IsInTick() const { return InTick; }
+    platform::Clock& GetClock() const { return Clock; }
 
     // The timer's handler: a frame when one is due, never inside another. A modal loop run from
     // inside a frame keeps InTick set, so this screen stands still until that loop ends.

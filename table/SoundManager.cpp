@@ -281,12 +281,14 @@ void TSoundManagerBase::PlayVoice(uint8_t sex, const std::string& voiceName, con
     if (FindSoundFile(base, path) && !IsSoundOff()) brinkel_.Play(path);
 }
 
-int TSoundManagerBase::RandomBetween(int low, int high) {
-    const int range = high - low + 1;
+int TSoundManagerBase::RandomBetween(int low, int high) { return low + SoundRandom(high - low + 1); }
+
+int SoundRandom(int range) {
+    if (range <= 0) return 0;
     const auto random = randomSource.Get();
     const int pick = random ? (*random)(range) : RandomInt(range);
     // A scripted source may answer anything; the choice stays inside its range.
-    return low + std::clamp(pick, 0, range - 1);
+    return std::clamp(pick, 0, range - 1);
 }
 
 void TSoundManager::PlayCardsVoice(uint8_t sex, const std::string& region, int32_t count, bool firstIsJoker,

@@ -43,6 +43,8 @@ private:
 
 // The random source of the voice choices: a uniform integer in 0..range-1. RandomInt by default.
 using TSoundRandom = std::function<int(int range)>;
+// A pick of the current source in 0..range-1 (0 for an empty range); the table's own chances use it too.
+int SoundRandom(int range);
 class ScopedSoundRandom {
 public:
     explicit ScopedSoundRandom(TSoundRandom random);
