@@ -1,0 +1,272 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "net/GameProcess.h"
+#include "net/InRoomDoc_Base.h"
+#include "sprites/Actions.h"
+#include "table/InRoomType.h"
+#include "table/PaiRoomScreen.h"
+#include "table/PlayerInfoSprite.h"
+
+namespace morvek {
+
+class VWorkBox;
+class TSoundManager;
+namespace platform {
+class Clock;
+class Window;
+}  // namespace platform
+
+// The table screen posts this to itself to open the settlement after the last round's animation;
+// its first parameter is the continue time-out in ms.
+constexpr uint32_t WMShowSettlement = 0xA055;
+// Stops the main action.
+constexpr uint32_t WMStopMainAction = 0xA05E;
+
+// A server amount could ask for billions of coin pictures: one holder never shows more.
+constexpr int32_t kMaxCoinsPerHolder = 100;
+
+// The pieces of the table screen that are plain arithmetic or text, kept apart so that they can be
+// checked without a screen.
+namespace pairoom {
+
+// The seconds a countdown of `length` ms, started at `startTick`, still has at `now`; none when it
+// has run out. The tick wraps, so the elapsed time is taken in 32 bits; the result fits an int32.
+std::optional<int32_t> CountdownSecondsLeft(int64_t length, uint32_t startTick, uint32_t now);
+// The show-card selector's countdown: it starts only when more than half a second is left.
+std::optional<int32_t> ShowCardSecondsLeft(int64_t limit, uint32_t startTick, uint32_t now);
+// Coins flying for one losing seat: |amount| x 10 div (3 x bet), one for a table without bet, at
+// most kMaxCoinsPerHolder.
+int32_t CoinCount(int64_t amount, int32_t bet);
+// 5 for each 5, 10 for each 10 or king.
+bool IsPointCard(uint8_t card);
+int32_t PointTally(const TCardNoArray& cards);
+// Tallies show only for a result without double win in which a seat came first and one second.
+bool PointTallyShown(const TPaiShiData& table);
+// The chat line as the mission panel shows it; sender, receiver and text are escaped.
+std::string MissionChatLine(const std::string& sender, const std::string& receiver, const std::string& text,
+                            int32_t kind);
+// The prop picture of a portrait effect: the text behind its first "_", empty without one.
+std::string EffectPictureName(const std::string& effect);
+// The pause between two gathering steps of the hand.
+int32_t GatherStepMs(int32_t totalMs);
+// The finishing places of the four seats: the seat that gets place flag 3 when its cards show (the
+// first seat still holding cards while the three others finished), or -1.
+int32_t LastPlaceSeat(const TPaiShiData& table);
+
+}  // namespace pairoom
+
+// Frees the actions handed to it at its next engine tick: an action being replaced may still be
+// inside one of its own calls, so it is never freed where it is cancelled.
+class VActionGraveSprite : public AbstractSprite {
+public:
+    void Keep(TActionPtr action);
+    int32_t Count() const { return int32_t(kept_.size()); }
+    void Update(int32_t ElapsedMs) override;
+
+private:
+    std::vector<TActionPtr> kept_;
+};
+
+// The card table a player sees and plays on: each event of the table document becomes sounds,
+// signs and timed animations. Everything that takes time runs as the main action, which holds the
+// dispatcher's generic lock until it ends, so the next game message waits for the last one.
+class TPaiRoomProcess : public TGameProcess, public IPaiRoomScreen {
+public:
+    TPaiRoomProcess(VObject* mainForm, AbstractScreen* screen, TPaiShiData* data, TTestDelay* probe);
+    ~TPaiRoomProcess() override;
+
+    // IPaiRoomScreen
+    IPaiRoomProcess_Base* PlayView() override { return &playView_; }
+    IRoomWaitProcess_Base* WaitView() override { return &waitView_; }
+    void SetFinishEvent(TPaiRoomFinishEvent event) override { finishEvent_ = event; }
+    void Start() override;
+    void SetDocInterface(IPaiRoomListener* listener) override { DocCommands = listener; }
+    void ShowDeal() override;
+    void ShowDun(int32_t seat, int32_t count, const TCardNoArray& cards) override;
+    void ShowMoneyChanges(const TXiaYuDataArray& changes) override;
+    void EnableTurn(int32_t decidingSeat, int32_t ownerSeat, bool mustPlay, const TJustHitSetArray& allowed) override;
+    void ShowPlayedCards(int32_t seat, const TCardNoArray& cards) override;
+    void ShowPass(int32_t seat) override;
+    void ClearPlayedCards() override;
+    void ShowAchievement(int32_t seat, int32_t value, bool grew) override;
+    void ShowCardCountHint(int32_t seat, int32_t kind, int32_t value) override;
+    void ShowPoints(int32_t points) override;
+    void ShowLiangPaiQuestionSelect(int32_t mode, uint32_t tick, int64_t timeLimit) override;
+    void ShowLiangPaiQuestion(int32_t seat, int32_t kind) override;
+    void ShowLiangPaiSelect(int32_t value, uint32_t tick, int64_t timeLimit) override;
+    void ShowLiangPaiAnswer(int32_t seat) override;
+    void ShowPopQuestion(int32_t seat, int32_t question) override;
+    void ShowPopAnswer(int32_t seat, int32_t answer) override;
+    void ShowHandCards(int32_t seat, bool show, const TCardNoArray& cards) override;
+    void ShowRoundResult(int32_t seat, bool kind, bool final, const TIntegerArray& values) override;
+    void ShowNoWinner() override;
+    void ShowServiceFee(int64_t fee) override;
+    void ShowMissionPanel() override;
+    void ShowMissionEvolve(uint32_t stamp, int32_t remaining, bool pointGained) override;
+    void ShowMissionResult(bool success) override;
+    void ShowVisualizeEffect(int32_t seat) override;
+    void ShowConsortiaInvite(const std::string& inviter, const std::string& guild, const std::string& invitee,
+                             const std::string& text) override;
+    void RefreshSeats() override;
+    void FinishGame() override;
+
+    // The ending of this screen, as its settlement or continue button ends it.
+    void Finish() override;
+
+    // The animation runner: a given action takes the generic lock (when the document's commands
+    // are set) and becomes the main action; the running one is cancelled. None only stops it.
+    void RunAction(TActionPtr action);
+    // The score board's one action beside the main one; the previous one is cancelled.
+    void SetSideAction(TActionPtr action);
+    // A short independent action (pops, money numbers); runs only while the screen is active.
+    TAction* AddSideAction(TActionPtr action);
+
+    // A pause on the screen's own pacing sprite.
+    TActionPtr Pause(int32_t ms);
+    // A functor as an action step.
+    TActionPtr Step(std::function<void()> call);
+    // A sound step: plays only when sound is allowed at that moment.
+    TActionPtr SoundStep(std::function<void(TSoundManager&)> call);
+
+    // The views' operations.
+    void ShowChatLine(const std::string& sender, const std::string& receiver, const std::string& text, int32_t kind);
+    void PlayStateVoice(int32_t seat);
+    void TurnChanged(int32_t seat);
+    void StartCountdown(int32_t seat, int32_t length, uint32_t startTick);
+    void ServerReplaceChanged(int32_t seat, bool flag);
+    void PlayerReady(int32_t seat);
+    void ShowCountdowns(bool flag, int32_t length, uint32_t startTick);
+    void GameStarted();
+    void ShowChatHistory();
+    void FillChatTargets();
+    void PlayChatKeywordVoice(const std::string& sender, const std::string& receiver, const std::string& text,
+                              int32_t kind);
+    void MaybePlaySmallTalk();
+    void FlashWindow();
+    bool IsSoundAllowed() const;
+
+    // The player's actions.
+    void StartClick();
+    void LeaveTable();
+    void PassClick();
+    void PartnerPassClick();
+    void PlayClick();
+    void PartnerPlayClick();
+    void QuestionChosen(int32_t item);
+    void AnswerChosen(int32_t item);
+    void LiangPaiChoice(int32_t choice);
+
+    // What tests and the program's own checks read.
+    bool GetActive() const { return Active != 0; }
+    IPaiRoomListener* GetDocCommands() const { return DocCommands; }
+    TAction* GetMainAction() const { return MainAction.get(); }
+    TAction* GetSideAction() const { return SideAction.get(); }
+    // Generic locks this screen has taken and not yet given back.
+    int32_t HeldLocks() const { return heldLocks_; }
+    bool ChatHistoryWasShown() const { return ChatHistoryShown != 0; }
+    TChannelChatCallback GetChatChannelHandler() const { return ChatChannelHandler; }
+    TPaiShiData& Table() const { return *PaiShiData; }
+    // The chat lines the mission panel was given, as markup.
+    const std::vector<std::string>& MissionChatLines() const { return missionChatLines_; }
+    // The place of the keyword voice's shared tick; tests reset it.
+    static uint32_t& LastKeywordVoiceTick();
+
+protected:
+    void WndProc(platform::Message& message) override;
+
+    TSoundManager* Sounds() const;
+    uint32_t Now() const;
+    bool IsSpectator() const;
+    bool IsSeated() const;
+    int32_t OwnSeat() const { return PaiShiData->MySeat(); }
+    int32_t Position(int32_t seat) const { return PaiShiData->ViewPosition(seat); }
+    TPlayer* SeatPlayer(int32_t seat) const;
+    platform::Window* HostWindow() const;
+    VWorkBox* WorkBox() const;
+
+    TPaiShiData* PaiShiData;
+    uint8_t ChatHistoryShown = 0;
+    uint8_t Active = 1;
+    IPaiRoomListener* DocCommands = nullptr;
+    std::unique_ptr<TAutoFreeActionManager> SideActions;
+    TChannelChatCallback ChatChannelHandler;
+    TTestDelay* DelayProbe;
+    TActionPtr SideAction;
+    TActionPtr MainAction;
+    uint32_t LastSmallTalkTick = 0;
+
+private:
+    // The play view's slots, by name.
+    class TPlayView final : public IPaiRoomProcess_Base {
+    public:
+        explicit TPlayView(TPaiRoomProcess& owner) : owner_(owner) {}
+        void Redraw() override { owner_.RefreshSeats(); }
+        void GameIdChanged() override {}
+        void ChatLine(const std::string& from, const std::string& to, const std::string& text, int32_t kind,
+                      bool) override {
+            owner_.ShowChatLine(from, to, text, kind);
+        }
+        void SeatFlagsChanged(int32_t seat) override { owner_.PlayStateVoice(seat); }
+        void SeatReturned(int32_t) override { owner_.RefreshSeats(); }
+        void ActivePlayer(int32_t seat) override { owner_.TurnChanged(seat); }
+        void SetActive(bool active) override { owner_.Active = active ? 1 : 0; }
+        void SetCallbacks(const TPlayViewCallbacks& callbacks) override {
+            owner_.ChatChannelHandler = callbacks.ChannelChat;
+        }
+        void Countdown(int32_t seat, int32_t time, uint32_t tick, bool) override {
+            owner_.StartCountdown(seat, time, tick);
+        }
+        void ServerReplace(int32_t seat, bool flag) override { owner_.ServerReplaceChanged(seat, flag); }
+
+    private:
+        TPaiRoomProcess& owner_;
+    };
+
+    // The wait view's slots; its callbacks set nothing.
+    class TWaitView final : public IRoomWaitProcess_Base {
+    public:
+        explicit TWaitView(TPaiRoomProcess& owner) : owner_(owner) {}
+        void Redraw() override { owner_.RefreshSeats(); }
+        void GameIdChanged() override {}
+        void ChatLine(const std::string& from, const std::string& to, const std::string& text, int32_t kind,
+                      bool) override {
+            owner_.ShowChatLine(from, to, text, kind);
+        }
+        void SeatStarted(int32_t seat) override { owner_.PlayerReady(seat); }
+        void WaitForStart(bool flag, int32_t value, uint32_t tick) override {
+            owner_.ShowCountdowns(flag, value, tick);
+        }
+        void SetCallbacks(const TWaitViewCallbacks&) override {}
+        void SeatCountdown(int32_t seat, int32_t time, uint32_t tick, bool) override {
+            owner_.StartCountdown(seat, time, tick);
+        }
+        void GameBegun() override { owner_.GameStarted(); }
+
+    private:
+        TPaiRoomProcess& owner_;
+    };
+
+    void MainActionEnded(IPaiRoomListener* locked);
+    void WMShowSettlementMessage(int32_t continueTimeout);
+    void StopActions();
+
+    TPlayView playView_{*this};
+    TWaitView waitView_{*this};
+    TPaiRoomFinishEvent finishEvent_;
+    VActionGraveSprite* grave_ = nullptr;
+    AbstractSprite* pacer_ = nullptr;
+    int32_t heldLocks_ = 0;
+    std::vector<std::string> missionChatLines_;
+};
+
+// The program's table screen factory.
+TPaiRoomScreenFactory PaiRoomScreenFactory();
+
+}  // namespace morvek

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/FakeClock.h"
+#include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
+#include "platform/Window.h"
+#include "sprites/Animations.h"
+#include "sprites/q_Impl.h"
+#include "table/PaiRoomProcess.h"
+
+namespace morvek {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// The document's commands as the screen calls them, with the generic lock counted.
+class RecordingRoomCommands final : public IPaiRoomListener {
+public:
+    Calls calls;
+    int32_t locks = 0;
+
+    void QijuStart(const std::string& room, int32_t seat) override { Add("QijuStart", room, seat); }
+    void SendChat(const std::string& room, const std::string& target, const std::string& text) override {
+        calls.push_back("SendChat|" + room + "|" + target + "|" + text);
+    }
+    void ChannelChat(const std::string& target, const std::string& text, uint8_t channel) override {
+        calls.push_back("ChannelChat|" + target + "|" + text + "|" + std::to_string(channel));
+    }
+    void QijuPlayerOut(const std::string& room, const std::string& name, int32_t seat) override {
+        calls.push_back("QijuPlayerOut|" + room + "|" + name + "|" + std::to_string(seat));
+    }
+    void AddFriend(const std::string& name) override { calls.push_back("AddFriend|" + name); }
+    void DeleteFriend(const std::string& name) override { calls.push_back("DeleteFriend|" + name); }
+    void AddBadMan(const std::string& name) override { calls.push_back("AddBadMan|" + name); }
+    void DeleteBadMan(const std::string& name) override { calls.push_back("DeleteBadMan|" + name); }
+    void ChooseSeat(const std::string& room, int32_t a, int32_t b) override { Add("ChooseSeat", room, a, b); }
+    void GenericLock() override { ++locks; }
+    void GenericUnlock() override { --locks; }
+    void LockDispatch() override {}
+    void UnlockDispatch() override {}
+    void SendServerReplace(const std::string& room, int32_t seat, uint8_t flag) override {
+        Add("SendServerReplace", room, seat, flag);
+    }
+    void SendPass(const std::string& room, int32_t deciding, int32_t owner, const std::string& round) override {
+        calls.push_back("SendPass|" + room + "|" + std::to_string(deciding) + "|" + std::to_string(owner) + "|" +
+                        round);
+    }
+    void SendPlayCards(const std::string& room, int32_t deciding, int32_t owner, const std::string& round,
+                       const TCardNoArray& cards) override {
+        std::string text;
+        for (uint8_t card : cards) text += (text.empty() ? "" : ";") + std::to_string(card);
+        calls.push_back("SendPlayCards|" + room + "|" + std::to_string(deciding) + "|" + std::to_string(owner) + "|" +
+                        round + "|" + text);
+    }
+    void SendLiangPaiQuestionSelect(const std::string& room, int32_t seat, uint8_t choice) override {
+        Add("SendLiangPaiQuestionSelect", room, seat, choice);
+    }
+    void SendLiangPaiSelect(const std::string& room, int32_t seat, uint8_t answer) override {
+        Add("SendLiangPaiSelect", room, seat, answer);
+    }
+    void SendPopQuestionSelect(const std::string& room, int32_t seat, uint8_t item) override {
+        Add("SendPopQuestionSelect", room, seat, item);
+    }
+    void SendPopAnswerSelect(const std::string& room, int32_t seat, uint8_t item) override {
+        Add("SendPopAnswerSelect", room, seat, item);
+    }
+    void SendConsortiaReplyInvite(const std::string& inviter, const std::string& guild, const std::string& invitee,
+                                  bool accept) override {
+        calls.push_back("SendConsortiaReplyInvite|" + inviter + "|" + guild + "|" + invitee + "|" +
+                        (accept ? "1" : "0"));
+    }
+    void ChangeCursor(int32_t kind) override { calls.push_back("ChangeCursor|" + std::to_string(kind)); }
+
+private:
+    void Add(const std::string& name, const std::string& room, int32_t a, int32_t b = -1) {
+        calls.push_back(name + "|" + room + "|" + std::to_string(a) + (b >= 0 ? "|" + std::to_string(b) : ""));
+    }
+};
+
+// The table screen on the null window with a fake clock and a manual timer, four seats, the own
+// player at seat 0 of room "101".
+class PaiRoomProcessTest : public ::testing::Test {
+protected:
+    PaiRoomProcessTest() {
+        table->SetRoomId("101");
+        table->SetMyName("me");
+        const char* names[] = {"me", "ann", "bob", "cid"};
+        for (int32_t seat = 0; seat < 4; ++seat) {
+            TtagUser user;
+            user.Name = names[seat];
+            table->SetSeatUser(seat, user);
+        }
+        process = std::make_unique<TPaiRoomProcess>(nullptr, &screen, table.get(), nullptr);
+        process->SetDocInterface(&commands);
+    }
+
+    // One frame of ms milliseconds, then the posted messages.
+    void Frame(uint32_t ms) {
+        clock.Advance(ms);
+        screen.RunFrame();
+        loop.ProcessMessages();
+    }
+    void Run(uint32_t ms, uint32_t step = 10) {
+        for (uint32_t done = 0; done < ms; done += step) Frame(step);
+    }
+    TActionPtr Sleep(int32_t ms) { return process->Pause(ms); }
+
+    platform::FakeClock clock;
+    platform::ManualMultimediaTimer timer;
+    platform::MessageLoop loop{clock};
+    platform::NullWindow window{loop, 800, 600};
+    VQScreen screen{window, clock, timer};
+    std::unique_ptr<TPaiShiData> table = MakeTable<TPaiShiData>(clock);
+    RecordingRoomCommands commands;
+    std::unique_ptr<TPaiRoomProcess> process;
+};
+
+TEST(PaiRoomArithmeticTest, CountdownsAnchorToTheQueueTickAndClamp) {
+    struct Case {
+        int64_t length;
+        uint32_t start, now;
+        std::optional<int32_t> seconds;
+    };
+    const Case cases[] = {
+        {15000, 1000, 3300, 12},             // 2300 ms elapsed
+        {15000, 1000, 16000, std::nullopt},  // start + length reached: only stops
+        {15000, 1000, 20000, std::nullopt},
+        {999, 1000, 1000, 0},                 // under a second left shows 0
+        {5000, 0xFFFFFF00u, 0x00000100u, 4},  // the tick wrapped: 512 ms elapsed
+        {INT64_MAX, 0, 0, INT32_MAX},
+        {-5, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pairoom::CountdownSecondsLeft(c.length, c.start, c.now), c.seconds) << c.length << " " << c.now;
+
+    // The show-card selector wants more than half a second beyond the elapsed time.
+    EXPECT_EQ(pairoom::ShowCardSecondsLeft(10000, 1000, 10600), std::nullopt);  // 9600 elapsed
+    EXPECT_EQ(pairoom::ShowCardSecondsLeft(10000, 1000, 3000), 8);              // 2000 elapsed
+    EXPECT_EQ(pairoom::ShowCardSecondsLeft(10000, 1000, 10499), 0);
+    EXPECT_EQ(pairoom::ShowCardSecondsLeft(INT64_MAX, 0, 0), INT32_MAX);
+}
+
+TEST(PaiRoomArithmeticTest, CoinsPerLosingSeatAreBounded) {
+    struct Case {
+        int64_t amount;
+        int32_t bet;
+        int32_t coins;
+    };
+    const Case cases[] = {
+        {-300, 100, 10},  // a loss of 3 bets
+        {-29, 100, 0},
+        {-5, 0, 1},
+        {-5, -3, 1},  // no bet: one coin
+        {300, 100, 10},
+        {-3000, 100, 100},
+        {-3003, 100, kMaxCoinsPerHolder},
+        {INT64_MIN, 1, kMaxCoinsPerHolder},
+        {INT64_MIN, INT32_MAX, kMaxCoinsPerHolder},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pairoom::CoinCount(c.amount, c.bet), c.coins) << c.amount << "/" << c.bet;
+}
+
+TEST(PaiRoomArithmeticTest, PointCardsAndWhenTalliesShow) {
+    // 5, 10, king and 3 of the first suit: 25 points; jokers and hidden cards are none.
+    EXPECT_EQ(pairoom::PointTally({5, 10, 13, 3}), 25);
+    EXPECT_EQ(pairoom::PointTally({18, 23, 26, 53, 54, 0}), 25);
+    EXPECT_FALSE(pairoom::IsPointCard(3));
+    EXPECT_FALSE(pairoom::IsPointCard(55));
+
+    platform::FakeClock clock;
+    auto table = MakeTable<TPaiShiData>(clock);
+    for (int32_t seat = 0; seat < 4; ++seat) table->Players(seat).State = 4;
+    EXPECT_FALSE(pairoom::PointTallyShown(*table));
+    EXPECT_EQ(pairoom::LastPlaceSeat(*table), -1);
+    table->Players(2).State = 1;
+    table->Players(0).State = 2;
+    EXPECT_TRUE(pairoom::PointTallyShown(*table));
+    table->SetResultFlag(1);
+    EXPECT_FALSE(pairoom::PointTallyShown(*table));
+    table->Players(3).State = 3;
+    // Three finished: the one still holding cards is last.
+    EXPECT_EQ(pairoom::LastPlaceSeat(*table), 1);
+}
+
+TEST(PaiRoomArithmeticTest, MissionChatLinesAndEffectNames) {
+    EXPECT_EQ(pairoom::MissionChatLine("s", "r", "hi", 0),
+              "{\\\\style=\\c$FE8FD6}{\\\\playername=s}s{//}{\\\\style=\\c$eaff00}对{\\\\style=\\c$A591FC}"
+              "{\\\\playername=r}r{//}{\\\\style=\\c$eaff00}说：{\\\\style=\\c$8CFFAC}hi");
+    EXPECT_EQ(pairoom::MissionChatLine("s", "s", "hi", 1),
+              "{\\\\style=\\c$FE8FD6}{\\\\playername=s}s{//}{\\\\style=\\c$eaff00}自言自语：{\\\\style=\\c$0000ff}hi");
+    EXPECT_EQ(pairoom::MissionChatLine("s", "", "hi", 2),
+              "{\\\\style=\\c$FFFF00}【公会】 {//}{\\\\style=\\c$FE8FD6}{\\\\playername=s}s{//}"
+              "{\\\\style=\\c$eaff00}说：hi");
+    EXPECT_EQ(pairoom::MissionChatLine("", "", "hi", 3), "{\\\\style=\\c$FF00FF}【队伍】 {//}hi");
+    // Foreign text adds no markup of its own.
+    EXPECT_EQ(pairoom::MissionChatLine("", "", "{x}", 0).find("{x}"), std::string::npos);
+
+    EXPECT_EQ(pairoom::EffectPictureName("a_b"), "b");
+    EXPECT_EQ(pairoom::EffectPictureName("a_b_c"), "b_c");
+    EXPECT_EQ(pairoom::EffectPictureName("ab"), "");
+    EXPECT_EQ(pairoom::GatherStepMs(190), 10);
+}
+
+TEST_F(PaiRoomProcessTest, EachMainActionHoldsOneLockUntilItEndsHoweverItEnds) {
+    process->RunAction(Sleep(50));
+    EXPECT_EQ(commands.locks, 1);
+    // Replaced: the first gives its lock back as it is cancelled.
+    process->RunAction(Sleep(50));
+    EXPECT_EQ(commands.locks, 1);
+    EXPECT_EQ(process->HeldLocks(), 1);
+    Run(40);
+    EXPECT_EQ(commands.locks, 1);
+    Run(20);
+    EXPECT_EQ(commands.locks, 0);
+
+    // Stopped by the screen's own message: nothing runs, nothing stays locked.
+    process->RunAction(Sleep(50));
+    process->PostMessage(WMStopMainAction, 0, 0);
+    loop.ProcessMessages();
+    EXPECT_EQ(commands.locks, 0);
+
+    // An inactive screen ends each action at once, its steps still run.
+    process->PlayView()->SetActive(false);
+    bool ran = false;
+    TActionPtr action = Sleep(1000);
+    action->AddFunctor(MakeAction<TPointersParamsFunctor>([&] { ran = true; }));
+    process->RunAction(std::move(action));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(commands.locks, 0);
+
+    // Without the document's commands nothing is locked and nothing given back.
+    process->PlayView()->SetActive(true);
+    process->SetDocInterface(nullptr);
+    process->RunAction(Sleep(20));
+    EXPECT_EQ(commands.locks, 0);
+    process->SetDocInterface(&commands);
+    process->RunAction(Sleep(20));
+    // The command set cleared mid-action: the lock still goes back where it was taken.
+    process->SetDocInterface(nullptr);
+    Run(30);
+    EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(PaiRoomProcessTest, DestroyingMidAnimationGivesEveryLockBack) {
+    process->RunAction(Sleep(500));
+    process->SetSideAction(Sleep(500));
+    process->AddSideAction(Sleep(500));
+    Run(20);
+    EXPECT_EQ(commands.locks, 1);
+    process.reset();
+    EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(PaiRoomProcessTest, AFunctorStartingTheNextActionInsideTheReplacedOne) {
+    // The end of a replaced action starts another main action: that one is replaced too, and the
+    // new one keeps the only lock.
+    TActionPtr first = Sleep(500);
+    first->AddFunctor(MakeAction<TPointersParamsFunctor>([&] { process->RunAction(Sleep(500)); }));
+    process->RunAction(std::move(first));
+    EXPECT_EQ(commands.locks, 1);
+    process->RunAction(Sleep(30));
+    EXPECT_EQ(commands.locks, 1);
+    Run(40);
+    EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(PaiRoomProcessTest, ViewSlotsReachTheirOperations) {
+    TPlayViewCallbacks callbacks;
+    Calls channel;
+    struct Sink {
+        Calls* calls;
+        void Chat(const std::string& target, const std::string& text, uint8_t channel) {
+            calls->push_back(target + "|" + text + "|" + std::to_string(channel));
+        }
+    } sink{&channel};
+    callbacks.ChannelChat = TChannelChatCallback::Of<&Sink::Chat>(&sink);
+    process->PlayView()->SetCallbacks(callbacks);
+    process->GetChatChannelHandler()("ann", "hey", 2);
+    EXPECT_EQ(channel, Calls{"ann|hey|2"});
+    // The wait view's callbacks set nothing.
+    process->WaitView()->SetCallbacks(TWaitViewCallbacks{});
+    EXPECT_TRUE(bool(process->GetChatChannelHandler()));
+
+    // The first chat line shows the history instead; later ones go on.
+    EXPECT_FALSE(process->ChatHistoryWasShown());
+    process->WaitView()->ChatLine("ann", "", "one", 0, false);
+    EXPECT_TRUE(process->ChatHistoryWasShown());
+    EXPECT_TRUE(process->MissionChatLines().empty());
+    process->PlayView()->ChatLine("ann", "", "two", 0, false);
+    EXPECT_EQ(process->MissionChatLines().size(), 1u);
+
+    // The active player takes a 1 ms main action.
+    process->PlayView()->ActivePlayer(1);
+    EXPECT_EQ(commands.locks, 1);
+    Run(10);
+    EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(PaiRoomProcessTest, TheWindowFlashesOnlyWhileItHasNoFocus) {
+    window.LoseFocus();
+    process->PlayView()->ChatLine("ann", "me", "psst", 0, false);
+    EXPECT_EQ(window.FlashCount(), 1);
+    process->PlayView()->ChatLine("ann", "bob", "psst", 0, false);
+    EXPECT_EQ(window.FlashCount(), 1);
+    window.SetFocus();
+    process->PlayView()->ChatLine("ann", "me", "psst", 0, false);
+    EXPECT_EQ(window.FlashCount(), 1);
+}
+
+TEST_F(PaiRoomProcessTest, CommandsOfThePlayer) {
+    table->SetRoundText("R7");
+    for (int32_t choice : {0, 1, 2, 3, 4, 5, 6, 7, 8}) process->LiangPaiChoice(choice);
+    process->QuestionChosen(3);
+    process->AnswerChosen(4);
+    process->PassClick();
+    process->PartnerPassClick();
+    process->StartClick();
+    process->LeaveTable();
+    EXPECT_EQ(commands.calls,
+              (Calls{"SendLiangPaiQuestionSelect|101|0|1", "SendLiangPaiQuestionSelect|101|0|2",
+                     "SendLiangPaiQuestionSelect|101|0|3", "SendLiangPaiSelect|101|0|1", "SendLiangPaiSelect|101|0|0",
+                     "SendPopQuestionSelect|101|0|3", "SendPopAnswerSelect|101|0|4", "SendPass|101|0|0|R7",
+                     "SendPass|101|0|2|R7", "QijuStart|101|0", "QijuPlayerOut|101|me|0"}));
+    // Dropped without the document's commands.
+    commands.calls.clear();
+    process->SetDocInterface(nullptr);
+    process->PassClick();
+    process->LiangPaiChoice(1);
+    process->QuestionChosen(1);
+    EXPECT_TRUE(commands.calls.empty());
+}
+
+}  // namespace
+}  // namespace morvek
