@@ -213,11 +213,14 @@ VBitmapSprite* VPaiRoomForm::LeaveSign(int32_t Position) { return SeatSign(leave
 
 VHandCardSprite* VPaiRoomForm::CreateDeck() {
     if (VHandCardSprite* deck = deck_.Get()) return deck;
-    // Every card 2 pixels above the one before, each of the picture's own size.
-    auto deck = std::make_unique<VHandCardSprite>(0, 0.0, -2.0, 0.0, 0.0, 0, 0.0, 0.0, false);
+    // Every card 2 pixels above the one before, each of the picture's own size: the layout gives
+    // every card the hand's card size, so a size of 0 would leave the deck invisible.
+    AbstractSurface* back = FindPicture("DealCard");
+    const int32_t width = back != nullptr ? back->GetWidth() : 0;
+    const int32_t height = back != nullptr ? back->GetHeight() : 0;
+    auto deck = std::make_unique<VHandCardSprite>(width, 0.0, -2.0, 0.0, 0.0, height, 0.0, 0.0, false);
     deck->SetAutoSort(false);
     deck->SetPosition(kDeckPlace.X, kDeckPlace.Y);
-    AbstractSurface* back = FindPicture("DealCard");
     for (int32_t i = 0; i < kDeckCards; ++i) deck->AddCard(std::make_unique<VCardSprite>(back, uint8_t(0)));
     deckOwned_ = std::move(deck);
     return deck_.Set(deckOwned_.get());
@@ -605,10 +608,9 @@ VPopupSprite* VPaiRoomForm::ShowCardCountPopup(int32_t Position, int64_t Count) 
 VPopupSprite* VPaiRoomForm::ShowFeePopup(int32_t Position, int64_t Fee) {
     VPopupSprite* popup = MakePopup(Position, kPopupHoldMs, false, true);
     if (popup == nullptr) return nullptr;
-    auto text = std::make_unique<VBitmapSprite>(FindPicture("SvMoneyText"));
-    text->SetStretch(true);
-    popup->AddItem(std::move(text), 0, ItemY(Position, 35, 15))
-        ->SetLeft((popup->GetWidth() - popup->GetItem(popup->ItemCount() - 1)->GetWidth()) / 2);
+    AbstractSurface* text = FindPicture("SvMoneyText");
+    const int32_t textWidth = text != nullptr ? text->GetWidth() : 0;
+    popup->AddSurfaceItem(text, (popup->GetWidth() - textWidth) / 2, ItemY(Position, 35, 15));
     auto number = std::make_unique<VBmpNumberSprite>(FindClip("countnum"), Fee);
     number->SetWidth(kFeeNumberWidth);
     number->SetHeight(kFeeNumberHeight);

@@ -239,7 +239,8 @@ std::vector<Description> Descriptions() {
             .Take(ItemButtons("ItemBtn_A_", 11))
             .Sign("ItemBtnHintText_Q", 120, 20, "提问", 10)
             .Sign("ItemBtnHintText_A", 120, 20, "回答", 11)
-            .Sign("ItemBtnHintText_LP", 120, 20, "亮牌", 4)
+            // Show-card texts (frames 0-3), then the cards-left and pass texts of the bubbles.
+            .Sign("ItemBtnHintText_LP", 120, 20, "亮牌", 6)
             .Panel("ItemBtnHintBc", 40, 30)
             .Panel("ItemHintBG_Left", 10, 30)
             .Panel("ItemHintBG_Right", 10, 30);
@@ -264,6 +265,7 @@ std::vector<Description> Descriptions() {
         .Digits("WinJinBiMoney", 20, 30)
         .Digits("MissionGainPointNum", 20, 30)
         .Digits("PopupCardNumber", 25, 36)
+        .Sign("DunZhang", 30, 30, "张", 2)
         .Panel("BottomPopBack", 200, 100)
         .Panel("LeftPopBack", 200, 100)
         .Panel("RightPopBack", 200, 100)
