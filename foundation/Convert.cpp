@@ -96,6 +96,24 @@ std::tm LocalNow() {
 LocalNowSource SetLocalNowSource(LocalNowSource source) { return nowSource.Set(std::move(source)); }
 
 std::string FormatDateTime(const std::tm& time) {
+    // Written digit by digit: the message log stamps every line, and strftime costs more than the
+    // rest of a line together.
+    const int year = time.tm_year + 1900;
+    const auto inRange = [](int value, int low, int high) { return value >= low && value <= high; };
+    if (inRange(year, 0, 9999) && inRange(time.tm_mon, 0, 11) && inRange(time.tm_mday, 0, 99) &&
+        inRange(time.tm_hour, 0, 99) && inRange(time.tm_min, 0, 99) && inRange(time.tm_sec, 0, 99)) {
+        char text[19] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0', ' ', '0', '0', ':', '0', '0', ':', '0', '0'};
+        const auto put = [&](int at, int value, int digits) {
+            for (int k = digits - 1; k >= 0; --k, value /= 10) text[at + k] = char('0' + value % 10);
+        };
+        put(0, year, 4);
+        put(5, time.tm_mon + 1, 2);
+        put(8, time.tm_mday, 2);
+        put(11, time.tm_hour, 2);
+        put(14, time.tm_min, 2);
+        put(17, time.tm_sec, 2);
+        return std::string(text, sizeof text);
+    }
     char buffer[32];
     const size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &time);
     return std::string(buffer, length);

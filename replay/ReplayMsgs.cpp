@@ -2,6 +2,7 @@
 #include <charconv>
 #include <exception>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "foundation/CommonTool.h"
@@ -153,17 +154,19 @@ void TReceivedMsgs::AppendLine(const char* marker, const std::string& text) {
 
 void TReceivedMsgs::Record(const std::string& text, bool received) {
     if (paused_) return;
-    const std::string name = MessageName(text);
+    const std::string nameText = MessageName(text);
+    // Compared as views: a length check settles most of the many name tests at once.
+    const std::string_view name = nameText;
     if (received && (Contains(name, "_hd") || name == "s_Ding_Balance")) {
-        OnSpecialMessage(name, text);
+        OnSpecialMessage(nameText, text);
         return;
     }
     // Only the messages the recorder reads need their fields.
-    static const char* const kReadNames[] = {"sh_UI",        "sh_Qiju_Join_Self", "sg_Swap_Room",
-                                             "sg_Exch_Seat", "sh_Consortia_Info", "sg_QiJu_ID",
-                                             "sg_Chat",      "sg_Qiju_PlayerOut", "sg_Win_MoneyChange"};
+    static constexpr std::string_view kReadNames[] = {"sh_UI",        "sh_Qiju_Join_Self", "sg_Swap_Room",
+                                                      "sg_Exch_Seat", "sh_Consortia_Info", "sg_QiJu_ID",
+                                                      "sg_Chat",      "sg_Qiju_PlayerOut", "sg_Win_MoneyChange"};
     std::vector<std::string> fields;
-    for (const char* read : kReadNames) {
+    for (const std::string_view read : kReadNames) {
         if (name == read) {
             fields = MessageFields(text);
             break;
@@ -216,7 +219,7 @@ void TReceivedMsgs::Record(const std::string& text, bool received) {
         table_ = nullptr;
         return;
     }
-    OnRecordedMessage(name, text);
+    OnRecordedMessage(nameText, text);
     if (name == "sg_Win_MoneyChange" && gameCode_ != "WORN") {
         ownResult_ = SitsAtOwnGame() && ownSeat_ >= 0 ? IntegerField(fields, static_cast<size_t>(ownSeat_) + 1) : 0;
     }

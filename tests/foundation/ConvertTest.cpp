@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace morvek {
 namespace {
@@ -97,6 +100,15 @@ TEST(Convert, NowCanBeFixed) {
         EXPECT_EQ(NowText(), "2013-05-07 08:09:10");
     }
     EXPECT_EQ(NowText().size(), 19u);
+}
+
+TEST(Convert, DateTimesAreWrittenAsTheCalendarPrintsThem) {
+    for (const auto& [time, text] :
+         std::vector<std::pair<std::tm, std::string>>{{MakeLocalTime(2013, 12, 31, 23, 59, 59), "2013-12-31 23:59:59"},
+                                                      {MakeLocalTime(999, 1, 2, 0, 0, 0), "0999-01-02 00:00:00"},
+                                                      {MakeLocalTime(10000, 1, 1, 0, 0, 60), "10000-01-01 00:00:60"}}) {
+        EXPECT_EQ(FormatDateTime(time), text);
+    }
 }
 
 }  // namespace
