@@ -368,6 +368,12 @@ std::vector<Description> Descriptions() {
                                       .Digits("WinnerNumber", 12, 20)
                                       .Digits("RevenueNumber", 8, 12)
                                       .Sign("Revenue", 60, 20, "税收")
+                                      .Sign("BetLabel", 56, 20, "底注")
+                                      .Digits("BetNumber", 18, 24)
+                                      .Panel("ScoresBG", 340, 110, "比分")
+                                      .Sign("Colon", 8, 47, ":")
+                                      .Digits("BlueScoreNumber", 34, 47)
+                                      .Digits("RedScoreNumber", 34, 47)
                                       .Sign("DeuceFlag", 100, 40, "平局")
                                       .Sign("DoubleWin", 100, 40, "双赢")
                                       .Sign("ShuangGuanOther", 100, 40, "双关")
@@ -435,7 +441,7 @@ Catalogue Build() {
          {"Hall.xml", "Pic\\Consortia\\Consortia_Hall.xml", "Pic\\Prop\\Prop.xml", "Pic\\Associator\\Associator.xml"}},
         {"table",
          {"PaiRoom.xml", "Pic\\Shortcut\\Shortcut.xml", "Pic\\Prop\\Prop.xml", "Pic\\Associator\\Associator.xml"}},
-        {"settlement", {"Balance.xml"}}};
+        {"settlement", {"Balance.xml", "Pic\\Prop\\Prop.xml", "Pic\\Associator\\Associator.xml"}}};
     c.SoundFolder = "Sound\\";
     c.Man = "Man\\";
     c.Woman = "Woman\\";
