@@ -11,6 +11,7 @@
 
 #include "foundation/LocalCfg.h"
 #include "graphics/q_Impl.h"
+#include "net/NewPlayerMissionData.h"
 #include "platform/DebugOutput.h"
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
@@ -351,6 +352,30 @@ TEST_F(BalanceProcessTest, GradeStepsShowEachGainAndFlashOnlyAfterTheStepAboveTh
     EXPECT_EQ(p.GetContinue(), nullptr);
     RunTo(13600);
     EXPECT_NE(p.GetContinue(), nullptr);
+}
+
+TEST_F(BalanceProcessTest, PanelsShowThePortraitEffectWhileItLastsAndTheGuild) {
+    // The own seat's effect is the mission record's; another seat's its own. One has run out.
+    TNewPlayerMissionData mission;
+    mission.OwnEffect = {"03_7", 5000, clock.TickCount() - 4999};
+    table_->SetMissionData(&mission);
+    table_->Players(0).SetVisualizeEffect({"03_9", 5000, clock.TickCount() - 6000});
+    table_->Players(2).SetVisualizeEffect({"xx_4", 100, clock.TickCount() - 50});
+    table_->Players(1).SetVisualizeEffect({"03_8", 100, clock.TickCount() - 100});
+    table_->Players(1).User.Avatar = TAvatar{{1, 2, 3, 4, 5}};
+    table_->Players(3).User.Consortia.Name = "guild";
+    table_->Players(3).User.Consortia.Values = {12, 900, 0, 0};
+    table_->Players(3).SetAssociator(1);
+    TBalanceProcess& p = Open();
+    EXPECT_EQ(p.GetPanel(0)->GetPropPicture(), "Prop_7");
+    EXPECT_EQ(p.GetPanel(2)->GetPropPicture(), "Prop_4");
+    EXPECT_EQ(p.GetPanel(1)->GetPropPicture(), "");  // ended exactly now: the avatar
+    EXPECT_EQ(p.GetPanel(1)->GetRecord(), (TAvatar{{1, 2, 3, 4, 5}}));
+    EXPECT_TRUE(p.GetPanel(3)->HasConsortia());
+    EXPECT_EQ(p.GetPanel(3)->GetGuildLabel()->GetCaption(), "guild");
+    EXPECT_EQ(p.GetPanel(3)->GetGuildGradeNumber()->GetValue(), 12);
+    EXPECT_TRUE(p.GetPanel(3)->GetAssociator());
+    EXPECT_FALSE(p.GetPanel(1)->GetAssociator());
 }
 
 TEST_F(BalanceProcessTest, LostOrDoubleWinChangeTheBackgroundAndTheBoard) {
