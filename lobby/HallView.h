@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,11 @@ public:
 // The last room page a hall asks for or accepts (14 rooms a page, names of three digits).
 constexpr int32_t kLastRoomPage = 69;
 constexpr int32_t kRoomsPerPage = 14;
+
+// The slots of a user's guild record past the two values of the guild message: whether the user
+// is a member (the guild name is not empty) and whether the user may invite others.
+constexpr size_t kConsortiaMemberSlot = 2;
+constexpr size_t kConsortiaInviteSlot = 3;
 
 // The callbacks the document hands its screen.
 using THallJoinCallback = Method<void(const std::string& roomId, const std::string& userName, const std::string& text)>;

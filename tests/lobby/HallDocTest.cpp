@@ -1,0 +1,707 @@
+#include "lobby/MVInHallDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lobby/MainServerDoc.h"
+#include "net/BadManList.h"
+#include "net/Dispatcher.h"
+#include "net/MyDes.h"
+#include "net/UnitCommManager.h"
+#include "net/UnitCommThread.h"
+#include "platform/FakeClock.h"
+#include "platform/HiddenWindow.h"
+#include "platform/Input.h"
+#include "platform/Paths.h"
+#include "platform/ProgramArguments.h"
+#include "platform/WindowMessages.h"
+#include "sprites/MemoSprite.h"
+#include "sprites/ShortCutEngine.h"
+#include "tests/net/CommTestSupport.h"
+#include "tests/support/RecordingHallView.h"
+#include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/TempFolder.h"
+#include "tools/GameServer.h"
+
+namespace morvek {
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+constexpr char kKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
+constexpr uint32_t kGuardMessage = platform::WM_APP_FIRST + 0x77;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+bool Has(const Calls& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+size_t CountOf(const Calls& calls, const std::string& call) {
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+// The hall document of "bob" on a fake-clock loop, against a scripted hall server on loopback,
+// with a recording screen, recorded boxes, the working folder below a temporary program folder
+// (the old blacklist file lies beside it) and every sent command captured.
+class HallDocTest : public ::testing::Test {
+protected:
+    HallDocTest() : old_(fs::current_path()) {
+        fs::create_directories(folder.Path() + "work");
+        fs::current_path(folder.Path() + "work");
+        info.SetMachineId("0123456789abcdef0123456789abcdef");
+        SetCommLogTaps(&taps);
+    }
+    ~HallDocTest() override {
+        doc.reset();
+        EXPECT_TRUE(WaitForNoCommThreads(std::chrono::seconds(10)));
+        SetCommLogTaps(nullptr);
+        fs::current_path(old_);
+    }
+
+    std::string Script(const std::string& name) const {
+        std::ifstream in(std::string(MORVEK_LOBBY_SCRIPTS) + "/" + name, std::ios::binary);
+        return Replace(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
+    }
+
+    TtagMainServerData Logon(int port, int64_t roomCount = 3) const {
+        TtagMainServerData logon;
+        logon.UserName = "bob";
+        logon.Password = "Secret";
+        logon.PasswordIsPlain = 1;
+        logon.Version = "1.12";
+        logon.GameCode = "MORVEK";
+        TServerInfo other;
+        other.Name = "S0";
+        TServerInfo chosen;
+        chosen.Name = "S1";
+        chosen.Host = "127.0.0.1";
+        chosen.Port = port;
+        chosen.RoomCount = roomCount;
+        chosen.Multiple = 7;
+        logon.Servers = {other, chosen};
+        logon.ChosenServer = 1;
+        logon.User.Name = "bob";
+        logon.Friends = {"f1"};
+        logon.Managers = {"m1"};
+        logon.BadMen = {"b1"};
+        return logon;
+    }
+
+    void Make(int port, int64_t roomCount = 3) {
+        doc = std::make_unique<TMVInHallDoc>(nullptr, nullptr, Logon(port, roomCount), "SECOND", views.Factory(),
+                                             THallDocHooks{&clock, &info});
+        doc->SetOnFinish(TProcessFinishEvent::Of<&HallDocTest::Finished>(this));
+    }
+    void Finished(TProcessCtrl*) { ++finished; }
+
+    // Runs the loop until done() or ten seconds of real time have passed; returns done(). Only the
+    // guard counts real time: the document's timers run on the fake clock.
+    bool PumpUntil(const std::function<bool()>& done) {
+        if (done()) return true;
+        bool expired = false;
+        platform::HiddenWindow guard([&](platform::Message& message) { expired |= message.Msg == kGuardMessage; });
+        std::mutex mutex;
+        std::condition_variable over;
+        bool finishedPumping = false;
+        std::thread timer([&] {
+            std::unique_lock lock(mutex);
+            if (!over.wait_for(lock, std::chrono::seconds(10), [&] { return finishedPumping; }))
+                loop.PostMessage(guard.Handle(), kGuardMessage, 0, 0);
+        });
+        loop.RunModal([&] { return expired || done(); });
+        {
+            std::lock_guard lock(mutex);
+            finishedPumping = true;
+        }
+        over.notify_all();
+        timer.join();
+        return done();
+    }
+
+    // The main form's own loop, at modal depth 0.
+    void Drain() { loop.ProcessMessages(); }
+    void Push(const std::string& text) {
+        doc->Dispatcher()->PushMessage(text);
+        Drain();
+    }
+    // Advances the fake clock and lets what fell due run.
+    void Pass(uint32_t ms) {
+        clock.Advance(ms);
+        Drain();
+    }
+
+    // The commands that went out, in order.
+    Calls Sent() const {
+        Calls sent;
+        for (const std::string& line : taps.Lines)
+            if (line.rfind("Send:", 0) == 0) sent.push_back(line.substr(5));
+        return sent;
+    }
+    size_t SentCount(const std::string& command) const { return CountOf(Sent(), command); }
+
+    // The script expects the player's two names of the old blacklist file.
+    void WriteBlacklistFile() { folder.Write("tmpBadMan.vol", "[bob]\r\nold1=\r\nold2=\r\n[other]\r\nzed=\r\n"); }
+
+    // Logged on through the whole two-step logon, the script holding the connection.
+    void LogOn(tools::GameServer& server) {
+        WriteBlacklistFile();
+        Make(server.Port());
+        doc->Start();
+        ASSERT_TRUE(PumpUntil([&] { return doc->Initialised(); }));
+        Drain();
+        calls.clear();
+        boxes.Boxes.clear();
+    }
+
+    test::TempFolder folder;
+    platform::Paths::ScopedProgramFolder program{folder.Path()};
+    platform::FakeSystemInfo info;
+    platform::FakeClock clock;
+    platform::MessageLoop loop{clock};
+    test::CaptureTaps taps;
+    test::RecordingMessageDisplay boxes;
+    Calls calls;
+    test::RecordingHallViewFactory views{calls};
+    std::unique_ptr<TMVInHallDoc> doc;
+    int finished = 0;
+
+private:
+    fs::path old_;
+};
+
+TEST_F(HallDocTest, LogsOnInTwoStepsSendingNothingBetweenAndThenTheLocalBlacklist) {
+    WriteBlacklistFile();
+    tools::GameServer server(Script("hall-logon.script"));
+    Make(server.Port());
+    // The model as the logon data gave it: the chosen server, the player first, friends and lists.
+    EXPECT_EQ(doc->Data().Server.Name, "S1");
+    EXPECT_EQ(doc->Data().SecondGameCode, "SECOND");
+    ASSERT_GE(doc->Data().Users.Count(), 1);
+    EXPECT_EQ(doc->Data().Users.Items(0).User.Name, "bob");
+    EXPECT_TRUE(doc->Data().Friends.IsBadMan("b1"));
+    EXPECT_TRUE(doc->Data().Friends.IsManager("m1"));
+    EXPECT_EQ(doc->ShortCuts().TargetCount(doc.get()), 0);
+
+    doc->Start();
+    ASSERT_TRUE(PumpUntil([&] { return !Sent().empty(); }));
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(Sent()[0].rfind("0000[ch_Logon]bob\rQUILBORNTEVASKY\r", 0), 0u);
+    // Before the challenge a chat and the keep-alive go nowhere.
+    doc->Chat("all", "early");
+    loop.SendMessage(doc->Handle(), platform::WM_TIMER, kKeepAliveTimerId, 0);
+    EXPECT_EQ(Sent().size(), 1u);
+
+    ASSERT_TRUE(PumpUntil([&] { return doc->Initialised(); }));
+    EXPECT_EQ(doc->Data().LogonNumber1, 5);
+    EXPECT_EQ(doc->Data().LogonNumber2, -6);
+    EXPECT_EQ(doc->Data().LogonText, "text");
+    EXPECT_EQ(doc->Data().Chat.Limit(), kHallChatLimit);
+    TMyDesKey key;
+    MyDesKeyFromByteList(kKeyList, key);
+    EXPECT_EQ(doc->Data().Key, key.Bytes());
+    // The player's section is gone, the other owner's kept.
+    EXPECT_TRUE(TBadManListFile::ReadBadMans("bob").empty());
+    EXPECT_EQ(TBadManListFile::ReadBadMans("other"), std::vector<std::string>{"zed"});
+    EXPECT_EQ(doc->ShortCuts().TargetCount(doc.get()), 3);
+    EXPECT_TRUE(Has(calls, "view.Refresh")) << ::testing::PrintToString(calls);
+
+    doc->Chat("all", "late");
+    EXPECT_EQ(Sent().back(), "0000[ch_Chat]all\rlate");
+    doc.reset();
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+}
+
+TEST_F(HallDocTest, KeepAliveEveryMinuteAndTheDelayProbeOnlyWithAnInterval) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    const std::string living = "0000[ch_Living]";
+    const std::string delay = "0000[c_Delay]";
+    Pass(kKeepAliveMs - 1);
+    EXPECT_EQ(SentCount(living), 0u);
+    Pass(1);
+    EXPECT_EQ(SentCount(living), 1u);
+    Pass(kKeepAliveMs);
+    EXPECT_EQ(SentCount(living), 2u);
+    // Disarmed: no probe however long it is quiet.
+    EXPECT_EQ(SentCount(delay), 0u);
+
+    doc->DelayProbe().SetInterval(5000);
+    Pass(4999);
+    EXPECT_EQ(SentCount(delay), 0u);
+    Pass(1);
+    EXPECT_EQ(SentCount(delay), 1u);
+
+    // A received frame and [s_Delay] each start the wait again.
+    const std::vector<std::function<void()>> restarts = {
+        [&] { doc->DataReceived(doc->Manager()->GetComm(), "[sh_Player_Region]1"); },
+        [&] { doc->Dispatcher()->PushMessage("[s_Delay]"); },
+    };
+    size_t expected = 1;
+    for (const auto& restart : restarts) {
+        Pass(3000);
+        restart();
+        Drain();
+        Pass(3000);
+        EXPECT_EQ(SentCount(delay), expected);
+        Pass(2000);
+        EXPECT_EQ(SentCount(delay), ++expected);
+    }
+    doc.reset();
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+}
+
+TEST_F(HallDocTest, RoomsFollowTheServersCountAndThePages) {
+    EXPECT_EQ(HallRoomName(5), "005");
+    EXPECT_EQ(HallRoomName(42), "042");
+    EXPECT_EQ(HallRoomName(100), "100");
+
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    const TRoomList& rooms = doc->Data().Rooms;
+    EXPECT_EQ(rooms.Count(), 3);
+    struct Case {
+        std::string message;
+        int32_t count;
+    };
+    for (const Case& c : {Case{"[sh_Room_Page]0\r0\r0", 14}, Case{"[sh_Room_Page]0\r1\r1", 28},
+                          Case{"[sh_Room_Page]2\r0\r0", 42}, Case{"[sh_Room_Page]69\r0\r1", 994},
+                          // Out of range: ignored.
+                          Case{"[sh_Room_Page]70\r0\r0", 994}, Case{"[sh_Room_Page]-1\r0\r0", 994}}) {
+        Push(c.message);
+        ASSERT_EQ(rooms.Count(), c.count) << c.message;
+        EXPECT_EQ(rooms.Items(0).Room.Name, "001");
+        EXPECT_EQ(rooms.Items(c.count - 1).Room.Name, HallRoomName(c.count));
+    }
+    Push("[sh_Room_Page]0\r0\r0");
+    for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(rooms.Items(i).Room, TtagRoom{HallRoomName(i + 1)});
+
+    calls.clear();
+    doc->RequestRoomPage(1);
+    EXPECT_EQ(rooms.Count(), 28);
+    EXPECT_EQ(Sent().back(), "0000[ch_Room_Page]14\r1");
+    EXPECT_EQ(calls, (Calls{"view.Refresh", "view.SetRoomPage(1)", "view.Refresh"}));
+    const size_t sent = Sent().size();
+    doc->RequestRoomPage(70);
+    EXPECT_EQ(Sent().size(), sent);
+    EXPECT_EQ(rooms.Count(), 28);
+
+    // Rooms keep their group value through updates; a destroyed table's room is empty again.
+    Push("[sh_DI_Group_Names]1\r005");
+    Push("[sh_DI]005\r1\r1\r3\r9");
+    ASSERT_NE(rooms.Find("005"), nullptr);
+    EXPECT_EQ(rooms.Find("005")->Room.Value3, 1);
+    EXPECT_EQ(rooms.Find("005")->Room.Value1, 3);
+    Push("[sh_DI_Names]0\r4\r005\r006");
+    EXPECT_EQ(rooms.Find("005")->Room.Value1, 4);
+    EXPECT_TRUE(rooms.Find("005")->Room.Flag1);
+    EXPECT_FALSE(rooms.Find("005")->Room.Flag2);
+    Push("[sh_Qiju_Destroy]005");
+    EXPECT_EQ(rooms.Find("005")->Room, TtagRoom{"005"});
+    Push("[sh_DI_Clear]");
+    EXPECT_EQ(rooms.Count(), 3);
+}
+
+TEST_F(HallDocTest, ARoomCountNoHallHasBuildsNoDefaultRooms) {
+    for (int64_t count : {int64_t{-1}, int64_t{1000}, int64_t{1} << 40}) {
+        Make(test::ClosedPort(), count);
+        EXPECT_EQ(doc->Data().Rooms.Count(), 0) << count;
+    }
+    Make(test::ClosedPort(), 999);
+    EXPECT_EQ(doc->Data().Rooms.Count(), 999);
+    EXPECT_EQ(doc->Data().Rooms.Items(998).Room.Name, "999");
+}
+
+TEST_F(HallDocTest, FriendAndBlacklistCommandsCheckAskAndSendButChangeNoList) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    enum Op { AddBadMan, AddFriend, DeleteBadMan, DeleteFriend };
+    struct Case {
+        Op op;
+        std::string name;
+        bool answer;
+        Calls boxes;  // "<ms>:<text>", confirmations marked "?"
+        std::string sent;
+        bool result;
+    };
+    const std::vector<Case> cases = {
+        {AddBadMan, "", true, {"5000:要拉入黑名单中的玩家名称不能为空。"}, "", false},
+        {AddBadMan, "BOB", true, {"5000:不能把自己拉入黑名单中！"}, "", false},
+        {AddBadMan, "b1", true, {"5000:玩家“b1”已经在您的黑名单中！"}, "", false},
+        {AddBadMan, "m1", true, {"5000:不能将管理员拉入到黑名单中。"}, "", false},
+        {AddBadMan,
+         "x",
+         false,
+         {"15000?您确定要将“x”拉入到黑名单中吗？确定后该玩家发送给你的聊天消息将会被屏蔽！"},
+         "",
+         false},
+        {AddBadMan,
+         "x",
+         true,
+         {"15000?您确定要将“x”拉入到黑名单中吗？确定后该玩家发送给你的聊天消息将会被屏蔽！"},
+         "0000[ch_BadMans_Add]x",
+         true},
+        {AddBadMan,
+         "f1",
+         true,
+         {"15000?您确定要将“f1”拉入到黑名单中吗？确定后该玩家发送给你的聊天消息将会被屏蔽！",
+          "15000?玩家“f1”是您的好友，您确定要将他拉入到黑名单中吗？"},
+         "0000[ch_BadMans_Add]f1",
+         true},
+        {AddFriend, "", true, {"5000:好友名称不能为空！"}, "", false},
+        {AddFriend, "f1", true, {"5000:玩家“f1”已经是您的好友！"}, "", false},
+        {AddFriend, "x", true, {}, "0000[ch_Friends_Add]x", true},
+        {DeleteBadMan, "", true, {"5000:请先选择您想从黑名单中删除的玩家。"}, "", false},
+        {DeleteBadMan, "x", true, {"5000:黑名单中没有找到玩家“x”。"}, "", false},
+        {DeleteBadMan, "b1", false, {"15000?您确定要将“b1”从黑名单中删除吗？"}, "", false},
+        {DeleteBadMan, "b1", true, {"15000?您确定要将“b1”从黑名单中删除吗？"}, "0000[ch_BadMans_Delete]b1", true},
+        {DeleteFriend, "", true, {"5000:请先选择您想删除的好友。"}, "", false},
+        {DeleteFriend, "f1", false, {"15000?您确定要将“f1”从好友名单中删除吗？"}, "", false},
+        {DeleteFriend, "m1", true, {"15000?您确定要将“m1”从好友名单中删除吗？", "5000:不能删除管理员。"}, "", false},
+        {DeleteFriend, "f1", true, {"15000?您确定要将“f1”从好友名单中删除吗？"}, "0000[ch_Friends_Delete]f1", true},
+    };
+    test::RecordingHallView& view = *views.Last;
+    const TFriendList& friends = doc->Data().Friends;
+    const auto lists = [&] { return std::make_tuple(friends.Friends, friends.BadMen, friends.Managers); };
+    const auto before = lists();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.op) + " " + c.name);
+        boxes.Boxes.clear();
+        boxes.Answer = c.answer;
+        const size_t sentBefore = Sent().size();
+        const THallNameCallback callbacks[] = {view.AddBadMan, view.AddFriend, view.DeleteBadMan, view.DeleteFriend};
+        EXPECT_EQ(callbacks[c.op](c.name), c.result);
+        Calls shown;
+        for (const auto& box : boxes.Boxes) {
+            EXPECT_TRUE(box.Kind == "timed message" || (box.Kind == "timed confirm" && !box.DefaultOk)) << box.Kind;
+            shown.push_back(std::to_string(box.Ms) + (box.Kind == "timed confirm" ? "?" : ":") + box.Text);
+        }
+        EXPECT_EQ(shown, c.boxes);
+        const Calls sent = Sent();
+        EXPECT_EQ(sent.size(), sentBefore + (c.sent.empty() ? 0 : 1));
+        if (!c.sent.empty()) {
+            EXPECT_EQ(sent.back(), c.sent);
+        }
+    }
+    EXPECT_EQ(lists(), before);
+
+    // The server's answers change the lists.
+    Push("[sh_Friends_Add]x\rb1");
+    EXPECT_GE(friends.IndexOfFriend("x"), 0);
+    EXPECT_GE(friends.IndexOfFriend("b1"), 0);
+    EXPECT_FALSE(friends.IsBadMan("b1"));
+    Push("[sh_BadMans_Add]y\rz");
+    EXPECT_TRUE(friends.IsBadMan("y"));
+    Push("[sh_BadMans_Delete]y");
+    EXPECT_FALSE(friends.IsBadMan("y"));
+    EXPECT_TRUE(friends.IsBadMan("z"));
+    Push("[sh_Friends_Delete]x\rm1");
+    EXPECT_LT(friends.IndexOfFriend("x"), 0);
+    EXPECT_TRUE(friends.IsManager("m1"));
+    // A list message without its names changes nothing and does not reach the document.
+    calls.clear();
+    Push("[sh_Friends_Add]");
+    EXPECT_EQ(lists(), std::make_tuple(friends.Friends, friends.BadMen, friends.Managers));
+}
+
+TEST_F(HallDocTest, UsersComeAndGoButThePlayerIsRemovedOnlyAsAnEnding) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    const TUserList& users = doc->Data().Users;
+    Push("[sh_UI_Names]ann\rcid\rbob");
+    EXPECT_EQ(users.Count(), 3);
+    ASSERT_NE(users.Find("ann"), nullptr);
+    EXPECT_EQ(users.Find("ann")->User.Sex, 255);
+    EXPECT_TRUE(Has(calls, "view.RefreshFriendPanels"));
+
+    Push("[sh_User_Leave]ann");
+    EXPECT_EQ(users.Find("ann"), nullptr);
+    EXPECT_EQ(doc->ExitType(), HallRunning);
+
+    Push("[sh_UI_Clear]");
+    EXPECT_EQ(users.Count(), 1);
+    EXPECT_NE(users.Find("bob"), nullptr);
+
+    Push("[sh_User_Leave]bob");
+    EXPECT_EQ(doc->ExitType(), HallRemoved);
+    EXPECT_NE(users.Find("bob"), nullptr);
+    EXPECT_EQ(doc->Dispatcher()->GetLockCount(), 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(views.Last, nullptr);
+}
+
+TEST_F(HallDocTest, ChatLinesMarkNewPartnersAndABlacklistedSenderIsDropped) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    const THallData& data = doc->Data();
+    Push("[sh_Chat]b1\rbob\rspam\r0");
+    EXPECT_EQ(data.Chat.Count(), 0);
+    EXPECT_EQ(data.ChatNames.Count(), 0u);
+    EXPECT_TRUE(calls.empty());
+
+    struct Case {
+        std::string message;
+        Calls calls;
+    };
+    const std::vector<Case> cases = {
+        {"[sh_Chat]ann\rbob\rhi\r0", {"view.AddChat(ann|bob|hi|0|true)", "view.RefreshFriendPanels"}},
+        {"[sh_Chat]ann\rbob\ragain\r1", {"view.AddChat(ann|bob|again|1|true)"}},
+        // A friend to everyone: nobody new, not private.
+        {"[sh_Chat]f1\r\rhey\r0", {"view.AddChat(f1||hey|0|false)"}},
+        {"[s_Consortia_Chat]cid\rcid\rg\r", {"view.AddChat(cid|cid|g|2|false)", "view.RefreshFriendPanels"}},
+        {"[sh_Chat]f1\rdan\rx\r0", {"view.AddChat(f1|dan|x|0|true)", "view.RefreshFriendPanels"}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        Push(c.message);
+        EXPECT_EQ(calls, c.calls) << c.message;
+    }
+    EXPECT_EQ(data.Chat.Count(), 5);
+    Calls names;
+    for (size_t i = 0; i < data.ChatNames.Count(); ++i) names.push_back(data.ChatNames[i]);
+    EXPECT_EQ(names, (Calls{"ann", "bob", "f1", "cid", "dan"}));
+}
+
+TEST_F(HallDocTest, HandOverLocksOnceEndsAtDepthZeroAndResumesWithTheSavedState) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    Push("[sg_TimeBank_Total]30");
+    views.Last->State = "13";
+    TDispatcher& dispatcher = *doc->Dispatcher();
+
+    // Out of every table's seats: ignored.
+    Push("[sh_Qiju_Join_Self]r7\rbob\r64\r1");
+    EXPECT_EQ(doc->ExitType(), HallRunning);
+    EXPECT_EQ(dispatcher.GetLockCount(), 0);
+
+    // Inside a box's nested loop the end waits, the lock held.
+    dispatcher.PushMessage("[sh_Qiju_Join_Self]r7\rbob\r2\r1");
+    ASSERT_TRUE(loop.RunModal([&] { return doc->ExitType() == HallEnterTable; }));
+    loop.RunModal([&] { return !loop.AnyMessageWaiting(); });
+    EXPECT_EQ(dispatcher.GetLockCount(), 1);
+    EXPECT_EQ(finished, 0);
+    ASSERT_NE(views.Last, nullptr);
+    Pass(platform::kMinTimerIntervalMs);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(views.Last, nullptr);
+    EXPECT_EQ(doc->SavedViewState(), "13");
+    EXPECT_EQ(dispatcher.GetLockCount(), 1);
+    EXPECT_EQ(dispatcher.GetGenericLockCount(), 0);
+
+    const TtagJoinSelf& join = doc->JoinSelf();
+    THallData& data = doc->Data();
+    EXPECT_EQ(join.RoomId, "r7");
+    EXPECT_EQ(join.User.Name, "bob");
+    EXPECT_EQ(join.Seat, 2);
+    EXPECT_EQ(join.Started, 1);
+    EXPECT_EQ(join.ServerText, "S1");
+    EXPECT_EQ(join.HallNumber, 7);
+    EXPECT_EQ(join.FriendList, &data.Friends);
+    EXPECT_EQ(join.ChatNames, &data.ChatNames);
+    EXPECT_EQ(join.ChatList, &data.Chat);
+    EXPECT_EQ(join.MoneyRef, &data.TableMoney);
+    EXPECT_EQ(join.DelayProbe, &doc->DelayProbe());
+    EXPECT_EQ(join.Photo, &data.Photo);
+    EXPECT_EQ(join.TaskProps, data.TaskProps.get());
+    EXPECT_EQ(join.Mission, data.Mission.get());
+    EXPECT_EQ(join.TimeBank, 30);
+
+    // The main form: the table started gives the hand-over lock back; closing it leaves one,
+    // which it gives back after the hall has resumed.
+    doc->Disposer()->UnlockDispatch();
+    EXPECT_EQ(dispatcher.GetLockCount(), 0);
+    doc->Disposer()->LockDispatch();
+    calls.clear();
+    doc->ResumeHall();
+    doc->Disposer()->UnlockDispatch();
+    EXPECT_EQ(dispatcher.GetLockCount(), 0);
+    EXPECT_EQ(dispatcher.GetGenericLockCount(), 0);
+    EXPECT_EQ(doc->ExitType(), HallRunning);
+    EXPECT_EQ(calls, (Calls{"view.Create", "view.SetHallData", "view.SetListener", "view.SetMissionListener",
+                            "view.SetOnFinish", "view.Start", "view.SetViewState(13)", "view.Callbacks"}));
+    // The stay can end again.
+    views.Last->BackToMainServer();
+    Drain();
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(doc->ExitType(), HallBackToMainServer);
+}
+
+TEST_F(HallDocTest, LotteryAndQueueTexts) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    const std::string tail = "\r\n桌面彩票系统，投币后拿到获奖牌型按牌桌写明的规则兑奖。";
+    Push("[sh_Jackpot_GodWinner_Text]x");
+    EXPECT_EQ(doc->Data().LotteryText, "{\\\\style=\\c$FFB750}x{//}" + tail);
+    EXPECT_TRUE(Has(calls, "view.LotteryText(" + doc->Data().LotteryText + ")"));
+    // The server's text adds no markup.
+    Push("[sh_Jackpot_GodWinner_Text]{\\\\style=\\c$000000}y{//}");
+    EXPECT_EQ(doc->Data().LotteryText,
+              "{\\\\style=\\c$FFB750}" + EscapeMarkup("{\\\\style=\\c$000000}y{//}") + "{//}" + tail);
+
+    for (const char* message : {"[sh_Queue_Ok]", "[sh_Group_Queue_Ok]"}) {
+        boxes.Boxes.clear();
+        int32_t lockedDuringBox = -1;
+        boxes.During = [&] { lockedDuringBox = doc->Dispatcher()->GetLockCount(); };
+        Push(message);
+        boxes.During = nullptr;
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << message;
+        EXPECT_EQ(boxes.Boxes[0].Kind, "timed message");
+        EXPECT_EQ(boxes.Boxes[0].Text, kQueueOkText);
+        EXPECT_EQ(boxes.Boxes[0].Ms, 3000u);
+        EXPECT_EQ(lockedDuringBox, 1);
+        EXPECT_EQ(doc->Dispatcher()->GetLockCount(), 0);
+    }
+    Push("[sh_Queue]12");
+    Push("[sh_Queue_Self]1");
+    EXPECT_EQ(doc->Data().QueueCount, 12);
+    EXPECT_TRUE(doc->Data().QueueSelf);
+}
+
+TEST_F(HallDocTest, EachEndingSetsItsTypeOnceWithItsBox) {
+    struct Case {
+        std::string name;
+        std::function<void()> end;
+        uint8_t type;
+        Calls boxes;
+    };
+    const std::vector<Case> cases = {
+        {"loss",
+         [&] {
+             doc->Error(doc->Manager()->GetComm(), "gone");
+             doc->Disconnected(doc->Manager()->GetComm());
+         },
+         HallConnectionLost,
+         {"message:gone"}},
+        {"money",
+         [&] { doc->Dispatcher()->PushMessage("[sh_NotEnough_Money]no\rmoney"); },
+         HallNotEnoughMoney,
+         {"message:no\r\nmoney"}},
+        {"leave", [&] { views.Last->LeaveGame(); }, HallLeaveGame, {"confirm:" + std::string(kLeaveGameQuestion)}},
+        {"hotkey", [&] { doc->ShortCuts().Trigger(TextToShortCut("Ctrl+Shift+Alt+O")); }, HallBackToMainServer, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tools::GameServer server(Script("hall-logon.script"));
+        finished = 0;
+        LogOn(server);
+        c.end();
+        Drain();
+        EXPECT_EQ(doc->ExitType(), c.type);
+        EXPECT_EQ(finished, 1);
+        Calls shown;
+        for (const auto& box : boxes.Boxes) shown.push_back(box.Kind + ":" + box.Text);
+        EXPECT_EQ(shown, c.boxes);
+        // After the end a loss changes nothing.
+        doc->Error(doc->Manager()->GetComm(), "later");
+        doc->Disconnected(doc->Manager()->GetComm());
+        Drain();
+        EXPECT_EQ(doc->ExitType(), c.type);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(boxes.Boxes.size(), c.boxes.size());
+        doc.reset();
+        server.Wait();
+    }
+}
+
+TEST_F(HallDocTest, ALeaveAnsweredCancelKeepsTheHall) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    boxes.Answer = false;
+    views.Last->LeaveGame();
+    Drain();
+    EXPECT_EQ(doc->ExitType(), HallRunning);
+    EXPECT_EQ(finished, 0);
+    EXPECT_NE(views.Last, nullptr);
+}
+
+TEST_F(HallDocTest, AServerThatDropsTheConnectionEndsTheHallOnce) {
+    tools::GameServer server(Script("hall-lost.script"));
+    Make(server.Port());
+    doc->Start();
+    ASSERT_TRUE(PumpUntil([&] { return doc->ExitType() == HallConnectionLost; }));
+    Drain();
+    EXPECT_EQ(finished, 1);
+    EXPECT_LE(boxes.Boxes.size(), 1u);
+}
+
+TEST_F(HallDocTest, AReplayLaunchLogsOnWithoutAConnectionOrAScreen) {
+    platform::ScopedProgramArguments args({"morvek", "Qi_Ju_ID=1_2_3_4_5_6&Reply_ID=9"});
+    Make(test::ClosedPort());
+    doc->Start();
+    Drain();
+    EXPECT_EQ(views.Built, 0);
+    EXPECT_EQ(doc->Data().LogonNumber1, 3000);
+    EXPECT_EQ(doc->Data().LogonNumber2, 50);
+    EXPECT_EQ(doc->Data().LogonText, "2.00");
+    EXPECT_EQ(doc->Manager()->GetState(), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(doc->ExitType(), HallRunning);
+}
+
+TEST_F(HallDocTest, MissionsFillTheRecordAndReachTheScreenAndTheAnswersGoOut) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    const TNewPlayerMissionData& mission = *doc->Data().Mission;
+    struct Case {
+        std::string message;
+        uint8_t state;
+        std::string call;
+    };
+    const std::vector<Case> cases = {
+        {"[s_New_Player_Mission]k1\rd\rc\rp\r60000\r0", 1, "view.MissionData(k1|false)"},
+        {"[s_New_Player_Mission]k1\rd\rc\rp\r60000\r1", 2, "view.MissionData(k1|true)"},
+        {"[s_New_Player_Mission_Accept]k1\r0", 0, "view.MissionAccepted(k1|false)"},
+        {"[s_New_Player_Mission_Accept]k1\r1", 2, "view.MissionAccepted(k1|true)"},
+        {"[s_New_Player_Mission_Evolve]k1\r2/5\r1\r30000", 2, "view.MissionEvolved(k1|2/5|true|30000)"},
+        {"[s_New_Player_Mission_Complete]k1\r1", 0, "view.MissionCompleted(k1|true)"},
+        {"[s_New_Player_Mission_Prize]k1\rprize\rP1\r100", 3, "view.MissionPrize(k1|P1|100)"},
+        {"[s_New_Player_Mission_Get_Prize]k1", 0, "view.MissionGetPrize(k1)"},
+        {"[s_Visualize_Effect]bob\rfx_1\r2000", 0, "view.VisualizeEffect(bob|fx_1|2000)"},
+        {"[s_Visualize_Effect]ann\rfx_2\r2000", 0, ""},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        Push(c.message);
+        EXPECT_EQ(mission.State, c.state) << c.message;
+        EXPECT_EQ(calls, c.call.empty() ? Calls{} : Calls{c.call}) << c.message;
+    }
+    EXPECT_EQ(mission.CurrentTask.Progress, "2/5");
+    EXPECT_EQ(mission.Prize.PrizeCode, "P1");
+    EXPECT_EQ(mission.OwnEffect.EffectCode, "fx_1");
+    Push("[s_New_Player_Mission_Complete]k1\r0");
+    EXPECT_EQ(mission.CurrentTask.Key, "");
+
+    bool cursor = false;
+    struct Cursor {
+        bool* on;
+        void Set(bool value) { *on = value; }
+    } sink{&cursor};
+    doc->SetCursorCallback(THallCursorCallback::Of<&Cursor::Set>(&sink));
+    ASSERT_NE(views.Last->MissionListener, nullptr);
+    views.Last->MissionListener->SetHandCursor(true);
+    EXPECT_TRUE(cursor);
+    views.Last->MissionListener->SendMissionAccept("k1", true);
+    EXPECT_EQ(Sent().back().rfind("0000[c_New_Player_Mission_Accept]k1", 0), 0u);
+    views.Last->MissionListener->SendPrizeReply("k1");
+    EXPECT_EQ(Sent().back().rfind("0000[c_New_Player_Mission_Prize_Reply]k1", 0), 0u);
+}
+
+}  // namespace
+}  // namespace morvek
