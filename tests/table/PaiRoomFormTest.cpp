@@ -459,6 +459,22 @@ TEST_F(PaiRoomFormTest, TheOwnPanelShowsItsExperienceUnlessTheOwnPlayerWatches) 
     EXPECT_FALSE(form->CreatePanel(2)->GetExperienceBackground()->GetVisible());
 }
 
+TEST_F(PaiRoomFormTest, AFormOutlivingItsEngineTouchesNothingOfIt) {
+    auto gone = std::make_unique<VGameBase>(GetGraphicFactory(), nullptr, 0);
+    auto late = std::make_unique<VPaiRoomForm>(*gone, data.get());
+    late->CreatePlayHint();
+    late->ShowDunPopup(0, 2);
+    late->CreateDeck();
+    gone.reset();
+    EXPECT_EQ(late->Background(), nullptr);
+    EXPECT_EQ(late->PlayHint(), nullptr);
+    EXPECT_EQ(late->DunPopup(0), nullptr);
+    // The deck the form still holds goes with the form.
+    EXPECT_NE(late->Deck(), nullptr);
+    late->RemovePlaceFlag(0);
+    late.reset();
+}
+
 // ---- Speech bubbles ----
 
 TEST_F(PaiRoomFormTest, BubblesStandAtTheirPositionsOnTheirPictures) {
@@ -852,6 +868,8 @@ TEST(PaiRoomFormStandInTest, TheTableSetHoldsEveryPictureAndClipTheFormNames) {
     form.LPSelect();
     form.CreateQuickButtons();
     form.ShowPlayHint();
+    // A finishing place the clip has no frame for draws nothing rather than failing.
+    form.ShowPlaceFlag(1, 99);
     EXPECT_GT(form.PlayHint()->GetPicture()->GetWidth(), 0);
     EXPECT_GT(form.Deck()->CardAt(0)->GetWidth(), 0);
     base.GetEngine()->Tick(16);
