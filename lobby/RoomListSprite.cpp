@@ -155,8 +155,8 @@ std::unique_ptr<VCellSprite> VRoomListSprite::MakeCell(int32_t) {
     return cell;
 }
 
-void VRoomListSprite::SetRooms(const std::vector<VRoomListCellValue>& values) {
-    const int32_t page = PageIndex;
+void VRoomListSprite::SetRooms(const std::vector<VRoomListCellValue>& values, int32_t page) {
+    if (page < 0) page = PageIndex;
     RoomDocument->Assign(values);
     PageIndex = page;
     Refresh();

@@ -103,8 +103,8 @@ public:
     explicit VRoomListSprite(VGamePicRes& res);
     ~VRoomListSprite() override;
 
-    // The page shown stays (the last page when it no longer exists).
-    void SetRooms(const std::vector<VRoomListCellValue>& values);
+    // Shows the page (the one shown for -1; the last one when it does not exist).
+    void SetRooms(const std::vector<VRoomListCellValue>& values, int32_t page = -1);
     VRoomListDocument& GetRooms() const { return *RoomDocument; }
     VRoomListCellSprite* GetCell(int32_t index) const;
 
