@@ -10,6 +10,7 @@
 #include "platform/TextLines.h"
 #include "sprites/MemoSprite.h"
 #include "sprites/MessageBox.h"
+#include "sprites/ScreenInter.h"
 #include "table/ChatInformation.h"
 #include "table/InRoomType.h"
 #include "table/PlayerVisualizeFactory.h"
@@ -123,7 +124,9 @@ THallProcess::~THallProcess() {
 }
 
 std::unique_ptr<IHallView> CreateHallProcess(VObject* owner, AbstractScreen* screen) {
-    return std::make_unique<THallProcess>(owner, screen);
+    // The screen's clock: the one the frames and the document's stamps run on.
+    return std::make_unique<THallProcess>(owner, screen,
+                                          screen != nullptr ? screen->GetClock() : platform::SystemClock());
 }
 
 const std::string& THallProcess::GetOwnName() const {
