@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
 
 #include "foundation/LocalCfg.h"
 #include "graphics/Q_Draw.h"
@@ -35,22 +38,16 @@ TARGBColor32BufRef BufOf(AbstractSurface& Surface) {
     return view;
 }
 
-// One layer's picture, or null when it does not decode (the avatar is then shown without it).
-std::unique_ptr<VQSurface> LoadLayer(const std::string& FileName) {
-    try {
-        auto pixels = std::make_unique<TBmpSurface>();
-        pixels->LoadFromFile(platform::Paths::Resolve(FileName), true);
-        if (pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0) throw std::runtime_error("empty picture");
-        auto surface = std::make_unique<VQSurface>(pixels.release(), true);
-        surface->SetTransparent(true);
-        return surface;
-    } catch (const std::exception& error) {
-        platform::DebugOutput("avatar layer " + FileName + " not shown: " + error.what());
-    } catch (...) {
-        platform::DebugOutput("avatar layer " + FileName + " not shown");
+// A layer's surface over the factory's decoded picture, which it keeps alive.
+class VCachedLayerSurface final : public VQSurface {
+public:
+    explicit VCachedLayerSurface(std::shared_ptr<TBmpSurface> pixels) : VQSurface(pixels.get(), false), keep_(pixels) {
+        SetTransparent(true);
     }
-    return nullptr;
-}
+
+private:
+    std::shared_ptr<TBmpSurface> keep_;
+};
 
 }  // namespace
 
@@ -70,9 +67,9 @@ void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar&
     for (int32_t layer : kDrawOrder) {
         const std::string name = LayerFileName(layer, Record.Layers[size_t(layer)]);
         if (name.empty()) continue;
-        std::unique_ptr<VQSurface> picture = LoadLayer(name);
-        if (!picture) continue;
-        auto sprite = std::make_unique<VBitmapSprite>(picture.release());
+        std::shared_ptr<TBmpSurface> pixels = DecodedLayer(name);
+        if (!pixels) continue;
+        auto sprite = std::make_unique<VBitmapSprite>(new VCachedLayerSurface(std::move(pixels)));
         sprite->SetOwnsSurface(true);
         sprite->SetStretch(true);
         sprite->AutoSize();
@@ -86,6 +83,48 @@ void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar&
     if (!sizer) sizer = layers[alDecoration];
     Sprite.SetWidth(sizer ? sizer->GetWidth() : 0);
     Sprite.SetHeight(sizer ? sizer->GetHeight() : 0);
+}
+
+std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::string& FileName) const {
+    const std::string path = platform::Paths::Resolve(FileName);
+    std::error_code error;
+    const int64_t stamp = int64_t(std::filesystem::last_write_time(path, error).time_since_epoch().count());
+    const uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
+    if (error) {
+        platform::DebugOutput("avatar layer " + FileName + " not shown: " + error.message());
+        return nullptr;
+    }
+    const auto found = layers_.find(path);
+    if (found != layers_.end() && found->second.Stamp == stamp && found->second.Size == size)
+        return found->second.Pixels;
+    std::shared_ptr<TBmpSurface> pixels;
+    try {
+        pixels = std::make_shared<TBmpSurface>();
+        pixels->LoadFromFile(path, true);
+        if (pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0) throw std::runtime_error("empty picture");
+    } catch (const std::exception& failure) {
+        platform::DebugOutput("avatar layer " + FileName + " not shown: " + failure.what());
+        pixels.reset();
+    } catch (...) {
+        platform::DebugOutput("avatar layer " + FileName + " not shown");
+        pixels.reset();
+    }
+    // A picture that does not decode is tried again next time: it may be mid-download.
+    if (!pixels) return nullptr;
+    if (found == layers_.end()) {
+        if (layers_.size() >= kLayerCacheEntries) {
+            layers_.erase(order_.front());
+            order_.pop_front();
+        }
+        order_.push_back(path);
+    }
+    layers_[path] = TCachedLayer{stamp, size, pixels};
+    return pixels;
+}
+
+void VPlayerVisualizeFactory::ReleaseCache() {
+    layers_.clear();
+    order_.clear();
 }
 
 std::unique_ptr<AbstractSurface> VPlayerVisualizeFactory::RenderAvatar(const TAvatar& Record) const {

@@ -5,8 +5,10 @@
 // scaling).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "graphics/GraphicInter.h"
 #include "net/InServerType.h"
@@ -23,8 +25,14 @@ enum TAvatarLayer : int32_t {
     alDecoration = 4,
 };
 
+class TBmpSurface;
+
 class VPlayerVisualizeFactory {
 public:
+    // Decoded layers kept for the next avatars: a table shows eight portraits of a few dozen
+    // pictures, and decoding them costs far more than composing them.
+    static constexpr size_t kLayerCacheEntries = 48;
+
     // The layer's file: the visualize folder + word + number + the first ending found on disk;
     // empty when the number is 0 or below or no file exists.
     std::string LayerFileName(int32_t Layer, int32_t Number) const;
@@ -43,11 +51,26 @@ public:
     static AbstractSurface& RoundAvatar(AbstractSurface& Surface, int32_t Radius);
     // The whole source stretched (filtered) into a new Width x Height surface.
     static std::unique_ptr<AbstractSurface> ScaleSurface(AbstractSurface& Source, int32_t Width, int32_t Height);
-    // Nothing is cached; the hall and server screens call it when destroyed.
-    void ReleaseCache() {}
+    // Forgets the decoded layers; the hall and server screens call it when destroyed. Avatars
+    // already built keep the pictures they show.
+    void ReleaseCache();
+    size_t CachedLayers() const { return layers_.size(); }
 
     // The rectangle CropAvatarHead takes from a SourceWidth x SourceHeight avatar.
     static TRect HeadRect(int32_t SourceWidth, int32_t SourceHeight, int32_t Width, int32_t Height);
+
+private:
+    struct TCachedLayer {
+        int64_t Stamp = 0;  // the file's last write, in the file system's ticks
+        uintmax_t Size = 0;
+        std::shared_ptr<TBmpSurface> Pixels;
+    };
+    // The decoded picture of a layer file, read again when the file changed; null when it does
+    // not decode.
+    std::shared_ptr<TBmpSurface> DecodedLayer(const std::string& FileName) const;
+
+    mutable std::unordered_map<std::string, TCachedLayer> layers_;
+    mutable std::deque<std::string> order_;  // oldest first
 };
 
 // The process's one factory, made on first use.

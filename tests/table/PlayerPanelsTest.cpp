@@ -200,6 +200,34 @@ TEST_F(AvatarLayersTest, EndingsAreTriedInTheirOrderAndABadLayerIsLeftOut) {
     EXPECT_EQ(holder.GetWidth(), 6);
 }
 
+TEST_F(AvatarLayersTest, DecodedLayersAreKeptUntilTheirFileChangesOrTheCacheIsReleased) {
+    VPlayerVisualizeFactory factory;
+    Layer("head1.png", 4, 4, 0xFF000003);
+    Layer("BigBody1.png", 4, 4, 0xFF000002, {0, 0, 2, 4});
+    const TAvatar record{{1, 0, 0, 1, 0}};
+    auto first = factory.RenderAvatar(record);
+    EXPECT_EQ(factory.CachedLayers(), 2u);
+    auto again = factory.RenderAvatar(record);
+    EXPECT_EQ(factory.CachedLayers(), 2u);
+    EXPECT_EQ(At(*again, 3, 1), At(*first, 3, 1));
+
+    // A layer written anew is read anew.
+    Layer("BigBody1.png", 6, 5, 0xFF000009);
+    auto changed = factory.RenderAvatar(record);
+    EXPECT_EQ(changed->GetWidth(), 6);
+    EXPECT_EQ(At(*changed, 5, 4) & 0xFF, 9u);
+
+    // An avatar built before the release keeps its pictures.
+    AbstractSprite holder;
+    factory.BuildAvatar(holder, record);
+    factory.ReleaseCache();
+    EXPECT_EQ(factory.CachedLayers(), 0u);
+    VQSurface target;
+    target.Pixels->SetSizeAndClear(6, 5);
+    holder.Paint(target, nullptr, 0, 0);
+    EXPECT_EQ(At(target, 5, 4) & 0xFF, 9u);
+}
+
 // ---- panels ----
 
 // A screen's pictures and clips made in memory under the names the panels ask for.
