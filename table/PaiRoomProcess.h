@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,7 +10,9 @@
 
 #include "net/GameProcess.h"
 #include "net/InRoomDoc_Base.h"
+#include "platform/Rect.h"
 #include "sprites/Actions.h"
+#include "sprites/ControlSprites.h"
 #include "table/InRoomType.h"
 #include "table/PaiRoomScreen.h"
 #include "table/PlayerInfoSprite.h"
@@ -18,6 +21,13 @@ namespace morvek {
 
 class VWorkBox;
 class TSoundManager;
+class VPaiRoomForm;
+class VCardSprite;
+class VBitmapSprite;
+class VBmpNumberSprite;
+class VShowHideSprite;
+class VStrMotiveFrame;
+class VContinuePlaySprite;
 namespace platform {
 class Clock;
 class Window;
@@ -135,6 +145,19 @@ public:
     // A sound step: plays only when sound is allowed at that moment.
     TActionPtr SoundStep(std::function<void(TSoundManager&)> call);
 
+    // Every operation of the table's sprites goes through the form, made at Start.
+    VPaiRoomForm* GetForm() const { return Form.get(); }
+    VBitmapSprite* PassSign(int32_t position);
+    void ShowPassSign(int32_t position);
+    void HidePassSigns();
+    AbstractSprite* HoverArea(int32_t position) const {
+        return position >= 1 && position <= 3 ? hoverAreas_[size_t(position)] : nullptr;
+    }
+    VContinuePlaySprite* ContinueButton() const { return continueButton_; }
+    VStrMotiveFrame* GetNetSpeedSign() const { return NetSpeedSign; }
+    // The card on the table that marks the holder of the marked card during the deal.
+    AbstractSprite* MarkedCardOnTable() const { return markedOnTableLife_.expired() ? nullptr : markedOnTable_; }
+
     // The views' operations.
     void ShowChatLine(const std::string& sender, const std::string& receiver, const std::string& text, int32_t kind);
     void PlayStateVoice(int32_t seat);
@@ -151,6 +174,19 @@ public:
     void MaybePlaySmallTalk();
     void FlashWindow();
     bool IsSoundAllowed() const;
+    void HideTurnButtons();
+    void SelectionChanged();
+    void PartnerSelectionChanged();
+    TActionPtr GatherHand(int32_t totalMs);
+    TActionPtr ShowSeatCards(int32_t seat);
+    TActionPtr ShowBaseCards();
+    TActionPtr ShowCoins(const TXiaYuDataArray& changes);
+    TActionPtr QueueCardsVoice(int32_t seat, const TCardNoArray& cards, int32_t count);
+    void PlayPlaySound(int32_t position, int32_t count);
+    void PlayResultVoice();
+    void PlayNoWinnerVoice();
+    void CreateHoverArea(int32_t position);
+    void RemoveHoverArea(int32_t position);
 
     // The player's actions.
     void StartClick();
@@ -192,12 +228,14 @@ protected:
     VWorkBox* WorkBox() const;
 
     TPaiShiData* PaiShiData;
+    std::unique_ptr<VPaiRoomForm> Form;
     uint8_t ChatHistoryShown = 0;
     uint8_t Active = 1;
     IPaiRoomListener* DocCommands = nullptr;
     std::unique_ptr<TAutoFreeActionManager> SideActions;
     TChannelChatCallback ChatChannelHandler;
     TTestDelay* DelayProbe;
+    VStrMotiveFrame* NetSpeedSign = nullptr;
     TActionPtr SideAction;
     TActionPtr MainAction;
     uint32_t LastSmallTalkTick = 0;
@@ -253,7 +291,61 @@ private:
         TPaiRoomProcess& owner_;
     };
 
+    static constexpr int32_t kCountdownWarning = 5;
+    // The partner's play hint shows this many seconds into the turn.
+    static constexpr int32_t kPlayHintMark = 7;
+    static constexpr int32_t kMarkedCardWidth = 57;
+    static constexpr int32_t kMarkedCardHeight = 74;
+    static constexpr int32_t kDealCards = 39;
+    static constexpr int32_t kGatherMs = 190;
+    static constexpr int32_t kCardWidth = 71;
+    static constexpr uint32_t kPointCardTint = 0xFFC0C0;
+    static constexpr int32_t kNetSpeedFrameMs = 200;
+    static constexpr TPoint kNetSpeedPlace{2, 35};
+    static constexpr int32_t kDelayProbeMs = 5000;
+    static constexpr int32_t kDelayLimitMs = 8000;
+    static constexpr TPoint kPassSignPlaces[4] = {{317, 498}, {632, 170}, {361, 83}, {122, 170}};
+    static constexpr TRect kHoverAreas[4] = {{0, 0, 0, 0}, {766, 78, 804, 256}, {278, -2, 513, 28}, {-4, 78, 34, 256}};
+    // Relative to the seat's panel.
+    static constexpr TPoint kMoneyPlaces[4] = {{55, -17}, {-84, 130}, {55, 95}, {84, 130}};
+    static constexpr TPoint kCoinOrigins[4] = {{474, 464}, {664, 178}, {361, 80}, {90, 178}};
+
+    // The invisible sprite over a side or the top seat that opens its panel while hovered.
+    class VHoverAreaSprite final : public AbstractSprite {
+    public:
+        TPaiRoomProcess* Owner = nullptr;
+        int32_t Position = 0;
+        void SetBounds(const TRect& rect);
+        void MouseEnter() override;
+        void MouseLeave() override;
+    };
+
     void MainActionEnded(IPaiRoomListener* locked);
+    VButtonSprite* MakeStartButton();
+    void StartButtonClick(AbstractSprite* sender);
+    void PlayAlarm(AbstractSprite* sender);
+    void ServerReplaceCancel(AbstractSprite* sender);
+    void SetHandFaces();
+    bool ReplayPlaying() const;
+    void PartnerMark(AbstractSprite* sender, int32_t value);
+    void HandSelectionChanged(AbstractSprite* sender, VCardSprite* card);
+    void PartnerHandSelectionChanged(AbstractSprite* sender, VCardSprite* card);
+    void HandPlay(AbstractSprite* sender);
+    void PartnerHandPlay(AbstractSprite* sender);
+    void PlayButtonClick(AbstractSprite* sender);
+    void PassButtonClick(AbstractSprite* sender);
+    void PartnerPlayButtonClick(AbstractSprite* sender);
+    void PartnerPassButtonClick(AbstractSprite* sender);
+    void ClearPartnerMark();
+    static TCardNoArray ShownFaces(const TCardNoArray& cards);
+    void MovePartnerPassSign(int32_t x, int32_t y);
+    void HoverChanged(int32_t position, bool inside);
+    std::unique_ptr<VBmpNumberSprite> MakePointsNumber(int64_t value);
+    std::unique_ptr<VShowHideSprite> MakeMoneyNumber(int64_t amount);
+    void ContinueClick(AbstractSprite* sender);
+    void SelectorChoice(int32_t choice, AbstractSprite* button);
+    void QuickButtonPressed(VPaiRoomForm* form, AbstractSprite* button);
+    void QuickItemHover(AbstractSprite* item);
     void WMShowSettlementMessage(int32_t continueTimeout);
     void StopActions();
 
@@ -264,6 +356,15 @@ private:
     AbstractSprite* pacer_ = nullptr;
     int32_t heldLocks_ = 0;
     std::vector<std::string> missionChatLines_;
+    std::array<VBitmapSprite*, 4> passSigns_{};
+    std::array<std::weak_ptr<void>, 4> passSignLives_;
+    std::array<VHoverAreaSprite*, 4> hoverAreas_{};
+    AbstractSprite* markedShow_ = nullptr;
+    AbstractSprite* markedOnTable_ = nullptr;
+    std::weak_ptr<void> markedOnTableLife_;
+    std::vector<AbstractSprite*> coinHolders_;
+    VContinuePlaySprite* continueButton_ = nullptr;
+    bool scoreStarted_ = false;
 };
 
 // The program's table screen factory.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,7 +13,13 @@
 #include "platform/Window.h"
 #include "sprites/Animations.h"
 #include "sprites/q_Impl.h"
+#include "table/LPSelectSprite.h"
+#include "table/MorvekHandCardSprite.h"
+#include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
+#include "table/SoundManager.h"
+#include "tests/support/RecordingBrinkel.h"
+#include "tests/support/StandInSet.h"
 
 namespace morvek {
 namespace {
@@ -110,6 +118,7 @@ protected:
     }
     TActionPtr Sleep(int32_t ms) { return process->Pause(ms); }
 
+    test::MountedStandInSet set;
     platform::FakeClock clock;
     platform::ManualMultimediaTimer timer;
     platform::MessageLoop loop{clock};
@@ -333,6 +342,138 @@ TEST_F(PaiRoomProcessTest, CommandsOfThePlayer) {
     process->LiangPaiChoice(1);
     process->QuestionChosen(1);
     EXPECT_TRUE(commands.calls.empty());
+}
+
+// The screen built: its form, the stand-in pictures, sounds recorded.
+class TableScreenTest : public PaiRoomProcessTest {
+protected:
+    TableScreenTest() {
+        LoadSoundConfig();
+        process->Start();
+        Frame(10);
+        brinkel.Calls.clear();
+    }
+    ~TableScreenTest() override {
+        process.reset();
+        FreeMusicManager();
+        FreeSoundManager();
+        FreeSoundConfig();
+    }
+    // The sound names played (the file's stem), "stop" for a stop of all, "~" before a loop.
+    Calls Sounds() const {
+        Calls sounds;
+        for (const auto& call : brinkel.Calls) {
+            if (call.Export == "stop_all") sounds.push_back("stop");
+            if (call.Export == "new" || call.Export == "delete" || call.Export == "stop_all") continue;
+            std::string path = call.Path;
+            for (char& c : path)
+                if (c == '\\') c = '/';
+            std::string stem = std::filesystem::path(path).stem().string();
+            if (call.Export.find("loop") != std::string::npos) stem = "~" + stem;
+            if (call.Ms != 0) stem += "@" + std::to_string(call.Ms);
+            sounds.push_back(stem);
+        }
+        return sounds;
+    }
+    bool Played(const std::string& name) const {
+        const Calls sounds = Sounds();
+        return std::find(sounds.begin(), sounds.end(), name) != sounds.end();
+    }
+    VPaiRoomForm& Form() const { return *process->GetForm(); }
+    void Deal(const TCardNoArray& own) {
+        table->Players(0).PaiInfo().SetCards(own);
+        for (int32_t seat = 1; seat < 4; ++seat) table->Players(seat).PaiInfo().SetCards(TCardNoArray(39, 0));
+        table->SetStarted(1);
+        process->ShowDeal();
+    }
+    static TCardNoArray Hand39() {
+        TCardNoArray cards;
+        for (int32_t i = 0; i < 39; ++i) cards.push_back(uint8_t(1 + i % 13 + 13 * (i / 13)));
+        return cards;
+    }
+
+    test::RecordingBrinkel brinkel;
+};
+
+TEST_F(TableScreenTest, TheStartButtonOnlyForASeatedPlayerWaitingAndQuickControlsOnlyInGame) {
+    ASSERT_NE(Form().StartButton(), nullptr);
+    EXPECT_TRUE(Form().StartButton()->GetVisible());
+    EXPECT_FALSE(Form().QuestionButton()->GetVisible());
+    Form().StartButton()->OnClick(Form().StartButton());
+    EXPECT_EQ(commands.calls, Calls{"QijuStart|101|0"});
+
+    table->Players(0).SetReady(1);
+    process->RefreshSeats();
+    EXPECT_FALSE(Form().StartButton()->GetVisible());
+    table->Players(0).SetReady(0);
+    table->SetStarted(1);
+    process->RefreshSeats();
+    EXPECT_FALSE(Form().StartButton()->GetVisible());
+    EXPECT_TRUE(Form().QuestionButton()->GetVisible());
+    EXPECT_TRUE(Form().AnswerButton()->GetVisible());
+    EXPECT_TRUE(Form().LPSelect()->GetVisible());
+    // Not seated (a spectator's name): no start button, no quick controls.
+    table->SetStarted(0);
+    table->SetMyName("watcher");
+    process->RefreshSeats();
+    EXPECT_FALSE(Form().StartButton()->GetVisible());
+    EXPECT_FALSE(Form().QuestionButton()->GetVisible());
+}
+
+TEST_F(TableScreenTest, ADealWithoutMarkedCardAddsBacksThreeAtATimeThenGathersAndGroups) {
+    window.LoseFocus();
+    process->WaitView()->GameBegun();
+    EXPECT_EQ(Sounds(), (Calls{"stop", "stop", "GameStart"}));
+    EXPECT_EQ(window.FlashCount(), 1);
+    brinkel.Calls.clear();
+
+    Deal(Hand39());
+    EXPECT_EQ(commands.locks, 1);
+    // 1 ms, the begin sign for 800 ms and the first 10 ms pause; each pause starts on the frame after
+    // the one before ended.
+    Run(815, 1);
+    VMorvekHandCardSprite* hand = Form().OwnHand();
+    ASSERT_NE(hand, nullptr);
+    EXPECT_EQ(hand->CardCount(), 3);
+    EXPECT_EQ(Form().Deck()->CardCount(), 15);
+    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(hand->CardAt(i)->GetCardNo(), 0);
+    Run(10, 1);
+    EXPECT_EQ(hand->CardCount(), 6);
+    EXPECT_EQ(Sounds(), (Calls{"~SeizePai"}));
+    Run(2000);
+    EXPECT_EQ(hand->CardCount(), 39);
+    EXPECT_EQ(Form().Deck()->CardCount(), 3);
+    EXPECT_EQ(commands.locks, 0);
+    EXPECT_EQ(hand->GetGroupMode(), 1);
+    TCardNoArray faces = hand->GetHandCards();
+    std::sort(faces.begin(), faces.end());
+    TCardNoArray expected = Hand39();
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(faces, expected);
+    // The loop stopped, then the gathering's two card sounds.
+    EXPECT_EQ(Sounds(), (Calls{"~SeizePai", "stop", "SeizePai", "SeizePai"}));
+    EXPECT_FALSE(Form().PlayButton()->GetVisible());
+}
+
+TEST_F(TableScreenTest, AMarkedCardWithThePartnerLiesFaceUpUntilTheDealEnds) {
+    table->SetMarkedCard(20);
+    TCardNoArray partner(39, 0);
+    partner[4] = 20;
+    table->Players(0).PaiInfo().SetCards(Hand39());
+    table->Players(1).PaiInfo().SetCards(TCardNoArray(39, 0));
+    table->Players(2).PaiInfo().SetCards(partner);
+    table->Players(3).PaiInfo().SetCards(TCardNoArray(39, 0));
+    process->ShowDeal();
+    Run(2480, 2);
+    AbstractSprite* marked = process->MarkedCardOnTable();
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->GetLeft(), 365);
+    EXPECT_EQ(marked->GetTop(), 100);
+    EXPECT_EQ(marked->GetWidth(), 57);
+    EXPECT_EQ(marked->GetHeight(), 74);
+    Run(2000);
+    EXPECT_EQ(process->MarkedCardOnTable(), nullptr);
+    EXPECT_EQ(commands.locks, 0);
 }
 
 }  // namespace
