@@ -9,6 +9,7 @@
 #include "lobby/WebPages.h"
 #include "lobby/XinShouZhiLan.h"
 #include "platform/Clock.h"
+#include "platform/DebugOutput.h"
 #include "platform/Input.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
@@ -160,8 +161,13 @@ void TServerProcess::Refresh() {
 void TServerProcess::PauseDone() {
     if (!gGuideShown && Data.User.Grade.Grade == 0 && Data.User.Grade.Experience == 0) {
         gGuideShown = true;
-        Guide = OpenGuide("");
-        Guide->OnClose = TGuideCloseEvent::Of<&TServerProcess::GuideClosed>(this);
+        // A guide whose pictures cannot be read stays away; the screen goes on without it.
+        try {
+            Guide = OpenGuide("");
+            Guide->OnClose = TGuideCloseEvent::Of<&TServerProcess::GuideClosed>(this);
+        } catch (const std::exception& error) {
+            platform::DebugOutput(std::string("The new-player guide cannot open: ") + error.what());
+        }
     }
     WebPanel = std::make_unique<VWebBrowserSprite>(kServerWebPanelWidth, kServerWebPanelHeight);
     WebPanel->SetLeft(kServerWebPanelLeft);
