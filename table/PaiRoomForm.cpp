@@ -24,6 +24,9 @@ namespace {
 // Item rows of a bubble: the first value for the side and top seats, the second for the own seat.
 int32_t ItemY(int32_t Position, int32_t Others, int32_t Own) { return Position == 0 ? Own : Others; }
 
+// Where a sprite of the width starts when it is centred on x Centre.
+int32_t CentredOn(int32_t Centre, int32_t Width) { return Centre - Width / 2; }
+
 constexpr int32_t kLiangPaiKinds[][2] = {{1, 0}, {2, 1}, {3, 3}, {9, 2}};
 constexpr int32_t kPassFrame = 5;
 constexpr int32_t kCardsLeftFrame = 4;
@@ -115,7 +118,7 @@ VBitmapSprite* VPaiRoomForm::RulePicture() const { return rule_.Get(); }
 VBitmapSprite* VPaiRoomForm::ShowCentredSign(TKept<VBitmapSprite>& Kept, const char* Name) {
     if (VBitmapSprite* sign = Kept.Get()) return sign;
     auto sign = std::make_unique<VBitmapSprite>(FindPicture(Name));
-    sign->SetPosition((kScreenWidth - sign->GetWidth()) / 2, kSignTop);
+    sign->SetPosition(CentredOn(kScreenWidth / 2, sign->GetWidth()), kSignTop);
     sign->SetEnabled(false);
     return Kept.Set(AddToEngine(std::move(sign)));
 }
@@ -326,7 +329,7 @@ VHandCardSprite* VPaiRoomForm::DunArea(int32_t Position) {
     area->SetEnabled(false);
     const TRect rect = kDunAreaRects[Position];
     const int32_t width = rect.Right - rect.Left;
-    area->SetPosition(Position == 0 ? rect.Left - width / 2 : rect.Left, rect.Top);
+    area->SetPosition(Position == 0 ? CentredOn(rect.Left, width) : rect.Left, rect.Top);
     area->SetWidth(width);
     area->SetHeight(rect.Bottom - rect.Top);
     return dunAreas_[size_t(Position)].Set(AddToBackground(std::move(area)));
@@ -356,7 +359,7 @@ VDesktopCardsMgr* VPaiRoomForm::DeskCards() {
     desk->SetScale(kDeskCardsScale);
     desk->SetWidth(kDeskCardsWidth);
     desk->SetHeight(kDeskCardsHeight);
-    desk->SetPosition((kScreenWidth - kDeskCardsWidth) / 2, kDeskCardsTop);
+    desk->SetPosition(CentredOn(kScreenWidth / 2, kDeskCardsWidth), kDeskCardsTop);
     desk->SetEnabled(false);
     return deskCards_.Set(AddToEngine(std::move(desk)));
 }
@@ -457,7 +460,7 @@ VSpriteWithBitmapClip* VPaiRoomForm::ShowPlaceFlag(int32_t Position, int32_t Val
     auto flag = std::make_unique<VSpriteWithBitmapClip>(FindClip("FlagYouJi"), Value);
     flag->AutoSize();
     const int32_t top = Position == 0 ? kPlaceFlagTops[0] - flag->GetHeight() : kPlaceFlagTops[Position];
-    flag->SetPosition(kPlaceFlagCentres[Position] - flag->GetWidth() / 2, top);
+    flag->SetPosition(CentredOn(kPlaceFlagCentres[Position], flag->GetWidth()), top);
     return placeFlags_[size_t(Position)].Set(AddToBackground(std::move(flag)));
 }
 
@@ -530,7 +533,7 @@ VButtonSprite* VPaiRoomForm::QuestionButton() const { return questionButton_.Get
 VHitPaiHint* VPaiRoomForm::CreatePlayHint() {
     if (VHitPaiHint* hint = playHint_.Get()) return hint;
     auto hint = std::make_unique<VHitPaiHint>(gameBase_);
-    hint->SetPosition((kScreenWidth - hint->GetWidth()) / 2, (kScreenHeight - hint->GetHeight()) / 2);
+    hint->SetPosition(CentredOn(kScreenWidth / 2, hint->GetWidth()), CentredOn(kScreenHeight / 2, hint->GetHeight()));
     hint->SetVisible(false);
     hint->SetPaused(true);
     return playHint_.Set(AddToEngine(std::move(hint)));

@@ -175,6 +175,11 @@ TEST_F(PaiRoomFormTest, EveryElementStandsInItsPlaceOnItsParent) {
         if (c.Where == Parent::None) EXPECT_EQ(sprite->GetParent(), nullptr);
         EXPECT_EQ(sprite->GetEnabled(), c.Input);
     }
+    // Centred on x c means c minus half the width: an odd width leans right.
+    form->RemoveBeginSign();
+    dynamic_cast<VQSurface*>(base.GetSurfaces().GetSurface("BeginSign"))->Pixels->SetSize(201, 80);
+    ASSERT_EQ(form->ShowBeginSign()->GetWidth(), 201);
+    EXPECT_EQ(form->BeginSign()->GetLeft(), 300);
     // Hidden at first: the play hint (also paused) and the seat signs.
     EXPECT_FALSE(form->PlayHint()->GetVisible());
     EXPECT_TRUE(form->PlayHint()->GetPaused());
