@@ -140,7 +140,9 @@ VChangeMoneyAnimation::VChangeMoneyAnimation(VBmpNumberSprite* Number, VBmpNumbe
     if (Reference > 0 && std::isfinite(Reference)) {
         const double magnitude = std::fabs(double(Change));
         duration_ = 500.0 * std::pow(magnitude / Reference / 2.5, std::log10(5.0));
-        if (!std::isfinite(duration_) || duration_ < 0) duration_ = 0;
+        if (std::isnan(duration_) || duration_ < 0) duration_ = 0;
+        // The settlement waits at most this long for the count: it ends within that wait.
+        duration_ = std::min(duration_, double(std::numeric_limits<int32_t>::max()));
     }
 }
 
@@ -158,7 +160,8 @@ bool VChangeMoneyAnimation::Step(AbstractSprite*, int32_t ElapsedMs) {
         const double curve = double(change_) * (1.0 - std::sqrt(1.0 - t * t));
         const double rounded = std::nearbyint(curve);
         // Past the change (or beyond 64 bits) the count ends on the change itself.
-        if (std::fabs(rounded) <= std::fabs(double(change_))) {
+        // 2^63 itself does not fit: the curve's last doubles near the 64-bit end go to the change.
+        if (std::fabs(rounded) <= std::fabs(double(change_)) && std::fabs(rounded) < 9223372036854775808.0) {
             target = int64_t(rounded);
             if ((change_ >= 0 && (target < 0 || target > change_)) || (change_ < 0 && (target > 0 || target < change_)))
                 target = change_;

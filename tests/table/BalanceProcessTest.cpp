@@ -76,6 +76,13 @@ TEST(ChangeMoneyAnimationTest, CountsSlowlyThenFastAndEndsExactlyOnTheChange) {
     EXPECT_EQ(big.GetValue(), 5000000000);
     EXPECT_EQ(large.GetShown(), 5000000000);
 
+    // At the 64-bit end, counted in steps.
+    VBmpNumberSprite end(nullptr, 0);
+    VChangeMoneyAnimation extreme(&end, nullptr, std::numeric_limits<int64_t>::max(), 1000.0);
+    const int32_t quarter = extreme.Duration() / 4;
+    for (int i = 0; i < 8 && !extreme.Step(&end, quarter); ++i) EXPECT_GE(end.GetValue(), 0);
+    EXPECT_EQ(end.GetValue(), std::numeric_limits<int64_t>::max());
+
     // Without a bet the first step shows the change; a total at the 64-bit end keeps its value.
     VBmpNumberSprite atOnce(nullptr, 0);
     VBmpNumberSprite full(nullptr, std::numeric_limits<int64_t>::max() - 5);
