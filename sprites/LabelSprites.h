@@ -162,6 +162,7 @@ public:
     double GetScale() const override { return Scale; }
     uint8_t GetAlignment() const { return Alignment; }
     int32_t GetDigitAdvance() const { return DigitAdvance; }
+    VBitmapClip* GetClip() const { return Clip; }
 
     virtual void BuildDigits();
     const TNumberDrawPicIndexList& GetDigits() const { return Digits; }

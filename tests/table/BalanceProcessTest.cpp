@@ -253,6 +253,9 @@ TEST_F(BalanceProcessTest, OwnTeamWonTheWinnersSlideInAtTheTopAndTheMoneyCountsW
     EXPECT_EQ(p.GetScoreBoard()->GetSurface(), res.GetSurfaces().GetSurface("ScoresBG"));
     EXPECT_EQ(At(p.GetScoreBoard()), (TPoint{1028, 350}));
     EXPECT_EQ(p.GetScoreNumber(0)->GetValue(), 3);
+    EXPECT_EQ(p.GetScoreNumber(0)->GetClip(), res.GetClips().GetClip("BlueScoreNumber"));
+    EXPECT_EQ(p.GetScoreNumber(1)->GetClip(), res.GetClips().GetClip("RedScoreNumber"));
+    EXPECT_EQ(p.GetScoreNumber(0)->GetDigitAdvance(), 34);
     EXPECT_EQ(At(p.GetScoreNumber(0)), (TPoint{18, 30}));
     EXPECT_EQ(p.GetScoreNumber(1)->GetValue(), 1);
     EXPECT_EQ(At(p.GetScoreNumber(1)), (TPoint{181, 30}));
@@ -398,8 +401,8 @@ TEST_F(BalanceProcessTest, LostOrDoubleWinChangeTheBackgroundAndTheBoard) {
         EXPECT_EQ(At(p.GetPanel(0)), (TPoint{-675, 455}));
         EXPECT_EQ(p.GetScoreNumber(0)->GetValue(), 1);
         EXPECT_EQ(p.GetScoreNumber(1)->GetValue(), 3);
-        VBitmapClip* red = res.GetClips().GetClip("RedScoreNumber");
-        EXPECT_NE(red, nullptr);
+        EXPECT_EQ(p.GetScoreNumber(0)->GetClip(), res.GetClips().GetClip("RedScoreNumber"));
+        EXPECT_EQ(p.GetScoreNumber(1)->GetClip(), res.GetClips().GetClip("BlueScoreNumber"));
         process_.reset();
     }
     table_->SetOwnTeamWins(1);
