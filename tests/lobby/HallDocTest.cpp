@@ -13,7 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/LocalCfg.h"
+#include "lobby/DeveloperForm.h"
 #include "lobby/MainServerDoc.h"
+#include "lobby/ResCache.h"
 #include "net/BadManList.h"
 #include "net/Dispatcher.h"
 #include "net/MyDes.h"
@@ -25,6 +28,9 @@
 #include "platform/Paths.h"
 #include "platform/ProgramArguments.h"
 #include "platform/WindowMessages.h"
+#include "replay/ReplayFile.h"
+#include "replay/ReplayServer.h"
+#include "sprites/MMTimer.h"
 #include "sprites/MemoSprite.h"
 #include "sprites/ShortCutEngine.h"
 #include "tests/net/CommTestSupport.h"
@@ -701,6 +707,219 @@ TEST_F(HallDocTest, MissionsFillTheRecordAndReachTheScreenAndTheAnswersGoOut) {
     EXPECT_EQ(Sent().back().rfind("0000[c_New_Player_Mission_Accept]k1", 0), 0u);
     views.Last->MissionListener->SendPrizeReply("k1");
     EXPECT_EQ(Sent().back().rfind("0000[c_New_Player_Mission_Prize_Reply]k1", 0), 0u);
+}
+
+TEST_F(HallDocTest, GuildGroupAndServerMessagesKeepTheModelAndReachTheScreen) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    Push("[sh_UI_Names]ann");
+    const THallData& data = doc->Data();
+    const auto own = [&] { return doc->Data().Users.Find("bob")->User; };
+    struct Case {
+        std::string message;
+        Calls calls;
+    };
+    const std::vector<Case> cases = {
+        {"[sh_Consortia_Info]bob\rguild\r7\r4294967297", {"view.Refresh"}},
+        {"[sh_Consortia_Info]nobody\rg\r1\r2", {}},
+        {"[sh_Consortia_CanInvite]bob\r1\r3", {"view.Refresh"}},
+        {"[sh_Consortia_Affiche]notice", {"view.ConsortiaAffiche(notice)"}},
+        {"[s_Consortia_Invite]a\rg\rbob\rtext", {"view.ConsortiaInvite(a|g|bob|text)"}},
+        {"[s_Consortia_AutoReplyInvite]a\rb\rc\r2", {"view.AutoReplyInvite(2)"}},
+        {"[sh_Consortia_SucceedSendInvite]a\rb\rc\r4", {"view.SucceedSendInvite(4)"}},
+        {"[sh_Consortia_Leaguer]bob\rx\rn1,g1,s1;;n2,g0,s2", {"view.ConsortiaLeaguer"}},
+        {"[sh_ServerInfo_Refresh]S9\r11", {"view.Refresh"}},
+        {"[sh_disable_vx]ann\r1", {}},
+        {"[sh_disable_vx]bob\r1", {"view.Refresh"}},
+        {"[s_Associator_Info]bob", {"view.Refresh"}},
+        {"[sh_PaiJu_SvMoney]5000000000", {}},
+        {"[sg_TimeBank_Cur]0\r4", {}},
+        {"[sh_Group_Member]bob\rann", {"view.GroupChanged", "view.Refresh"}},
+        {"[sh_Group_Member]bob\rann\rcid", {"view.Refresh"}},
+        {"[sh_Group_Break]cid", {"view.Refresh"}},
+        {"[sh_Group_UserList]bob\rf1\rann\rzed", {"view.GroupUserList([f1]|[ann]|[]|[zed])"}},
+        {"[sh_Group_Invite]eve\r3", {"view.GroupInvite(eve|3)"}},
+        {"[sh_Group_Queue]5", {"view.Refresh"}},
+        {"[sh_Group_Queue_Self]1", {"view.Refresh"}},
+        {"[sh_Jackpot_Money]9000000000", {"view.JackpotMoney(9000000000)"}},
+        {"[sh_Jackpot_Text]3\rwin", {"view.JackpotText(3|win)"}},
+        // Bad input: raises in the handler table, the model stays as it was.
+        {"[sh_Queue]abc", {}},
+        {"[sh_ServerInfo_Refresh]S8", {}},
+        {"[sh_Consortia_Info]bob\rother\rx\r1", {}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        Push(c.message);
+        EXPECT_EQ(calls, c.calls) << c.message;
+    }
+    const TtagUser user = own();
+    EXPECT_EQ(user.Consortia.Name, "guild");
+    EXPECT_EQ(user.Consortia.Values[0], 7);
+    EXPECT_EQ(user.Consortia.Values[1], 4294967297);
+    EXPECT_EQ(user.Consortia.Values[kConsortiaMemberSlot], 1);
+    EXPECT_EQ(user.Consortia.Values[kConsortiaInviteSlot], 1);
+    EXPECT_EQ(user.Associator, 1);
+    // An update of the user keeps the guild record.
+    Push("[sh_UI]bob\r100\r1\r1\r2\r3\r4\r5\r6\r7\r8\r9");
+    EXPECT_EQ(own().Money, 100);
+    EXPECT_EQ(own().Consortia.Name, "guild");
+
+    TConsortianLeagueCaseData& league = doc->Data().TaskProps->ConsortianLeagueCase();
+    ASSERT_EQ(league.GetCount(), 2);
+    EXPECT_EQ(league.GetItem(0).Name, "n2");
+    EXPECT_EQ(data.Server.Name, "S9");
+    EXPECT_EQ(doc->ServerNumber(), 11);
+    EXPECT_TRUE(data.ReplayService);
+    EXPECT_EQ(data.TableMoney, 5000000000);
+    EXPECT_EQ(data.TimeBankCurrent, 4);
+    EXPECT_EQ(data.Friends.GroupMembers, (Calls{"bob", "ann"}));
+    EXPECT_EQ(data.GroupQueueCount, 5);
+    EXPECT_TRUE(data.GroupQueueSelf);
+    EXPECT_EQ(data.QueueCount, 0);
+    Calls names;
+    for (size_t i = 0; i < data.ChatNames.Count(); ++i) names.push_back(data.ChatNames[i]);
+    EXPECT_EQ(names, (Calls{"bob", "ann", "cid", "eve"}));
+    EXPECT_TRUE(doc->IsInitFinished());
+}
+
+TEST_F(HallDocTest, TheScreensCommandsGoOutThroughTheHallConnection) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    test::RecordingHallView& view = *views.Last;
+    IHallListener& listener = *view.Listener;
+    struct Case {
+        std::function<void()> command;
+        std::string sent;
+    };
+    const std::vector<Case> cases = {
+        {[&] { view.QijuJoin("005", "bob", ""); }, "0000[ch_Qiju_Join]005\rbob\r"},
+        {[&] { view.QijuCreate("", "bob", ""); }, "0000[ch_Qiju_Create]\rbob\r"},
+        {[&] { view.Queue(1); }, "0000[ch_Queue]1"},
+        {[&] { view.AutoJoin(); }, "0000[ch_Auto_Join] "},
+        {[&] { view.Chat("ann", "hi"); }, "0000[ch_Chat]ann\rhi"},
+        {[&] { view.ConsortiaChat("g", "hi"); }, "0000[c_Consortia_Chat]g\rhi"},
+        {[&] { view.GroupChat("t", "hi"); }, "0000[c_Group_Chat]t\rhi"},
+        {[&] { view.ChannelChat("t", "hi", 2); }, "0000[c_Channel_Chat]t\rhi\r2"},
+        {[&] { listener.GroupUserList(); }, "0000[ch_Group_UserList]"},
+        {[&] { listener.GroupQueue(1); }, "0000[ch_Group_Queue]1"},
+        {[&] { listener.GroupInvite("eve"); }, "0000[ch_Group_Invite]eve"},
+        {[&] { listener.GroupInviteResult("eve", 1); }, "0000[ch_Group_Invite_Result]eve\r1"},
+        {[&] { listener.GroupBreak(); }, "0000[ch_Group_Break]"},
+        {[&] { listener.ConsortiaInvite("bob", "g", "ann"); }, "0000[ch_Consortia_Invite]bob\rg\rann"},
+        {[&] { listener.ConsortiaLeaguer("bob", "g"); }, "0000[ch_Consortia_Leaguer]bob\rg"},
+        {[&] { listener.ConsortiaReplyInvite("a", "g", "bob", true); }, "0000[c_Consortia_ReplyInvite]a\rg\rbob\r1"},
+        {[&] { listener.ConsortiaReplyInvite("a", "g", "bob", false); }, "0000[c_Consortia_ReplyInvite]a\rg\rbob\r0"},
+    };
+    for (const Case& c : cases) {
+        c.command();
+        EXPECT_EQ(Sent().back(), c.sent);
+    }
+    EXPECT_EQ(doc->Data().ChatNames.Count(), 1u);
+    EXPECT_EQ(listener.ReservedQuery(), 0);
+    EXPECT_EQ(listener.ServerNumber(), 7);
+}
+
+TEST_F(HallDocTest, PhotosGoToTheCacheAndRefreshOnlyWhenShown) {
+    Make(test::ClosedPort());
+    doc->Start();
+    calls.clear();
+    doc->SetPlayerPhoto("bob", "photo", 3, true, "hall-photo-key");
+    const THallPhotoData& photo = doc->Data().Photo;
+    EXPECT_EQ(photo.Kind, 0);
+    EXPECT_EQ(photo.Value, 3);
+    EXPECT_EQ(photo.PhotoKey, "hall-photo-key");
+    // Its bytes have not arrived yet.
+    EXPECT_TRUE(calls.empty());
+    doc->PhotoReceived("hall-photo-key", "bytes");
+    size_t size = 0;
+    EXPECT_TRUE(ResCache().Has("hall-photo-key", size));
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(calls, Calls{"view.Refresh"});
+    doc->SetPlayerPhoto("bob", "frame", 4, true, "hall-photo-key");
+    EXPECT_EQ(photo.Kind, 1);
+    doc->SetPlayerPhoto("bob", "photo", 0, false, "");
+    EXPECT_EQ(calls, (Calls{"view.Refresh", "view.Refresh", "view.Refresh"}));
+    ResCache().Remove("hall-photo-key");
+}
+
+TEST_F(HallDocTest, TheDeveloperHotkeysOpenTheirFormsOnlyThroughTheGate) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    Calls shown;
+    TDeveloperForm::SetShownHook([&](TDeveloperForm& form) {
+        shown.push_back(form.Caption());
+        form.Close();
+    });
+    const auto press = [&](const char* keys) { doc->ShortCuts().Trigger(TextToShortCut(keys)); };
+    {
+        ScopedDeveloperFormsGate off(false);
+        press("Ctrl+Shift+Alt+D");
+        press("Ctrl+Shift+Alt+R");
+        EXPECT_TRUE(shown.empty());
+    }
+    ScopedDeveloperFormsGate on(true);
+    press("Ctrl+Shift+Alt+D");
+    press("Ctrl+Shift+Alt+R");
+    TDeveloperForm::SetShownHook({});
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(doc->ExitType(), HallRunning);
+}
+
+class ManualTimer final : public TAbstractTimer {
+public:
+    void Tick() { DoTimer(); }
+};
+
+TReplayRecord ReplayRecord(const std::string& part2) {
+    TReplayRecord record;
+    record.GameCode = "MORVEK";
+    record.FormatVersion = "1.12";
+    record.IdPart1 = "A";
+    record.IdPart2 = part2;
+    record.IdPart3 = "C";
+    record.IdPart5 = "E";
+    record.IdPart6 = 6;
+    record.TableValue = 100;
+    record.RecorderName = "alice";
+    record.Seat = 1;
+    record.SeatCount = 4;
+    return record;
+}
+
+TEST_F(HallDocTest, AReplayLaunchPlaysTheEntryOfItsGameIdIntoTheHallsDispatcher) {
+    {
+        TReplayWriteFile file("MORVEK", folder.Path() + "MORVEKReplay.rpy", 5, 0, [](uint32_t) {});
+        ASSERT_TRUE(file.AddEntry("2013-05-07 08:09:00 Received: [sh_Queue]8", ReplayRecord("X")));
+        ASSERT_TRUE(file.AddEntry("2013-05-07 08:09:00 Received: [sh_Queue]5", ReplayRecord("B")));
+    }
+    struct Case {
+        std::string id;
+        bool plays;
+    };
+    for (const Case& c : {Case{"A_B_C_100_E_6", true}, Case{"A_B_C_101_E_6", false}, Case{"A_B_C_100_E_x", false}}) {
+        SCOPED_TRACE(c.id);
+        platform::ScopedProgramArguments args({"morvek", "Qi_Ju_ID=" + c.id + "&Reply_ID=9"});
+        LocalCfg().IsWriteReplayFile = true;
+        InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
+        LocalCfg().IsWriteReplayFile = false;
+        TReplayServer* replay = GetReplayServer();
+        ASSERT_NE(replay, nullptr);
+        Make(test::ClosedPort());
+        doc->Start();
+        Drain();
+        EXPECT_EQ(replay->Player().GetState() == TReplayReadFile::kPlaying, c.plays);
+        if (c.plays) {
+            EXPECT_EQ(replay->Player().OwnerName(), "bob");
+            static_cast<ManualTimer&>(replay->Player().Timer()).Tick();
+            Drain();
+            EXPECT_EQ(doc->Data().QueueCount, 5);
+        }
+        EXPECT_EQ(views.Built, 0);
+        doc.reset();
+        FreeReplayServer();
+    }
+    FreeLocalCfg();
 }
 
 }  // namespace
