@@ -78,6 +78,8 @@ VHallForm::VHallForm(TGameProcess& process, THallData* data) : Res(process.GetGa
 
     ReplayButton = AddHallButton<VSoundButtonSprite>(*Background, Res, "BtnReplay", 400, 572);
     ReplayButton->SetVisible(LocalCfg().IsWriteReplayFile);
+    ReplayList = process.AddSprite(std::make_unique<VReplayListSprite>(Res));
+    ReplayList->SetVisible(false);
 }
 
 }  // namespace morvek

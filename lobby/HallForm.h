@@ -10,6 +10,7 @@
 #include "sprites/ScrollBarSprite.h"
 #include "sprites/SoundButtonSprite.h"
 #include "table/PlayerInfoSprite.h"
+#include "table/ReplayControlSprite.h"
 #include "table/WorkBox.h"
 
 // The sprites of the hall screen, laid out on the background.
@@ -19,6 +20,7 @@ class TGameProcess;
 class THallData;
 
 constexpr int32_t kQueueLabelColor = 13488639;  // TColor
+constexpr int32_t kReplayRowColor = 1961215;    // TColor
 
 class VHallForm {
 public:
@@ -52,6 +54,8 @@ public:
     VSoundButtonSprite* FriendAddButton = nullptr;
     VSoundButtonSprite* FriendDeleteButton = nullptr;
     VSoundButtonSprite* ReplayButton = nullptr;
+    // On the screen itself, so that it opens above the hall's other panels.
+    VReplayListSprite* ReplayList = nullptr;
 };
 
 }  // namespace morvek

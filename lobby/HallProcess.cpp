@@ -8,6 +8,7 @@
 #include "lobby/HallPictures.h"
 #include "platform/Paths.h"
 #include "platform/TextLines.h"
+#include "replay/ReplayServer.h"
 #include "sprites/MemoSprite.h"
 #include "sprites/MessageBox.h"
 #include "sprites/ScreenInter.h"
@@ -67,6 +68,19 @@ private:
 };
 
 std::string Trimmed(const std::string& text) { return std::string(platform::TrimBlanks(text)); }
+
+// Lies over the whole hall and takes every press while a replay plays; goes once it has stopped.
+class TReplayShield final : public AbstractSprite {
+public:
+    TReplayShield() {
+        SetWidth(800);
+        SetHeight(600);
+    }
+    void Update(int32_t) override {
+        const TReplayServer* server = GetReplayServer();
+        if (server == nullptr || !server->PlayerActive()) Release();
+    }
+};
 
 }  // namespace
 
@@ -212,6 +226,8 @@ void THallProcess::WireControls() {
     f.RoomList->OnRoomClick = TRoomClickEvent::Of<&THallProcess::RoomClick>(this);
     f.RoomList->SetOnPageChange(TSpriteNotifyEvent::Of<&THallProcess::RoomPageChange>(this));
     f.QueueButton->OnClick = TSpriteNotifyEvent::Of<&THallProcess::QueueClick>(this);
+    f.ReplayButton->OnClick = TSpriteNotifyEvent::Of<&THallProcess::ReplayClick>(this);
+    f.ReplayList->SetOnSelect(TReplaySelectEvent::Of<&THallProcess::ReplayChosen>(this));
     f.CancelQueueButton->OnClick = TSpriteNotifyEvent::Of<&THallProcess::CancelQueueClick>(this);
     if (VChatInformation* chat = f.WorkBox->ChatView) {
         chat->OnFirstChannelSend = [this](const std::string&, const std::optional<std::string>& target,
@@ -225,8 +241,9 @@ void THallProcess::Refresh() {
     if (Form == nullptr || Data == nullptr) return;
     VHallForm& f = *Form;
     const TtagUser* own = OwnUser();
-    const bool member = own != nullptr && !Trimmed(own->Consortia.Name).empty();
-    const bool canInvite = member && own->Consortia.Values[kConsortiaCanInvite] != 0;
+    const bool member =
+        own != nullptr && (own->Consortia.Values[kConsortiaMemberSlot] != 0 || !Trimmed(own->Consortia.Name).empty());
+    const bool canInvite = member && own->Consortia.Values[kConsortiaInviteSlot] != 0;
     f.WorkBox->SetLeftLabel(Data->Server.Name);
     f.WorkBox->SetBetNumber(Data->Server.Multiple);
     f.WorkBox->SetSecondChannelEnabled(member);
@@ -365,6 +382,36 @@ void THallProcess::WorkBoxSend(bool secondChannel, const std::optional<std::stri
     if (send) send(target.value_or(std::string()), text);
 }
 
+void THallProcess::ReplayClick(AbstractSprite*) {
+    VReplayListSprite& list = *Form->ReplayList;
+    if (list.GetVisible()) {
+        list.SetVisible(false);
+        return;
+    }
+    VwbUserListSprite& names = *list.GetNameList();
+    names.Clear();
+    if (TReplayServer* server = GetReplayServer()) {
+        TReplayReadFileEx& player = server->Player();
+        player.LoadIndex();
+        for (int i = 0; i < player.EntryCount(); ++i)
+            names.AddName1(player.GetEntry(i).Record.IdPart2, kReplayRowColor);
+    }
+    list.SetVisible(true);
+    list.BringToFront();
+}
+
+void THallProcess::ReplayChosen(const std::string& id) {
+    TReplayServer* server = GetReplayServer();
+    if (server == nullptr || Trimmed(id).empty()) return;
+    TReplayReadFileEx& player = server->Player();
+    player.SetOwnerName(GetOwnName());
+    if (!player.LoadById(id)) return;
+    player.Play();
+    if (!replayShieldAlive_.expired() || !server->PlayerActive()) return;
+    ReplayShield = AddSprite(std::make_unique<TReplayShield>());
+    replayShieldAlive_ = ReplayShield->Alive();
+}
+
 // ---- guild -------------------------------------------------------------------------------------
 
 void THallProcess::LeaguerClick(AbstractSprite*) {
@@ -426,10 +473,9 @@ void THallProcess::AutoReplyInvite(int32_t kind) {
     if (!text.empty()) ShowTimedAnswerBox(text, kAutoReplyInviteMs, false);
 }
 
-void THallProcess::SucceedSendInvite(int32_t value) {
-    if (Data == nullptr) return;
-    if (TUser* own = Data->Users.Find(Data->UserName)) own->User.Consortia.Values[kConsortiaInviteCount] = value;
-}
+// The guild record's slots all have their meaning (two values, member, may invite): the number is
+// kept here rather than written over one of them.
+void THallProcess::SucceedSendInvite(int32_t value) { InviteNumber = value; }
 
 // ---- missions ----------------------------------------------------------------------------------
 

@@ -18,11 +18,6 @@
 // shows the new-player mission panels.
 namespace morvek {
 
-// The guild record's values past the two of the guild message: whether the player may invite,
-// and the invitation count.
-constexpr size_t kConsortiaCanInvite = 2;
-constexpr size_t kConsortiaInviteCount = 3;
-
 constexpr char kHallChatSeparator[] = "----------------<大厅>-----------------";
 constexpr char kQueueLabelFormat[] = "已有%d人排队 ";
 constexpr char kAddFriendPrompt[] = "请输入您要加为好友的玩家名字：";
@@ -121,8 +116,12 @@ public:
     VLeadTask* GetMissionPanel() const { return MissionPanel; }
     VLeadTask_Prize* GetPrizePanel() const { return PrizePanel; }
     // Null once it has released itself.
+    // The sprite over the hall that takes all input while a replay plays; null when none.
+    AbstractSprite* GetReplayShield() const { return replayShieldAlive_.expired() ? nullptr : ReplayShield; }
     TTaskStateSprite* GetBanner() const { return bannerAlive_.expired() ? nullptr : Banner; }
     const std::string& GetOwnName() const;
+    // The number the last sent invitation reported.
+    int32_t GetInviteNumber() const { return InviteNumber; }
 
     // The controls' handlers, as the player's clicks reach them.
     void FriendAddClick(AbstractSprite* sender);
@@ -145,6 +144,8 @@ private:
     void QueueClick(AbstractSprite* sender);
     void CancelQueueClick(AbstractSprite* sender);
     void WorkBoxSend(bool secondChannel, const std::optional<std::string>& target, const std::string& text);
+    void ReplayClick(AbstractSprite* sender);
+    void ReplayChosen(const std::string& id);
 
     void OpenMissionPanel(bool accepted, const TNPMTaskData& task, bool rowsHidden);
     void CloseMissionPanel();
@@ -184,8 +185,11 @@ private:
     VLeadTask_Prize* PrizePanel = nullptr;
     std::string PrizeKey;
     TTaskStateSprite* Banner = nullptr;
+    int32_t InviteNumber = 0;
     std::weak_ptr<void> bannerAlive_;
     AbstractAnimation* PortraitEffect = nullptr;  // the player panel's
+    AbstractSprite* ReplayShield = nullptr;
+    std::weak_ptr<void> replayShieldAlive_;
 };
 
 }  // namespace morvek

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
+#include "replay/ReplayServer.h"
 #include "sprites/MemoSprite.h"
 #include "sprites/MessageBox.h"
 #include "sprites/q_Impl.h"
@@ -439,7 +440,7 @@ TEST_F(HallScreenTest, GuildButtonsFollowMembershipAndTheLeaguePanelToggles) {
     process->Refresh();
     EXPECT_TRUE(process->GetLeaguerButton()->GetVisible());
     EXPECT_FALSE(process->GetInviteButton()->GetVisible());
-    me.Consortia.Values[kConsortiaCanInvite] = 1;
+    me.Consortia.Values[kConsortiaInviteSlot] = 1;
     process->Refresh();
     EXPECT_TRUE(process->GetInviteButton()->GetVisible());
 
@@ -466,7 +467,8 @@ TEST_F(HallScreenTest, GuildButtonsFollowMembershipAndTheLeaguePanelToggles) {
     EXPECT_FALSE(panel->GetVisible());
     EXPECT_EQ(listener.Take(), (std::vector<std::string>{"ConsortiaLeaguer(me|Guild)", "ConsortiaLeaguer(me|Guild)"}));
     process->SucceedSendInvite(9);
-    EXPECT_EQ(me.Consortia.Values[kConsortiaInviteCount], 9);
+    EXPECT_EQ(process->GetInviteNumber(), 9);
+    EXPECT_EQ(me.Consortia.Values[kConsortiaInviteSlot], 1);
 }
 
 TEST_F(HallScreenTest, InvitingAsksForANameRefusesABlankOneAndConfirmsFirst) {
@@ -650,6 +652,84 @@ TEST_F(HallScreenTest, AStartWithAnAcceptedMissionOrAPrizeShowsItsPanel) {
     EXPECT_EQ(process->GetMissionPanel(), nullptr);
     ASSERT_NE(process->GetPrizePanel(), nullptr);
     EXPECT_FALSE(process->GetPrizePanel()->GetNumber()->GetVisible());
+}
+
+TEST_F(HallScreenTest, APortraitEffectPlaysTheChangeThenShowsThePictureWhileItLasts) {
+    Start();
+    VHallPlayerInfoSprite& panel = *Form().PlayerPanel;
+    hall.Mission->OwnEffect.EffectCode = "12_glow";
+    hall.Mission->OwnEffect.Duration = 5000;
+    hall.Mission->OwnEffect.StartTick = clock.TickCount();
+    process->VisualizeEffect("me", "12_glow", 5000, clock.TickCount());
+    ASSERT_NE(panel.GetTransferEffect(), nullptr);
+    Frames(1, 20);
+    EXPECT_TRUE(panel.GetTransferEffect()->GetVisible());
+    EXPECT_NE(panel.GetPropPicture(), "Prop_12");
+    Frames(24, 20);  // 500 ms: the change has played its 480 ms
+    EXPECT_FALSE(panel.GetTransferEffect()->GetVisible());
+    EXPECT_NE(panel.GetPropPicture(), "Prop_12");
+    Frames(23, 20);  // 960 ms: drawn anew
+    EXPECT_EQ(panel.GetPropPicture(), "Prop_12");
+    const int32_t renders = panel.GetPortraitRenders();
+    // Once the effect is over the avatar comes back with the next refresh.
+    Frames(1, 5000);
+    process->Refresh();
+    EXPECT_GT(panel.GetPortraitRenders(), renders);
+    EXPECT_EQ(hall.Users.Find("me")->User.Avatar, panel.GetRecord());
+}
+
+TEST_F(HallScreenTest, TheReplayListShowsTheRecordedGamesAndAChosenOneTakesTheHall) {
+    test::TempFolder replays;
+    {
+        platform::Paths::ScopedProgramFolder in(replays.Path());
+        LocalCfg().IsWriteReplayFile = true;
+        InitReplayServer(nullptr, [](uint32_t) {});
+        LocalCfg().IsWriteReplayFile = false;
+    }
+    ASSERT_NE(GetReplayServer(), nullptr);
+    for (const char* id : {"G1", "G2"}) {
+        TReplayRecord record;
+        record.GameCode = "MORVEK";
+        record.FormatVersion = "1.12";
+        record.IdPart1 = "20130507";
+        record.IdPart2 = id;
+        record.RecorderName = "me";
+        record.SeatCount = 4;
+        ASSERT_TRUE(GetReplayServer()->Player().AddEntry("2013-05-07 08:09:10 Received: [sh_Chat]a,b,c\r\n", record));
+    }
+    // The document hands the player its dispatcher once the hall is logged on.
+    std::vector<std::string> played;
+    GetReplayServer()->Player().SetMessageSink([&](const std::string& text) { played.push_back(text); });
+    Start();
+    VReplayListSprite& list = *Form().ReplayList;
+    EXPECT_FALSE(list.GetVisible());
+    Form().ReplayButton->Click();
+    EXPECT_TRUE(list.GetVisible());
+    VwbUserListSprite& names = *list.GetNameList();
+    ASSERT_EQ(names.GetCount(), 2);
+    std::string second;
+    names.GetItem(1, second);
+    EXPECT_EQ(second, "G2");
+    EXPECT_EQ(names.ItemColor(1), ColorToColor32(1961215));
+    Form().ReplayButton->Click();
+    EXPECT_FALSE(list.GetVisible());
+
+    // A blank choice plays nothing; a stored one plays under a sprite that takes every press.
+    names.OnUserSelect("  ");
+    EXPECT_EQ(process->GetReplayShield(), nullptr);
+    Form().ReplayButton->Click();
+    names.OnUserSelect("G2");
+    EXPECT_FALSE(list.GetVisible());
+    EXPECT_EQ(GetReplayServer()->Player().CurrentRecord().IdPart2, "G2");
+    AbstractSprite* shield = process->GetReplayShield();
+    ASSERT_NE(shield, nullptr);
+    EXPECT_EQ(Absolute(*shield), (TRect{0, 0, 800, 600}));
+    EXPECT_EQ(shield->GetOwnerList()->IndexOf(shield), shield->GetOwnerList()->Count() - 1);
+    GetReplayServer()->Player().Stop(true);
+    Frames(2);
+    EXPECT_EQ(process->GetReplayShield(), nullptr);
+    process.reset();
+    FreeReplayServer();
 }
 
 }  // namespace
