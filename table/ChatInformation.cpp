@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "foundation/Q_Types.h"
+
 #include "platform/ShellOpener.h"
+#include "table/WorkBox.h"
 
 namespace morvek {
 
@@ -40,16 +43,124 @@ std::string FormatChatLine(const std::string& sender, const std::string& receive
     }
 }
 
-VChatInformation::VChatInformation(std::string screenName, int visibleLines)
-    : screenName_(std::move(screenName)), visibleLines_(visibleLines) {
+VWorkBoxUserListPopup::VWorkBoxUserListPopup() {
+    SetPosition(0, -19);
+    SetWidth(800);
+    SetHeight(619);
+    SetVisible(false);
+}
+
+VChatInformation::VChatInformation(VGamePicRes& GameBase, VWorkBox* Owner, std::string ScreenName, int VisibleLines,
+                                   const TChatLayout& Layout)
+    : GameBase(GameBase), Owner(Owner), Layout(Layout), screenName_(std::move(ScreenName)),
+      visibleLines_(VisibleLines) {
+    IgnoreMouse = true;
+}
+
+VChatInformation::~VChatInformation() {
+    // The screen's list owns the top-level parts; take them off while they are still there.
+    if (!clearAlive_.expired()) ClearButton->RemoveFromParent();
+    if (!popupAlive_.expired()) Popup->RemoveFromParent();
+}
+
+VButtonSprite* VChatInformation::AddChatButton(AbstractSprite& parent, const char* clip, int32_t first, int32_t stride,
+                                               TPoint at) {
+    auto* button = parent.AddChild(std::make_unique<VButtonSprite>(GameBase.GetClips().GetClip(clip), first, stride));
+    button->AutoSize();
+    button->SetPosition(at.X, at.Y);
+    return button;
+}
+
+void VChatInformation::BuildChat() {
+    VSpriteEngine& engine = *GameBase.GetEngine();
+    VBitmapClip* arrows = GameBase.GetClips().GetClip("workboxbtnscroll");
+
+    auto clear = std::make_unique<VButtonSprite>(GameBase.GetClips().GetClip("btnChatClear"), 0, 1);
+    clear->AutoSize();
+    clear->SetPosition(Layout.ClearButton.X, Layout.ClearButton.Y);
+    clear->OnClick = TSpriteNotifyEvent::Of<&VChatInformation::ClearClick>(this);
+    ClearButton = engine.AddSprite(std::move(clear));
+    clearAlive_ = ClearButton->Alive();
+
     Memo = AddChild(std::make_unique<VMemoSprite>());
     Memo->SetWidth(302);
+    Memo->SetPosition(Layout.Memo.Left, Layout.Memo.Top);
+    Memo->SetWidth(Layout.Memo.Width());
+    Memo->SetHeight(Layout.Memo.Height());
     Memo->SetOnPlayerNameClick(VMemoSprite::TPlayerNameClickEvent::Of<&VChatInformation::PlayerNameClick>(this));
     Memo->OnAnchorClick = VMemoSprite::TAnchorClickEvent::Of<&VChatInformation::AnchorClick>(this);
+
+    ChatScrollBar = AddChild(VScrollBarSprite::CreateShared(GameBase.GetClips().GetClip("WorkBoxChatScrollBarBG"),
+                                                            arrows, 0, 2, 1, 3, kScrollVertical, 0, 0, 0));
+    ChatScrollBar->SetPosition(Layout.ScrollBar.Left, Layout.ScrollBar.Top);
+    ChatScrollBar->SetWidth(Layout.ScrollBar.Width());
+    ChatScrollBar->SetHeight(Layout.ScrollBar.Height());
+    ChatScrollBar->OnScroll = TSpriteNotifyEvent::Of<&VChatInformation::ChatScrolled>(this);
+
+    // The user list's pop-up, on top of the screen while it shows.
+    auto popup = std::make_unique<VWorkBoxUserListPopup>();
+    popup->OnClick = TSpriteNotifyEvent::Of<&VChatInformation::PopupClick>(this);
+    Popup = engine.AddSprite(std::move(popup));
+    popupAlive_ = Popup->Alive();
+    PopupBackground = Popup->AddChild(
+        std::make_unique<VBitmapSprite>(GameBase.GetSurfaces().GetSurface("WorkBoxUserListBackGround")));
+    PopupBackground->SetPosition(Layout.PopupBackground.X, Layout.PopupBackground.Y);
+    UserList = PopupBackground->AddChild(std::make_unique<VwbUserListSprite>(76, 14, 6));
+    UserList->SetPosition(6, 6);
+    UserList->SetHeight(90);
+    UserList->SetFontSize(10);
+    UserList->SetUnique(true);
+    UserList->SetHoverColor(ColorToColor32(0x5A51C0));
+    UserList->SetSelectedColor(ColorToColor32(0x352DA6));
+    UserList->SetOnUserSelect(TUserSelectEvent::Of<&VChatInformation::UserSelected>(this));
+    VBitmapClip* listTrack = GameBase.GetClips().GetClip("WorkBoxUserListScrollBackGround");
+    UserListScrollBar = PopupBackground->AddChild(
+        VScrollBarSprite::CreateShared(listTrack, arrows, 0, 2, 1, 3, kScrollVertical, 0, 0, 0));
+    UserListScrollBar->SetPosition(98, 4);
+    UserListScrollBar->SetWidth(20);
+    UserListScrollBar->SetHeight(listTrack->GetFrameHeight());
+    UserList->AttachScrollBar(UserListScrollBar, false);
+
+    PopupToggle = AddChatButton(*this, "workboxbtnscroll", 1, 3, Layout.PopupToggle);
+    PopupToggle->OnClick = TSpriteNotifyEvent::Of<&VChatInformation::ToggleClick>(this);
+
     Input = AddChild(std::make_unique<VEditSprite>());
+    Input->SetPosition(4, 95);
+    Input->SetPosition(Layout.Input.Left, Layout.Input.Top);
+    Input->SetWidth(Layout.Input.Width());
+    Input->SetHeight(Layout.Input.Height());
+    Input->GetFont().SetColor(0xFFFFF000);
+    Input->TabStop = true;
     Input->SetOnEnter(TEditNotifyEvent::Of<&VChatInformation::InputEnter>(this));
+
+    SendButton = AddChatButton(*this, "WorkBoxBtnChat", 0, 7, Layout.SendButton);
+    SendButton->OnClick = TSpriteNotifyEvent::Of<&VChatInformation::SendClick>(this);
+
     Target = AddChild(std::make_unique<VEditSprite>());
+    Target->SetWidth(80);
+    Target->SetHeight(18);
+    Target->SetPosition(Layout.Target.Left, Layout.Target.Top);
+    Target->SetWidth(Layout.Target.Width());
+    Target->SetHeight(Layout.Target.Height());
+    Target->GetFont().SetColor(0xFFFFF000);
+    Target->CaretColor = ColorToColor32(0xEEFF00);
+    Target->TabStop = true;
     Target->SetText(kEveryoneTarget);
+
+    // Tab goes from the input line to the target box and back.
+    engine.GetTabFocusEngine()->AddSprite(Input, 0, 0);
+    engine.GetTabFocusEngine()->AddSprite(Target, 0, 1);
+
+    ChannelSwitch = AddChild(
+        std::make_unique<VChatChannelChangeSprite>(GameBase.GetClips().GetClip("WorkBoxBtnChat"), 6, 3, 0, 7, false));
+    ChannelSwitch->SetPosition(Layout.ChannelSwitch.X, Layout.ChannelSwitch.Y);
+
+    if (Layout.FriendButtons) {
+        AddFriendButton = AddChatButton(*this, "WorkBoxBtnChat", 2, 7, Layout.AddFriend);
+        AddFriendButton->OnClick = TSpriteNotifyEvent::Of<&VChatInformation::AddFriendClick>(this);
+        AddBlacklistButton = AddChatButton(*this, "WorkBoxBtnChat", 1, 7, Layout.AddBlacklist);
+        AddBlacklistButton->OnClick = TSpriteNotifyEvent::Of<&VChatInformation::AddBlacklistClick>(this);
+    }
 }
 
 void VChatInformation::AddChatLine(const std::string& sender, const std::string& receiver, const std::string& text,
@@ -60,21 +171,27 @@ void VChatInformation::AddChatLine(const std::string& sender, const std::string&
 
 void VChatInformation::SyncScroll() {
     const int range = std::max(0, Memo->GetLineCount() - visibleLines_);
-    if (range != scrollRange_) {
-        scrollRange_ = range;
-        SetScrollPosition(range);
-    }
+    if (range != ChatScrollBar->GetMax()) ChatScrollBar->SetRange(range, 0, range);
+    Memo->SetTopLine(ChatScrollBar->GetPosition());
 }
 
-void VChatInformation::SetScrollPosition(int position) {
-    scrollPosition_ = std::clamp(position, 0, scrollRange_);
-    Memo->SetTopLine(scrollPosition_);
+void VChatInformation::ChatScrolled(AbstractSprite*) { Memo->SetTopLine(ChatScrollBar->GetPosition()); }
+
+void VChatInformation::AddTargetName(const std::string& name, uint32_t color) {
+    UserList->AddColored(name, ColorToColor32(color));
+}
+
+std::vector<std::pair<std::string, TARGBColor32>> VChatInformation::TargetNames() const {
+    std::vector<std::pair<std::string, TARGBColor32>> names;
+    for (int32_t i = 0; i < UserList->GetCount(); ++i)
+        names.emplace_back(UserList->GetItems()[size_t(i)], UserList->ItemColor(i));
+    return names;
 }
 
 void VChatInformation::Send() {
     const SendHandler* handler = nullptr;
-    if (channel_ == 0) handler = &OnFirstChannelSend;
-    if (channel_ == 1) handler = &OnSecondChannelSend;
+    if (Channel() == 0) handler = &OnFirstChannelSend;
+    if (Channel() == 1) handler = &OnSecondChannelSend;
     if (handler == nullptr || !*handler) return;
     const std::string text = Input->GetText();
     Input->SetText("");
@@ -89,9 +206,35 @@ void VChatInformation::ClearChat() {
     if (OnChatCleared) OnChatCleared(0);
 }
 
-void VChatInformation::ChooseTarget(const std::string& name) { Target->SetText(name.empty() ? kEveryoneTarget : name); }
+void VChatInformation::ChooseTarget(const std::string& name) {
+    Target->SetText(name.empty() ? kEveryoneTarget : name);
+    TogglePopup();
+}
+
+void VChatInformation::TogglePopup() {
+    if (Popup->GetVisible()) {
+        Popup->SetVisible(false);
+        return;
+    }
+    if (OnUserListPopup) OnUserListPopup();
+    Popup->BringToFront();
+    Popup->SetVisible(true);
+}
 
 void VChatInformation::InputEnter(AbstractSprite*) { Send(); }
+void VChatInformation::SendClick(AbstractSprite*) { Send(); }
+void VChatInformation::ClearClick(AbstractSprite*) { ClearChat(); }
+void VChatInformation::ToggleClick(AbstractSprite*) { TogglePopup(); }
+void VChatInformation::PopupClick(AbstractSprite*) { TogglePopup(); }
+void VChatInformation::UserSelected(const std::string& name) { ChooseTarget(name); }
+
+void VChatInformation::AddFriendClick(AbstractSprite*) {
+    if (Owner && Owner->OnAddFriend) Owner->OnAddFriend(Target->GetText());
+}
+
+void VChatInformation::AddBlacklistClick(AbstractSprite*) {
+    if (Owner && Owner->OnAddBlacklist) Owner->OnAddBlacklist(Target->GetText());
+}
 
 void VChatInformation::PlayerNameClick(VMemoSprite*, const std::string& name) { Target->SetText(name); }
 

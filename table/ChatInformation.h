@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "platform/Process.h"
+#include "sprites/ChatChannelChange.h"
+#include "sprites/ControlSprites.h"
 #include "sprites/EditSprite.h"
+#include "sprites/GameBase.h"
 #include "sprites/MemoSprite.h"
+#include "sprites/ScrollBarSprite.h"
 #include "sprites/Sprites.h"
+#include "sprites/StrListSprite.h"
 
 namespace morvek {
+
+class VWorkBox;
 
 // The everyone entry of the target list and box: a send with it carries no target.
 inline constexpr char kEveryoneTarget[] = "<所有人>";
@@ -27,6 +34,29 @@ inline constexpr uint32_t kRoomTargetNameColor = 0xFFCE0E;
 // can neither open tags nor make anchors. Kind 1 system, 2 guild, 3 team, anything else plain.
 std::string FormatChatLine(const std::string& sender, const std::string& receiver, const std::string& text, int kind);
 
+// Where one variant puts its chat parts: holder coordinates, except the clear button and the user
+// list's background, which lie on top-level sprites (the screen and the pop-up).
+struct TChatLayout {
+    TRect Memo;
+    TRect ScrollBar;
+    TPoint ClearButton;
+    TPoint PopupBackground;
+    TPoint PopupToggle;
+    TRect Input;
+    TRect Target;
+    TPoint SendButton;
+    TPoint ChannelSwitch;
+    bool FriendButtons = false;  // the table's add-friend and add-to-blacklist buttons
+    TPoint AddFriend;
+    TPoint AddBlacklist;
+};
+
+// The pop-up of names to address: it covers the screen, and a click anywhere on it closes it.
+class VWorkBoxUserListPopup : public AbstractSprite {
+public:
+    VWorkBoxUserListPopup();
+};
+
 // The chat view: the message memo, the input line and the target box, the channel and the sends.
 class VChatInformation : public AbstractSprite {
 public:
@@ -34,7 +64,13 @@ public:
     using SendHandler = std::function<void(const std::string& screen, const std::optional<std::string>& target,
                                            const std::string& text)>;
 
-    VChatInformation(std::string screenName, int visibleLines);
+    VChatInformation(VGamePicRes& GameBase, VWorkBox* Owner, std::string ScreenName, int VisibleLines,
+                     const TChatLayout& Layout);
+    // Takes its top-level parts (clear button, pop-up) off the screen.
+    ~VChatInformation() override;
+
+    // Makes every part and places it by the layout; called once by the box.
+    virtual void BuildChat();
 
     void AddChatLine(const std::string& sender, const std::string& receiver, const std::string& text, int kind);
     // Takes the input and hands it to the channel's handler; without one nothing happens.
@@ -42,47 +78,69 @@ public:
     // Empties the memo, then tells the chat-cleared handler (with 0).
     void ClearChat();
 
-    void AddTargetName(const std::string& name, uint32_t color) { targetNames_.emplace_back(name, color); }
-    void ClearTargetNames() { targetNames_.clear(); }
-    const std::vector<std::pair<std::string, uint32_t>>& TargetNames() const { return targetNames_; }
-    // Choosing a name in the target list (empty: everyone).
+    void AddTargetName(const std::string& name, uint32_t color);
+    void ClearTargetNames() { UserList->Clear(); }
+    // The list's names with the colours they show in.
+    std::vector<std::pair<std::string, TARGBColor32>> TargetNames() const;
+    // Choosing a name in the target list (empty: everyone); the pop-up toggles.
     void ChooseTarget(const std::string& name);
+    // Open: closes. Closed: the pop-up handler refills it, then it comes to the front and shows.
+    void TogglePopup();
+    bool PopupShown() const { return Popup != nullptr && Popup->GetVisible(); }
 
-    // The channel switch: 1 only while the second channel is allowed.
-    void SetChannel(int channel) {
-        if (channel != 1 || secondChannelEnabled_) channel_ = channel;
-    }
-    void SetSecondChannelEnabled(bool enabled) { secondChannelEnabled_ = enabled; }
-    int Channel() const { return channel_; }
+    void SetSecondChannelEnabled(bool enabled) { ChannelSwitch->SetChannel1Enabled(enabled); }
+    int Channel() const { return ChannelSwitch->GetChannel(); }
 
-    int ScrollRange() const { return scrollRange_; }
-    int ScrollPosition() const { return scrollPosition_; }
-    void SetScrollPosition(int position);
+    int ScrollRange() const { return ChatScrollBar->GetMax(); }
+    int ScrollPosition() const { return ChatScrollBar->GetPosition(); }
 
     SendHandler OnFirstChannelSend;
     SendHandler OnSecondChannelSend;
     std::function<void(int)> OnChatCleared;
+    std::function<void()> OnUserListPopup;
 
     // Starts the desktop opener for anchors (null: the real one).
     platform::Process* AnchorProcess = nullptr;
 
+    VGamePicRes& GameBase;
+    VWorkBox* Owner;
     VMemoSprite* Memo = nullptr;
+    VScrollBarSprite* ChatScrollBar = nullptr;
+    VWorkBoxUserListPopup* Popup = nullptr;  // top-level
+    VBitmapSprite* PopupBackground = nullptr;
+    VScrollBarSprite* UserListScrollBar = nullptr;
+    VwbUserListSprite* UserList = nullptr;
+    VButtonSprite* PopupToggle = nullptr;
     VEditSprite* Input = nullptr;
     VEditSprite* Target = nullptr;
+    VButtonSprite* SendButton = nullptr;
+    VButtonSprite* ClearButton = nullptr;  // top-level
+    VChatChannelChangeSprite* ChannelSwitch = nullptr;
+    VButtonSprite* AddFriendButton = nullptr;     // table only
+    VButtonSprite* AddBlacklistButton = nullptr;  // table only
+
+protected:
+    const TChatLayout& Layout;
 
 private:
+    VButtonSprite* AddChatButton(AbstractSprite& parent, const char* clip, int32_t first, int32_t stride, TPoint at);
     void SyncScroll();
-    void InputEnter(AbstractSprite* sender);
+    void ChatScrolled(AbstractSprite* Sender);
+    void InputEnter(AbstractSprite* Sender);
+    void SendClick(AbstractSprite* Sender);
+    void ClearClick(AbstractSprite* Sender);
+    void ToggleClick(AbstractSprite* Sender);
+    void PopupClick(AbstractSprite* Sender);
+    void UserSelected(const std::string& name);
+    void AddFriendClick(AbstractSprite* Sender);
+    void AddBlacklistClick(AbstractSprite* Sender);
     void PlayerNameClick(VMemoSprite* sender, const std::string& name);
     void AnchorClick(VMemoSprite* sender, const std::string& first, const std::string& second);
 
     std::string screenName_;
     int visibleLines_;
-    int channel_ = 0;
-    bool secondChannelEnabled_ = false;
-    int scrollRange_ = 0;
-    int scrollPosition_ = 0;
-    std::vector<std::pair<std::string, uint32_t>> targetNames_;
+    std::weak_ptr<void> popupAlive_;
+    std::weak_ptr<void> clearAlive_;
 };
 
 }  // namespace morvek

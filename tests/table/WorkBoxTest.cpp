@@ -1,24 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
+#include "foundation/VirtualFileSystem.h"
 #include "platform/FakeProcess.h"
+#include "platform/Input.h"
 #include "platform/Paths.h"
 #include "table/ChatInformation.h"
 #include "table/SoundManager.h"
 #include "table/WorkBox.h"
 #include "tests/support/RecordingBrinkel.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/StandInSet.h"
+#include "tools/StandInAssets/Catalogue.h"
+#include "tools/StandInAssets/StandInAssets.h"
 
 namespace morvek {
 namespace {
 
 using test::RecordingBrinkel;
-using test::TempFolder;
 
 TEST(FormatChatLine, ShapesByReceiverAndKind) {
     const std::string p = "{\\\\playername=A}A{//}";
@@ -55,15 +62,24 @@ TEST(FormatChatLine, ShapesByReceiverAndKind) {
     EXPECT_EQ(parser.Sections[0]->Attribute.PlayerName(), EscapeMarkup("x}{\\\\anchor=http://y"));
 }
 
-// A program folder with the settings and the three screen tunes.
+// A main form that records what the tool buttons ask of it.
+class RecordingMainForm final : public IMainForm {
+public:
+    bool IsFullScreen() const override { return fullScreen; }
+    void SetFullScreen(bool value) override {
+        fullScreen = value;
+        calls.push_back(value ? "full" : "window");
+    }
+    void MinimizeApp() override { calls.push_back("minimise"); }
+    bool fullScreen = false;
+    std::vector<std::string> calls;
+};
+
+// The stand-in set as the program folder: a box finds every picture and clip of its screen's
+// descriptions, and the screen tunes by their keys.
 class WorkBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder.Write("SoundCfg.vol",
-                     "[general]\r\nSound=Sound\\\r\nWaitting=Waitting\r\nDaTing1=DaTing1\r\nDaTing2=DaTing2\r\n");
-        std::filesystem::create_directories(folder.Path() + "Sound");
-        for (const char* tune : {"Waitting", "DaTing1", "DaTing2"})
-            folder.Write(std::string("Sound/") + tune + ".ogg", "");
         InitLocalCfg();
         LoadSoundConfig();
     }
@@ -72,51 +88,98 @@ protected:
         FreeSoundManager();
         FreeSoundConfig();
         FreeLocalCfg();
+        GamePublic().MainForm = nullptr;
     }
     std::vector<std::string> Events() const {
         std::vector<std::string> events;
         for (const auto& call : brinkel.Calls) {
             if (call.Export == "stop_all") events.push_back("stop");
-            if (call.Export == "loop_play_by_name") events.push_back(std::filesystem::path(call.Path).stem().string());
+            if (call.Export == "loop_play_by_name" || call.Export == "loop_play") {
+                std::string path = call.Path;
+                std::replace(path.begin(), path.end(), '\\', '/');
+                events.push_back(std::filesystem::path(path).stem().string());
+            }
         }
         return events;
     }
+    // A screen's pictures: "server list", "hall" or "table".
+    std::unique_ptr<VGamePicRes> Screen(const std::string& name) {
+        auto res = std::make_unique<VGamePicRes>(GetGraphicFactory(), 0);
+        for (const auto& screen : standin::StandInCatalogue().Screens)
+            if (screen.Screen == name)
+                for (const std::string& file : screen.Descriptions) res->LoadXml(kStandIn + file);
+        return res;
+    }
+    // A press and release at a screen point.
+    static void ClickAt(VSpriteEngine& engine, int32_t x, int32_t y) {
+        engine.MouseMove({}, x, y);
+        engine.MouseDown(mbLeft, {}, x, y);
+        engine.MouseUp(mbLeft, {}, x, y);
+    }
+    static void Click(VSpriteEngine& engine, AbstractSprite* sprite) {
+        const TRect r = sprite->CalcAbsoluteRect();
+        ClickAt(engine, r.Left + r.Width() / 2, r.Top + r.Height() / 2);
+    }
+    // The sprites below that draw from no picture.
+    static void Missing(AbstractSprite& sprite, std::vector<std::string>& out) {
+        for (int32_t i = 0; i < sprite.GetChildren().Count(); ++i) {
+            AbstractSprite* child = sprite.GetChildren()[i];
+            bool empty = false;
+            if (auto* bitmap = dynamic_cast<VBitmapSprite*>(child)) empty = bitmap->GetSurface() == nullptr;
+            if (auto* clipped = dynamic_cast<VBaseSpriteWithBitmapClip*>(child))
+                empty = clipped->GetClip() == nullptr || clipped->GetClip()->GetSurface() == nullptr ||
+                        clipped->GetClip()->GetSurface()->GetWidth() == 0;
+            if (empty) out.push_back(child->ClassName());
+            Missing(*child, out);
+        }
+    }
 
-    TempFolder folder;
-    platform::Paths::ScopedProgramFolder programFolder{folder.Path()};
+    const std::string kStandIn = test::MountedStandInSet::Folder();
+    test::MountedStandInSet standIn;
     RecordingBrinkel brinkel;
 };
 
 TEST_F(WorkBoxTest, ScreenMusicFollowsTheSoundSwitch) {
     SetVoiceClosed(false);
     struct Case {
-        std::function<std::unique_ptr<VWorkBox>()> make;
+        const char* screen;
+        std::function<VWorkBox*(VGamePicRes&)> make;
         std::vector<std::string> atCreation;
     };
     const Case cases[] = {
-        {[] { return std::make_unique<VprWorkBox>("WaitRoom"); }, {"stop", "stop", "Waitting"}},
-        {[] { return std::make_unique<VprWorkBox>("Game"); }, {"stop", "stop"}},
-        {[] { return std::make_unique<VhWorkBox>("Hall"); }, {"stop", "stop", "DaTing2"}},
-        {[] { return std::make_unique<VsWorkBox>("Server"); }, {"stop", "stop", "DaTing1"}},
+        {"table",
+         [](VGamePicRes& g) { return VWorkBox::Create<VprWorkBox>(g, "WaitRoom"); },
+         {"stop", "stop", "Waitting"}},
+        {"table", [](VGamePicRes& g) { return VWorkBox::Create<VprWorkBox>(g, "Game"); }, {"stop", "stop"}},
+        {"hall", [](VGamePicRes& g) { return VWorkBox::Create<VhWorkBox>(g, "Hall"); }, {"stop", "stop", "DaTing2"}},
+        {"server list",
+         [](VGamePicRes& g) { return VWorkBox::Create<VsWorkBox>(g, "Server"); },
+         {"stop", "stop", "DaTing1"}},
     };
     for (const Case& c : cases) {
         brinkel.Calls.clear();
-        auto box = c.make();
+        auto game = Screen(c.screen);
+        VWorkBox* box = c.make(*game);
         EXPECT_EQ(Events(), c.atCreation) << box->ScreenName();
         EXPECT_TRUE(box->Tool->SoundOffButtonShown());
         EXPECT_FALSE(box->Tool->SoundOnButtonShown());
+        game.reset();
         FreeMusicManager();
         FreeSoundManager();
     }
 
-    VhWorkBox hall("Hall");
+    // The buttons themselves, clicked on the screen.
+    auto game = Screen("hall");
+    VhWorkBox& hall = *VWorkBox::Create<VhWorkBox>(*game, "Hall");
+    VSpriteEngine& engine = *game->GetEngine();
     brinkel.Calls.clear();
-    hall.Tool->SoundClick(TSoundButton::SoundOff);  // off: the music stops at once, nothing restarts
+    Click(engine, hall.Tool->SoundOffButton);  // off: the music stops at once, nothing restarts
     EXPECT_EQ(Events(), (std::vector<std::string>{"stop", "stop"}));
     EXPECT_TRUE(hall.IsSoundOff());
     EXPECT_TRUE(hall.Tool->SoundOnButtonShown());
+    EXPECT_FALSE(hall.Tool->SoundOffButtonShown());
     brinkel.Calls.clear();
-    hall.Tool->SoundClick(TSoundButton::SoundOn);
+    Click(engine, hall.Tool->SoundOnButton);
     EXPECT_EQ(Events(), (std::vector<std::string>{"stop", "stop", "DaTing2"}));
     EXPECT_FALSE(hall.IsSoundOff());
 
@@ -129,7 +192,10 @@ TEST_F(WorkBoxTest, ScreenMusicFollowsTheSoundSwitch) {
 }
 
 TEST_F(WorkBoxTest, SendingTakesTheInputAndTheTarget) {
-    VprWorkBox box("WaitRoom");
+    auto game = Screen("table");
+    VSpriteEngine& engine = *game->GetEngine();
+    VprWorkBox& box = *VWorkBox::Create<VprWorkBox>(*game, "WaitRoom");
+    box.SetPosition(0, 436);
     VChatInformation& chat = *box.ChatView;
     std::vector<std::string> sent;
     auto record = [&](const char* channel) {
@@ -140,49 +206,118 @@ TEST_F(WorkBoxTest, SendingTakesTheInputAndTheTarget) {
     };
 
     chat.Input->SetText("kept");
-    chat.Send();  // no handler: the input stays
+    Click(engine, chat.SendButton);  // no handler: the input stays
     EXPECT_EQ(chat.Input->GetText(), "kept");
 
-    chat.OnFirstChannelSend = record("1");
-    chat.OnSecondChannelSend = record("2");
-    chat.Send();  // the target box shows everyone: no target
-    chat.ChooseTarget("Bob");
+    box.SetOnChatSend(record("1"));
+    box.SetOnSecondChannelSend(record("2"));
+    uint16_t enter = VK_RETURN;
+    chat.Input->KeyDown(enter, {});  // Enter sends; the target box shows everyone: no target
+    chat.Target->SetText("Bob");
     chat.Input->SetText("");
-    chat.Send();  // empty input: nothing, the target stays
+    Click(engine, chat.SendButton);  // empty input: nothing, the target stays
     EXPECT_EQ(chat.Target->GetText(), "Bob");
     chat.Input->SetText("yo");
-    chat.Send();
-    chat.SetChannel(1);  // not allowed yet: still the first channel
+    Click(engine, chat.SendButton);
+    Click(engine, chat.ChannelSwitch->GetButton(0));  // not allowed yet: still the first channel
+    EXPECT_EQ(chat.Channel(), 0);
     chat.Input->SetText("a");
     chat.Send();
     box.SetSecondChannelEnabled(true);
-    chat.SetChannel(1);
-    chat.ChooseTarget("");
+    Click(engine, chat.ChannelSwitch->GetButton(0));
+    EXPECT_EQ(chat.Channel(), 1);
+    EXPECT_TRUE(chat.ChannelSwitch->GetButton(1)->GetVisible());
+    chat.Target->SetText(kEveryoneTarget);
     chat.Input->SetText("b");
     chat.Send();
     EXPECT_EQ(sent, (std::vector<std::string>{"1 WaitRoom - kept", "1 WaitRoom Bob yo", "1 WaitRoom Bob a",
                                               "2 WaitRoom - b"}));
-    EXPECT_EQ(chat.Target->GetText(), kEveryoneTarget);
     EXPECT_EQ(chat.Input->GetText(), "");
+    Click(engine, chat.ChannelSwitch->GetButton(1));  // back to the first for the next switch made
+    EXPECT_EQ(chat.Channel(), 0);
 
+    // Tab goes from the input line to the target box and round again.
+    VTabFocusEngine& tabs = engine.TabFocusEngine();
+    EXPECT_EQ(tabs.NextSprite(nullptr), chat.Input);
+    EXPECT_EQ(tabs.NextSprite(chat.Input), chat.Target);
+    EXPECT_EQ(tabs.NextSprite(chat.Target), chat.Input);
+
+    // The table's friend and blacklist buttons pass the target box's text.
+    std::vector<std::string> asked;
+    box.OnAddFriend = [&](const std::string& name) { asked.push_back("friend " + name); };
+    box.OnAddBlacklist = [&](const std::string& name) { asked.push_back("black " + name); };
+    chat.Target->SetText("Eve");
+    Click(engine, chat.AddFriendButton);
+    Click(engine, chat.AddBlacklistButton);
+    EXPECT_EQ(asked, (std::vector<std::string>{"friend Eve", "black Eve"}));
+}
+
+TEST_F(WorkBoxTest, ThePopUpListRefillsOpensAndHandsBackAName) {
+    auto game = Screen("hall");
+    VSpriteEngine& engine = *game->GetEngine();
+    VhWorkBox& box = *VWorkBox::Create<VhWorkBox>(*game, "Hall");
+    VChatInformation& chat = *box.ChatView;
     box.AddTargetName("a");
     box.AddTableTargetName("b");
     box.AddFriendTargetName("c");
     box.AddRoomTargetName("d");
-    EXPECT_EQ(chat.TargetNames(), (std::vector<std::pair<std::string, uint32_t>>{
-                                      {"a", 0x1DECFF}, {"b", 0x82E895}, {"c", 0x0000FF}, {"d", 0xFFCE0E}}));
+    box.AddTargetName("a");  // names are unique
+    EXPECT_EQ(chat.TargetNames(), (std::vector<std::pair<std::string, TARGBColor32>>{{"a", ColorToColor32(0x1DECFF)},
+                                                                                     {"b", ColorToColor32(0x82E895)},
+                                                                                     {"c", ColorToColor32(0x0000FF)},
+                                                                                     {"d", ColorToColor32(0xFFCE0E)}}));
     box.ClearTargetNames();
     EXPECT_TRUE(chat.TargetNames().empty());
+
+    // Opening asks the screen to refill the list first, then comes above everything.
+    int refills = 0;
+    box.SetOnUserListPopup([&] {
+        ++refills;
+        box.ClearTargetNames();
+        box.AddTargetName(kEveryoneTarget);
+        box.AddFriendTargetName("Ann");
+    });
+    engine.AddSprite(std::make_unique<AbstractSprite>());  // a later sprite of the screen
+    Click(engine, chat.PopupToggle);
+    EXPECT_EQ(refills, 1);
+    ASSERT_TRUE(chat.PopupShown());
+    EXPECT_EQ(engine.GetSprites().IndexOf(chat.Popup), engine.GetSprites().Count() - 1);
+    EXPECT_EQ(chat.PopupBackground->CalcAbsoluteRect().Left, 175);
+    EXPECT_EQ(chat.PopupBackground->CalcAbsoluteRect().Top, 498 - 19);
+
+    // Choosing a name fills the target box and closes the list.
+    chat.UserList->Refresh();
+    Click(engine, chat.UserList->GetRow(1));
+    EXPECT_EQ(chat.Target->GetText(), "Ann");
+    EXPECT_FALSE(chat.PopupShown());
+
+    // A click anywhere else on the pop-up closes it; opening again refills again.
+    Click(engine, chat.PopupToggle);
+    EXPECT_EQ(refills, 2);
+    ClickAt(engine, 700, 100);
+    EXPECT_FALSE(chat.PopupShown());
+    EXPECT_EQ(chat.Target->GetText(), "Ann");
+    chat.ChooseTarget("");  // none chosen: everyone (and the list toggles open)
+    EXPECT_EQ(chat.Target->GetText(), kEveryoneTarget);
+    EXPECT_TRUE(chat.PopupShown());
+
+    // Freeing the box takes its parts off the screen.
+    const int32_t before = engine.GetSprites().Count();
+    engine.GetSprites().Remove(&box);
+    EXPECT_EQ(engine.GetSprites().Count(), before - 3);
 }
 
 TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
-    VprWorkBox box("WaitRoom");
+    auto game = Screen("table");
+    VSpriteEngine& engine = *game->GetEngine();
+    VprWorkBox& box = *VWorkBox::Create<VprWorkBox>(*game, "WaitRoom");
+    box.SetPosition(0, 436);
     VChatInformation& chat = *box.ChatView;
     // Cells as a measured surface would give them.
     chat.Memo->Document.SetCharWidth(6);
     chat.Memo->Document.SetLineHeight(12);
     int cleared = -1;
-    chat.OnChatCleared = [&](int value) { cleared = value; };
+    box.SetOnChatCleared([&](int value) { cleared = value; });
     for (int i = 0; i < 3; ++i) box.AddChatLine("A", "", "line", 0);
     EXPECT_EQ(chat.ScrollRange(), 0);
     for (int i = 0; i < 5; ++i) box.AddChatLine("A", "", "line", 0);
@@ -191,9 +326,17 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     EXPECT_EQ(chat.ScrollRange(), lines - 4);
     EXPECT_EQ(chat.ScrollPosition(), lines - 4);
     EXPECT_EQ(chat.Memo->GetTopLine(), lines - 4);
-    chat.ClearChat();
+    // The memo's first line follows the bar's up arrow.
+    Click(engine, &chat.ChatScrollBar->GetDecButton());
+    EXPECT_EQ(chat.ScrollPosition(), lines - 5);
+    EXPECT_EQ(chat.Memo->GetTopLine(), lines - 5);
+    // An unchanged range leaves the bar where the reader put it.
+    box.AddChatLine("", "", "", 0);
+    if (chat.Memo->GetLineCount() == lines) EXPECT_EQ(chat.Memo->GetTopLine(), lines - 5);
+    Click(engine, chat.ClearButton);  // the clear button lies on the screen, above the box
     EXPECT_EQ(cleared, 0);
     EXPECT_EQ(chat.ScrollRange(), 0);
+    EXPECT_EQ(chat.Memo->GetLineCount(), 0);
 
     // An anchor of the program's own lines opens outside through the desktop opener, http(s) only.
     platform::FakeProcess process;
@@ -203,12 +346,177 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     ASSERT_EQ(process.Calls().size(), 1u);
     EXPECT_EQ(process.Calls()[0].file, "/usr/bin/xdg-open");
     EXPECT_EQ(process.Calls()[0].args, std::vector<std::string>{"https://x/"});
+}
 
+// Where each variant puts its parts, in screen coordinates (the table box at the foot of the screen).
+TEST_F(WorkBoxTest, EachVariantPlacesItsPartsAndFindsItsPictures) {
+    struct Case {
+        const char* name;
+        const char* screen;
+        std::function<VWorkBox*(VGamePicRes&)> make;
+        std::vector<std::pair<std::function<AbstractSprite*(VWorkBox&)>, TRect>> parts;
+    };
+    const int32_t y = 436;  // where the test puts the table's box
+    const Case cases[] = {
+        {"table",
+         "table",
+         [&](VGamePicRes& g) {
+             auto* box = VWorkBox::Create<VprWorkBox>(g, "WaitRoom");
+             box->SetPosition(0, y);
+             return box;
+         },
+         {{[](VWorkBox& b) { return static_cast<AbstractSprite*>(&b); }, {0, y, 800, y + 164}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Memo; }, {17, y + 9, 262, y + 68}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChatScrollBar; }, {266, y + 6, 286, y + 69}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Input; }, {6, y + 80, 114, y + 98}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Target; }, {236, y + 80, 304, y + 98}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ClearButton; }, {4, 476, 64, 500}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->SendButton; }, {172, y + 73, 232, y + 97}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChannelSwitch; }, {114, y + 73, 174, y + 97}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->PopupToggle; }, {306, y + 79, 326, y + 95}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->AddFriendButton; }, {312, y + 43, 372, y + 67}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->AddBlacklistButton; }, {329, y + 73, 389, y + 97}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->FirstLabel; }, {574, y + 80, 645, y + 100}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->SecondLabel; }, {649, y + 80, 720, y + 100}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->BetNumberSprite; }, {725, y + 84, 796, y + 94}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->SoundOffButton; }, {616, y + 51, 672, y + 75}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->MinimiseButton; }, {658, y + 51, 714, y + 75}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->WindowModeButton; }, {700, y + 51, 756, y + 75}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->ExitButton; }, {742, y + 51, 798, y + 75}}}},
+        {"hall",
+         "hall",
+         [](VGamePicRes& g) { return VWorkBox::Create<VhWorkBox>(g, "Hall"); },
+         {{[](VWorkBox& b) { return b.Holder; }, {0, 498, 800, 600}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Memo; }, {14, 507, 270, 566}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChatScrollBar; }, {269, 504, 283, 567}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Input; }, {13, 577, 113, 596}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Target; }, {182, 577, 258, 596}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ClearButton; }, {23, 475, 83, 499}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->SendButton; }, {278, 572, 338, 596}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChannelSwitch; }, {120, 572, 180, 596}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->PopupToggle; }, {253, 577, 273, 593}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->FirstLabel; }, {43, 27, 118, 47}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->BetNumberSprite; }, {132, 27, 207, 47}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->BackButton; }, {590, 570, 646, 594}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->SoundOffButton; }, {631, 570, 687, 594}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->MinimiseButton; }, {672, 570, 728, 594}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->WindowModeButton; }, {713, 570, 769, 594}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->ExitButton; }, {754, 570, 810, 594}}}},
+        {"server",
+         "server list",
+         [](VGamePicRes& g) { return VWorkBox::Create<VsWorkBox>(g, "Server"); },
+         {{[](VWorkBox& b) { return b.Holder; }, {0, 0, 800, 164}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->BackButton; }, {567, 133, 623, 157}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->SoundOffButton; }, {612, 133, 668, 157}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->MinimiseButton; }, {657, 133, 713, 157}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->WindowModeButton; }, {702, 133, 758, 157}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->FullScreenButton; }, {702, 132, 758, 156}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->ExitButton; }, {747, 133, 803, 157}}}},
+    };
+    for (const Case& c : cases) {
+        auto game = Screen(c.screen);
+        VWorkBox* box = c.make(*game);
+        for (size_t i = 0; i < c.parts.size(); ++i) {
+            AbstractSprite* part = c.parts[i].first(*box);
+            ASSERT_NE(part, nullptr) << c.name << " part " << i;
+            EXPECT_EQ(part->CalcAbsoluteRect(), c.parts[i].second) << c.name << " part " << i;
+        }
+        std::vector<std::string> missing;
+        Missing(*box, missing);
+        if (box->ChatView) Missing(*box->ChatView->Popup, missing);
+        EXPECT_EQ(missing, std::vector<std::string>{}) << c.name;
+    }
+}
+
+TEST_F(WorkBoxTest, LabelsBetNumberAndWhatEachVariantShows) {
+    auto table = Screen("table");
+    VprWorkBox& box = *VWorkBox::Create<VprWorkBox>(*table, "WaitRoom");
+    box.SetLeftLabel("一");
+    const int64_t stamp = box.Tool->FirstLabel->GetStamp();
+    box.SetLeftLabel("一");  // unchanged: nothing to redraw
+    EXPECT_EQ(box.Tool->FirstLabel->GetStamp(), stamp);
+    box.SetRightLabel("二");
+    box.SetBetNumber(5000000000);
+    EXPECT_EQ(box.Tool->LeftLabel(), "一");
+    EXPECT_EQ(box.Tool->RightLabel(), "二");
+    EXPECT_EQ(box.Tool->BetNumber(), 5000000000);
+    EXPECT_TRUE(box.Tool->BetNumberSprite->GetVisible());
+    EXPECT_EQ(box.Tool->BetNumberSprite->GetDigitAdvance(), 8);
+    EXPECT_EQ(box.Tool->FirstLabel->GetFont().Color(), 0xFFFFF000u);
+    EXPECT_EQ(box.Tool->FirstLabel->GetFontSize(), 10);
+    EXPECT_EQ(box.Tool->FirstLabel->GetAlignment(), 2);
+    EXPECT_EQ(box.Tool->BackButton, nullptr);
+    EXPECT_EQ(box.ChatView->Input->GetFont().Color(), 0xFFFFF000u);
+    EXPECT_EQ(box.ChatView->Target->CaretColor, 0xFF00FFEEu);
+    EXPECT_EQ(box.ChatView->Target->GetText(), kEveryoneTarget);
+
+    auto hall = Screen("hall");
+    VhWorkBox& hallBox = *VWorkBox::Create<VhWorkBox>(*hall, "Hall");
+    EXPECT_EQ(hallBox.Tool->FirstLabel->GetFont().Color(), 0xFFFFFFFFu);
+    EXPECT_EQ(hallBox.Tool->FirstLabel->GetFontSize(), 11);
+    EXPECT_EQ(hallBox.Tool->FirstLabel->GetFontStyle() & 1, 1);
+    EXPECT_FALSE(hallBox.Tool->SecondLabel->GetVisible());
+    EXPECT_EQ(hallBox.Tool->BetNumberSprite->GetDigitAdvance(), 13);
+    EXPECT_EQ(hallBox.ChatView->AddFriendButton, nullptr);
+
+    auto server = Screen("server list");
+    VsWorkBox& serverBox = *VWorkBox::Create<VsWorkBox>(*server, "Server");
+    EXPECT_EQ(serverBox.ChatView, nullptr);
+    EXPECT_FALSE(serverBox.Tool->FirstLabel->GetVisible());
+    EXPECT_FALSE(serverBox.Tool->SecondLabel->GetVisible());
+    EXPECT_FALSE(serverBox.Tool->BetNumberSprite->GetVisible());
     // The server screen's box has no chat view; chat calls do nothing.
-    VsWorkBox server("Server");
-    EXPECT_EQ(server.ChatView, nullptr);
-    server.AddChatLine("A", "", "x", 0);
-    server.AddTargetName("x");
+    serverBox.AddChatLine("A", "", "x", 0);
+    serverBox.AddTargetName("x");
+    serverBox.SetOnChatSend({});
+}
+
+TEST_F(WorkBoxTest, ToolButtonsReachTheMainFormAndTheScreen) {
+    RecordingMainForm form;
+    GamePublic().MainForm = &form;
+    auto game = Screen("hall");
+    VSpriteEngine& engine = *game->GetEngine();
+    VhWorkBox& box = *VWorkBox::Create<VhWorkBox>(*game, "Hall");
+    EXPECT_TRUE(box.Tool->WindowModeButton->GetVisible());
+    EXPECT_FALSE(box.Tool->FullScreenButton->GetVisible());
+
+    box.SetFullScreen(false);  // the state already: the form is not asked
+    EXPECT_TRUE(form.calls.empty());
+    Click(engine, box.Tool->WindowModeButton);
+    EXPECT_EQ(form.calls, std::vector<std::string>{"full"});
+    EXPECT_FALSE(box.Tool->WindowModeButton->GetVisible());
+    EXPECT_TRUE(box.Tool->FullScreenButton->GetVisible());
+    Click(engine, box.Tool->FullScreenButton);
+    Click(engine, box.Tool->MinimiseButton);
+    EXPECT_EQ(form.calls, (std::vector<std::string>{"full", "window", "minimise"}));
+    EXPECT_TRUE(box.Tool->WindowModeButton->GetVisible());
+
+    // A box made while the form is full screen shows the full-screen button.
+    form.fullScreen = true;
+    auto table = Screen("table");
+    VprWorkBox& tableBox = *VWorkBox::Create<VprWorkBox>(*table, "WaitRoom");
+    EXPECT_TRUE(tableBox.Tool->FullScreenButton->GetVisible());
+    EXPECT_FALSE(tableBox.Tool->WindowModeButton->GetVisible());
+
+    std::vector<std::string> asked;
+    box.SetOnExit([&] { asked.push_back("exit"); });
+    box.SetOnBack([&] { asked.push_back("back"); });
+    Click(engine, box.Tool->BackButton);
+    Click(engine, box.Tool->ExitButton);
+    box.SetExitEnabled(false);
+    Click(engine, box.Tool->ExitButton);
+    EXPECT_EQ(asked, (std::vector<std::string>{"back", "exit"}));
+    EXPECT_EQ(box.Tool->ExitButton->GetState(), 3);
+
+    // The table's box takes no hits in its transparent corner above the tool buttons.
+    tableBox.SetPosition(0, 436);
+    VSpriteEngine& tableEngine = *table->GetEngine();
+    tableEngine.MouseDown(mbLeft, {}, 341, 436 + 39);
+    EXPECT_EQ(tableEngine.GetCapturedSprite(), nullptr);
+    tableEngine.MouseUp(mbLeft, {}, 341, 436 + 39);
+    tableEngine.MouseDown(mbLeft, {}, 340, 436 + 39);
+    EXPECT_EQ(tableEngine.GetCapturedSprite(), tableBox.Holder);
+    tableEngine.MouseUp(mbLeft, {}, 340, 436 + 39);
     EXPECT_FALSE(VWorkBox::TableCornerHit(341, 39));
     EXPECT_TRUE(VWorkBox::TableCornerHit(340, 39));
     EXPECT_TRUE(VWorkBox::TableCornerHit(341, 40));

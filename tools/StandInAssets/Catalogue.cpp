@@ -76,9 +76,10 @@ private:
 std::vector<Picture> WorkBox() {
     return Rows("Pic\\WorkBox\\")
         .Panel("WorkBoxBackGround", 800, 164, "工作栏")
-        .Panel("WorkBoxUserListBackGround", 200, 140)
-        .Panel("WorkBoxUserListScrollBackGround", 16, 140)
-        .Panel("WorkBoxChatScrollBarBG", 16, 100)
+        .Panel("WorkBoxUserListBackGround", 124, 102)
+        // The scroll bars' tracks are buttons too: one frame a state.
+        .Button("WorkBoxUserListScrollBackGround", 20, 90, "")
+        .Button("WorkBoxChatScrollBarBG", 20, 63, "")
         // Send, the friend and blacklist buttons and the channel switch share one clip.
         .Buttons("WorkBoxBtnChat", 60, 24, {"发送", "拉黑", "加好友", "私聊", "按钮", "按钮", "公聊"})
         .Button("btnChatClear", 60, 24, "清除")
