@@ -422,10 +422,9 @@ VButtonSprite* VPaiRoomForm::SmallPassButton() {
 
 VprWorkBox* VPaiRoomForm::WorkBox() {
     if (VprWorkBox* box = workBox_.Get()) return box;
-    auto box = std::make_unique<VprWorkBox>("WaitRoom");
-    box->SetPosition(kWorkBoxPlace.X, kWorkBoxPlace.Y);
-    VprWorkBox* added = workBox_.Set(AddToEngine(std::move(box)));
-    added->BringToFront();
+    // Made on top of the screen; its clear button and user list then come above it.
+    VprWorkBox* added = workBox_.Set(VWorkBox::Create<VprWorkBox>(gameBase_, "WaitRoom"));
+    added->SetPosition(kWorkBoxPlace.X, kWorkBoxPlace.Y);
     return added;
 }
 

@@ -195,7 +195,7 @@ TEST_F(WorkBoxTest, SendingTakesTheInputAndTheTarget) {
     auto game = Screen("table");
     VSpriteEngine& engine = *game->GetEngine();
     VprWorkBox& box = *VWorkBox::Create<VprWorkBox>(*game, "WaitRoom");
-    box.SetPosition(0, 436);
+    box.SetPosition(0, 497);
     VChatInformation& chat = *box.ChatView;
     std::vector<std::string> sent;
     auto record = [&](const char* channel) {
@@ -311,7 +311,7 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     auto game = Screen("table");
     VSpriteEngine& engine = *game->GetEngine();
     VprWorkBox& box = *VWorkBox::Create<VprWorkBox>(*game, "WaitRoom");
-    box.SetPosition(0, 436);
+    box.SetPosition(0, 497);
     VChatInformation& chat = *box.ChatView;
     // Cells as a measured surface would give them.
     chat.Memo->Document.SetCharWidth(6);
@@ -356,7 +356,7 @@ TEST_F(WorkBoxTest, EachVariantPlacesItsPartsAndFindsItsPictures) {
         std::function<VWorkBox*(VGamePicRes&)> make;
         std::vector<std::pair<std::function<AbstractSprite*(VWorkBox&)>, TRect>> parts;
     };
-    const int32_t y = 436;  // where the test puts the table's box
+    const int32_t y = 497;  // where the test puts the table's box
     const Case cases[] = {
         {"table",
          "table",
@@ -365,7 +365,7 @@ TEST_F(WorkBoxTest, EachVariantPlacesItsPartsAndFindsItsPictures) {
              box->SetPosition(0, y);
              return box;
          },
-         {{[](VWorkBox& b) { return static_cast<AbstractSprite*>(&b); }, {0, y, 800, y + 164}},
+         {{[](VWorkBox& b) { return static_cast<AbstractSprite*>(&b); }, {0, y, 800, y + 103}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Memo; }, {17, y + 9, 262, y + 68}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChatScrollBar; }, {266, y + 6, 286, y + 69}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Input; }, {6, y + 80, 114, y + 98}},
@@ -509,14 +509,14 @@ TEST_F(WorkBoxTest, ToolButtonsReachTheMainFormAndTheScreen) {
     EXPECT_EQ(box.Tool->ExitButton->GetState(), 3);
 
     // The table's box takes no hits in its transparent corner above the tool buttons.
-    tableBox.SetPosition(0, 436);
+    tableBox.SetPosition(0, 497);
     VSpriteEngine& tableEngine = *table->GetEngine();
-    tableEngine.MouseDown(mbLeft, {}, 341, 436 + 39);
+    tableEngine.MouseDown(mbLeft, {}, 341, 497 + 39);
     EXPECT_EQ(tableEngine.GetCapturedSprite(), nullptr);
-    tableEngine.MouseUp(mbLeft, {}, 341, 436 + 39);
-    tableEngine.MouseDown(mbLeft, {}, 340, 436 + 39);
+    tableEngine.MouseUp(mbLeft, {}, 341, 497 + 39);
+    tableEngine.MouseDown(mbLeft, {}, 340, 497 + 39);
     EXPECT_EQ(tableEngine.GetCapturedSprite(), tableBox.Holder);
-    tableEngine.MouseUp(mbLeft, {}, 340, 436 + 39);
+    tableEngine.MouseUp(mbLeft, {}, 340, 497 + 39);
     EXPECT_FALSE(VWorkBox::TableCornerHit(341, 39));
     EXPECT_TRUE(VWorkBox::TableCornerHit(340, 39));
     EXPECT_TRUE(VWorkBox::TableCornerHit(341, 40));

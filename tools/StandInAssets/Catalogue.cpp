@@ -75,7 +75,7 @@ private:
 // The work box of the server, hall and table screens: chat view, user list and tool buttons.
 std::vector<Picture> WorkBox() {
     return Rows("Pic\\WorkBox\\")
-        .Panel("WorkBoxBackGround", 800, 164, "工作栏")
+        .Panel("WorkBoxBackGround", 800, 103, "工作栏")
         .Panel("WorkBoxUserListBackGround", 124, 102)
         // The scroll bars' tracks are buttons too: one frame a state.
         .Button("WorkBoxUserListScrollBackGround", 20, 90, "")
