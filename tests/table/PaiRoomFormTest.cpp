@@ -64,6 +64,16 @@ protected:
         Clip("LeftNum", 12, 1, 8, 12);
         Clip("BottomCardNumber", 12, 1, 12, 16);
         Clip("TopCardNumber", 12, 1, 12, 16);
+        // The work box's frame, user list, buttons, scroll tracks and bet digits.
+        Picture("WorkBoxBackGround", 800, 103);
+        Picture("WorkBoxUserListBackGround", 124, 102);
+        Clip("workboxbtnsystem", 9, 4, 56, 24);
+        Clip("WorkBoxBtnChat", 7, 4, 60, 24);
+        Clip("workboxbtnscroll", 3, 4, 20, 16);
+        Clip("btnChatClear", 1, 4, 60, 24);
+        Clip("WorkBoxChatScrollBarBG", 1, 4, 20, 63);
+        Clip("WorkBoxUserListScrollBackGround", 1, 4, 20, 90);
+        Clip("WorkBoxBetNum", 12, 1, 8, 10);
         data = MakeTable<TPaiShiData>(clock);
         data->SetMyName("me");
         data->SetSeatUser(0, TtagUser{.Name = "me"});
