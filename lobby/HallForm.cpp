@@ -54,7 +54,7 @@ VHallForm::VHallForm(TGameProcess& process, THallData* data) : Res(process.GetGa
     FriendAddButton = AddHallButton<VSoundButtonSprite>(*PlayerPanel, Res, "BtnFriendAdd", 10, 397);
     FriendDeleteButton = AddHallButton<VSoundButtonSprite>(*PlayerPanel, Res, "BtnFriendDelete", 78, 397);
 
-    WorkBox = Background->AddChild(std::make_unique<VhWorkBox>("Hall"));
+    WorkBox = VWorkBox::Create<VhWorkBox>(Res, "Hall", Background);
 
     RoomList = Background->AddChild(std::make_unique<VRoomListSprite>(Res));
     RoomList->SetPosition(243, 60);

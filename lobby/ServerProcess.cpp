@@ -133,7 +133,7 @@ void TServerProcess::Build() {
     pause->OnFinish = Method<void()>::Of<&TServerProcess::PauseDone>(this);
     Background->AddAnimation(std::move(pause));
 
-    WorkBox = AddSprite(std::make_unique<VsWorkBox>("Server"));
+    WorkBox = VWorkBox::Create<VsWorkBox>(*GameBase, "Server");
     WorkBox->SetPosition(0, 436);
     WorkBox->SetWidth(800);
     WorkBox->SetHeight(164);

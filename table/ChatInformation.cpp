@@ -181,11 +181,19 @@ void VChatInformation::AddTargetName(const std::string& name, uint32_t color) {
     UserList->AddColored(name, ColorToColor32(color));
 }
 
-std::vector<std::pair<std::string, TARGBColor32>> VChatInformation::TargetNames() const {
-    std::vector<std::pair<std::string, TARGBColor32>> names;
-    for (int32_t i = 0; i < UserList->GetCount(); ++i)
-        names.emplace_back(UserList->GetItems()[size_t(i)], UserList->ItemColor(i));
+std::vector<std::pair<std::string, uint32_t>> VChatInformation::TargetNames() const {
+    std::vector<std::pair<std::string, uint32_t>> names;
+    for (int32_t i = 0; i < UserList->GetCount(); ++i) {
+        const TARGBColor32 c = UserList->ItemColor(i);
+        names.emplace_back(UserList->GetItems()[size_t(i)], (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF));
+    }
     return names;
+}
+
+void VChatInformation::SetScrollPosition(int position) {
+    const int range = std::max(0, Memo->GetLineCount() - visibleLines_);
+    ChatScrollBar->SetRange(std::clamp(position, 0, range), 0, range);
+    Memo->SetTopLine(ChatScrollBar->GetPosition());
 }
 
 void VChatInformation::Send() {

@@ -80,8 +80,8 @@ public:
 
     void AddTargetName(const std::string& name, uint32_t color);
     void ClearTargetNames() { UserList->Clear(); }
-    // The list's names with the colours they show in.
-    std::vector<std::pair<std::string, TARGBColor32>> TargetNames() const;
+    // The list's names with the colours (Windows order) they show in.
+    std::vector<std::pair<std::string, uint32_t>> TargetNames() const;
     // Choosing a name in the target list (empty: everyone); the pop-up toggles.
     void ChooseTarget(const std::string& name);
     // Open: closes. Closed: the pop-up handler refills it, then it comes to the front and shows.
@@ -93,6 +93,9 @@ public:
 
     int ScrollRange() const { return ChatScrollBar->GetMax(); }
     int ScrollPosition() const { return ChatScrollBar->GetPosition(); }
+    // The range taken from the memo's lines as they are now, then the bar moved (clamped) and
+    // the memo's first line with it: for lines put into the memo directly.
+    void SetScrollPosition(int position);
 
     SendHandler OnFirstChannelSend;
     SendHandler OnSecondChannelSend;

@@ -262,10 +262,9 @@ TEST_F(WorkBoxTest, ThePopUpListRefillsOpensAndHandsBackAName) {
     box.AddFriendTargetName("c");
     box.AddRoomTargetName("d");
     box.AddTargetName("a");  // names are unique
-    EXPECT_EQ(chat.TargetNames(), (std::vector<std::pair<std::string, TARGBColor32>>{{"a", ColorToColor32(0x1DECFF)},
-                                                                                     {"b", ColorToColor32(0x82E895)},
-                                                                                     {"c", ColorToColor32(0x0000FF)},
-                                                                                     {"d", ColorToColor32(0xFFCE0E)}}));
+    EXPECT_EQ(chat.TargetNames(), (std::vector<std::pair<std::string, uint32_t>>{
+                                      {"a", 0x1DECFF}, {"b", 0x82E895}, {"c", 0x0000FF}, {"d", 0xFFCE0E}}));
+    EXPECT_EQ(chat.UserList->ItemColor(2), 0xFFFF0000u);  // friends show red
     box.ClearTargetNames();
     EXPECT_TRUE(chat.TargetNames().empty());
 
