@@ -8,16 +8,20 @@
 #include "platform/Paths.h"
 #include "platform/TextCase.h"
 #include "platform/Window.h"
+#include "replay/ReplayServer.h"
 #include "sprites/Animations.h"
 #include "sprites/MemoSprite.h"
 #include "sprites/MessageBox.h"
 #include "sprites/MotiveFrames.h"
 #include "sprites/PopupSprites.h"
 #include "sprites/ScreenInter.h"
+#include "sprites/ShortCutEngine.h"
 #include "sprites/q_Impl.h"
+#include "table/BalanceProcess.h"
 #include "table/CardType.h"
 #include "table/DesktopCardsMgr.h"
 #include "table/LPSelectSprite.h"
+#include "table/LeadTask.h"
 #include "table/MVHandCard_Liang.h"
 #include "table/MorvekHandCardSprite.h"
 #include "table/NGCountDownSprite.h"
@@ -27,6 +31,7 @@
 #include "table/ShortCutSprite.h"
 #include "table/SoundManager.h"
 #include "table/SvrReplace.h"
+#include "table/TaskStateSprite.h"
 #include "table/WorkBox.h"
 
 namespace morvek {
@@ -174,6 +179,7 @@ TPaiRoomProcess::TPaiRoomProcess(VObject* mainForm, AbstractScreen* screen, TPai
 
 TPaiRoomProcess::~TPaiRoomProcess() {
     StopActions();
+    BalanceProcess.reset();
     Form.reset();
 }
 
@@ -189,6 +195,7 @@ void TPaiRoomProcess::StopActions() {
 }
 
 void TPaiRoomProcess::Start() {
+    if (ReplayPlaying()) ShowReplayControls();
     Form = std::make_unique<VPaiRoomForm>(GetGameBase(), PaiShiData);
     Form->SetOnQuickButton(TQuickButtonEvent::Of<&TPaiRoomProcess::QuickButtonPressed>(this));
     if (!IsSpectator()) MakeStartButton();
@@ -214,6 +221,7 @@ void TPaiRoomProcess::Start() {
         Form->CreateCountdown(p);
     }
     Form->CreateQuickButtons();
+    if (ReplayControls != nullptr) ReplayControls->BringToFront();
     if (VShortCut_Question* panel = Form->QuestionPanel()) {
         panel->SetOnChosen(TItemChosenEvent::Of<&TPaiRoomProcess::QuestionChosen>(this));
         panel->SetOnHover(TItemHoverEvent::Of<&TPaiRoomProcess::QuickItemHover>(this));
@@ -263,11 +271,17 @@ void TPaiRoomProcess::WndProc(platform::Message& message) {
 // ---- The animation runner -------------------------------------------------------------------
 
 void TPaiRoomProcess::RunAction(TActionPtr action) {
+    if (ReplayControls != nullptr) ReplayControls->BringToFront();
     IPaiRoomListener* locked = nullptr;
     if (action && DocCommands != nullptr) {
         DocCommands->GenericLock();
         locked = DocCommands;
         ++heldLocks_;
+    }
+    if (action && ReplayPlaying()) {
+        // The recorded messages wait for the animation; the countdowns run meanwhile.
+        GetReplayServer()->Player().SetHold(true);
+        FreezeCountdowns(false);
     }
     // The replaced action ends here (its functors give its lock back); a functor of it may start
     // another main action, which is replaced the same way.
@@ -290,6 +304,10 @@ void TPaiRoomProcess::RunAction(TActionPtr action) {
 }
 
 void TPaiRoomProcess::MainActionEnded(IPaiRoomListener* locked) {
+    if (TReplayServer* replay = GetReplayServer()) {
+        replay->Player().SetHold(false);
+        if (replayPaused_) FreezeCountdowns(true);
+    }
     if (locked == nullptr) return;
     --heldLocks_;
     locked->GenericUnlock();
@@ -365,6 +383,8 @@ bool TPaiRoomProcess::IsSoundAllowed() const {
 }
 
 void TPaiRoomProcess::FlashWindow() {
+    TReplayServer* replay = GetReplayServer();
+    if (replay != nullptr && replay->Player().GetState() == TReplayReadFile::kPlaying) return;
     platform::Window* window = HostWindow();
     if (window == nullptr || window->Focused()) return;
     window->Flash();
@@ -757,7 +777,60 @@ void TPaiRoomProcess::SetHandFaces() {
     }
 }
 
-bool TPaiRoomProcess::ReplayPlaying() const { return false; }
+bool TPaiRoomProcess::ReplayPlaying() const {
+    TReplayServer* replay = GetReplayServer();
+    return replay != nullptr && replay->PlayerActive();
+}
+
+void TPaiRoomProcess::ShowReplayControls() {
+    TReplayServer* replay = GetReplayServer();
+    if (replay == nullptr) return;
+    auto bar = std::make_unique<VReplayControlSprite>(GetGameBase());
+    bar->SetPosition(0, 0);
+    bar->SetOnPauseChanged(TPauseChangedEvent::Of<&TPaiRoomProcess::SetReplayPaused>(this));
+    bar->ClipboardWindow = HostWindow();
+    ReplayControls = AddSprite(std::move(bar));
+    const TReplayRecord& entry = replay->Player().CurrentRecord();
+    PaiShiData->SetQijuId(entry.IdPart1 + "_" + entry.IdPart2 + "_" + entry.IdPart3 + "_" + entry.RecorderName + "_" +
+                          entry.IdPart5);
+    PaiShiData->SetHallText(entry.IdPart1);
+    // A table value outside the int32 range keeps the bet it had.
+    if (entry.TableValue >= double(INT32_MIN) && entry.TableValue <= double(INT32_MAX))
+        PaiShiData->SetHallValue(int32_t(entry.TableValue));
+    if (IShortCutEngine* keys = GetGameBase().GetShortCutEngine()) {
+        keys->AddShortCut(ReplayControls, keys->TextToShortCut("U"),
+                          TShortCutHandler::Of<&TPaiRoomProcess::ReplaySlower>(this));
+        keys->AddShortCut(ReplayControls, keys->TextToShortCut("P"),
+                          TShortCutHandler::Of<&TPaiRoomProcess::ReplayFaster>(this));
+    }
+}
+
+void TPaiRoomProcess::ReplaySlower(void*, TShortCut) {
+    if (TReplayServer* replay = GetReplayServer()) replay->Player().Slower();
+}
+
+void TPaiRoomProcess::ReplayFaster(void*, TShortCut) {
+    if (TReplayServer* replay = GetReplayServer()) replay->Player().Faster();
+}
+
+void TPaiRoomProcess::SetReplayPaused(bool paused) {
+    replayPaused_ = paused;
+    if (paused)
+        if (TSoundManager* sounds = GetSoundManager()) sounds->StopAll();
+    FreezeCountdowns(paused);
+}
+
+void TPaiRoomProcess::FreezeCountdowns(bool frozen) {
+    if (!Form) return;
+    for (int32_t p = 0; p < TPaiShiData::kSeatCount; ++p) {
+        if (VNGCountDownSprite* countdown = Form->Countdown(p)) countdown->SetPaused(frozen);
+        if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(p))
+            if (VStrMotiveFrame* mark = panel->GetTurnMark()) {
+                if (frozen && mark->GetPlayState() == VMotiveFrame::kPlaying) mark->Pause();
+                if (!frozen && mark->GetPlayState() == VMotiveFrame::kPaused) mark->Play();
+            }
+    }
+}
 
 void TPaiRoomProcess::EnableTurn(int32_t decidingSeat, int32_t ownerSeat, bool mustPlay,
                                  const TJustHitSetArray& allowed) {
@@ -1069,26 +1142,29 @@ void TPaiRoomProcess::ShowDun(int32_t seat, int32_t count, const TCardNoArray& c
     area->SetWidth(kCardWidth + 15 * std::max(n - 1, 0));
     if (p == 3) area->SetTop(220);
     if (p == 1) area->SetPosition(664 - 15 * n, 220);
-    TActionPtr head = popup != nullptr ? popup->CreateShowHideAction() : Pause(1);
-    // The cards go to the dun area as the pop starts, and back after two seconds.
-    TActionPtr cardsOut = Step([this, p, cards] {
+    // The pop, the cards going to the dun area and their way back two seconds later start together.
+    TActionPtr head = Pause(1);
+    if (popup != nullptr) head->AddListener(popup->CreateShowHideAction());
+    head->AddListener(Step([this, p, cards] {
         VHandCardSprite* dun = Form->DunArea(p);
         for (uint8_t card : cards) {
             VHandCardSprite* hand = Form->Hand(p);
             if (hand != nullptr && hand->CardCount() > 0) hand->RemoveCardByNumber(card);
             if (dun != nullptr) dun->AddCard(Form->MakeCard(card > 54 ? 0 : card));
         }
-    });
-    head->AddListener(std::move(cardsOut));
+    }));
     TActionPtr back = Pause(2000);
-    ActionThen(*back, Step([this, p, cards] {
+    ActionThen(*back, Step([this, p, seat, cards] {
         Form->RemoveDunPopup(p);
+        RefreshSeats();
         VHandCardSprite* dun = Form->DunArea(p);
         VHandCardSprite* hand = Form->Hand(p);
         for (uint8_t card : cards) {
-            if (dun != nullptr) dun->RemoveCardByNumber(card > 54 ? 0 : card);
-            if (hand != nullptr) hand->AddCard(Form->MakeCard(IsSpectator() || card > 54 ? 0 : card));
+            const uint8_t face = card > 54 ? 0 : card;
+            if (dun != nullptr) dun->RemoveCardByNumber(face);
+            if (hand != nullptr) hand->AddCard(Form->MakeCard(IsSpectator() ? 0 : face));
         }
+        (void)seat;
     }));
     head->AddListener(std::move(back));
     AddSideAction(std::move(head));
@@ -1449,6 +1525,7 @@ void TPaiRoomProcess::ShowNoWinner() {
     auto button = VContinuePlaySprite::Create<VZMContinuePlaySprite>(GetGameBase(), PaiShiData->ContinueTimeout);
     button->OnClick = TSpriteNotifyEvent::Of<&TPaiRoomProcess::ContinueClick>(this);
     continueButton_ = AddSprite(std::move(button));
+    if (ReplayControls != nullptr) ReplayControls->BringToFront();
 }
 
 void TPaiRoomProcess::ContinueClick(AbstractSprite*) { Finish(); }
@@ -1535,9 +1612,112 @@ void TPaiRoomProcess::QuickItemHover(AbstractSprite*) {
 
 // ---- Extras ------------------------------------------------------------------------------------
 
-void TPaiRoomProcess::ShowMissionPanel() {}
-void TPaiRoomProcess::ShowMissionEvolve(uint32_t, int32_t, bool) {}
-void TPaiRoomProcess::ShowMissionResult(bool) {}
+void TPaiRoomProcess::ShowMissionPanel() {
+    TNewPlayerMissionData* mission = PaiShiData->MissionData;
+    if (mission == nullptr) return;
+    if (MissionButton == nullptr) {
+        auto button = std::make_unique<VLeadTask_BtnEvolve>(GetGameBase());
+        button->SetPosition(kMissionButtonPlace.X, kMissionButtonPlace.Y);
+        button->OnClick = TSpriteNotifyEvent::Of<&TPaiRoomProcess::MissionButtonClick>(this);
+        button->OnMouseEnter = TSpriteNotifyEvent::Of<&TPaiRoomProcess::MissionButtonEnter>(this);
+        button->OnMouseLeave = TSpriteNotifyEvent::Of<&TPaiRoomProcess::MissionButtonLeave>(this);
+        button->SetVisible(!ReplayPlaying());
+        MissionButton = AddSprite(std::move(button));
+    }
+    const TNPMTaskData& task = mission->CurrentTask;
+    MissionButton->SetTimeLeft(int64_t(task.Remaining) + task.Stamp - int64_t(Now()));
+    if (MissionPanel == nullptr) {
+        auto panel = std::make_unique<VLeadTask_Evolve>(GetGameBase(), kMissionPanelSlideMs, kMissionPanelDistance);
+        panel->SetPosition(kMissionPanelPlace.X, kMissionPanelPlace.Y);
+        panel->SetVisible(!ReplayPlaying());
+        panel->SetOnButtonClick(TSpriteNotifyEvent::Of<&TPaiRoomProcess::MissionPanelSound>(this));
+        MissionPanel = AddSprite(std::move(panel));
+    }
+    RefreshMissionPanel();
+}
+
+void TPaiRoomProcess::RefreshMissionPanel() {
+    if (MissionPanel == nullptr || PaiShiData->MissionData == nullptr) return;
+    const TNPMTaskData& task = PaiShiData->MissionData->CurrentTask;
+    MissionPanel->SetConditionText(task.Condition);
+    MissionPanel->SetProgressText(task.Progress);
+    MissionPanel->SetPrizeText(task.PrizeText);
+}
+
+void TPaiRoomProcess::MissionButtonClick(AbstractSprite*) {
+    if (IsSoundAllowed())
+        if (TSoundManager* sounds = Sounds()) sounds->PlayTaskFrame();
+    if (MissionPanel == nullptr) return;
+    missionPanelShown_ = !missionPanelShown_;
+    if (missionPanelShown_)
+        MissionPanel->Show();
+    else
+        MissionPanel->Hide();
+}
+
+void TPaiRoomProcess::MissionButtonEnter(AbstractSprite*) {
+    if (IsSoundAllowed())
+        if (TSoundManager* sounds = Sounds()) sounds->PlayButton2();
+    if (DocCommands != nullptr) DocCommands->ChangeCursor(1);
+}
+
+void TPaiRoomProcess::MissionButtonLeave(AbstractSprite*) {
+    if (DocCommands != nullptr) DocCommands->ChangeCursor(0);
+}
+
+void TPaiRoomProcess::MissionPanelSound(AbstractSprite*) {
+    if (IsSoundAllowed())
+        if (TSoundManager* sounds = Sounds()) sounds->PlayTaskFrame();
+}
+
+void TPaiRoomProcess::ShowMissionEvolve(uint32_t stamp, int32_t remaining, bool pointGained) {
+    RefreshMissionPanel();
+    if (pointGained) {
+        if (IsSoundAllowed())
+            if (TSoundManager* sounds = Sounds()) sounds->PlayGetPoint();
+        VShowHideSprite* sign = MakeGainPointSign();
+        const std::weak_ptr<void> life = sign->Alive();
+        TActionPtr fade = sign->CreateShowHideAction(800, 1500, 800);
+        ActionThen(*fade, Step([sign, life] {
+            if (!life.expired()) sign->Release();
+        }));
+        AddSideAction(std::move(fade));
+    }
+    if (MissionButton != nullptr) MissionButton->SetTimeLeft(int64_t(stamp) + remaining - int64_t(Now()));
+}
+
+VShowHideSprite* TPaiRoomProcess::MakeGainPointSign() {
+    auto picture = std::make_unique<VBitmapSprite>();
+    picture->SetSurface(GetSurface("MissionGainPoint"));
+    picture->SetWidth(160);
+    picture->SetHeight(50);
+    picture->SetEnabled(false);
+    auto number = std::make_unique<VBmpNumberSprite>(GetClip("MissionGainPointNum"), 1);
+    number->SetPosition(52, 11);
+    number->SetWidth(57);
+    number->SetHeight(30);
+    number->SetDigitAdvance(20);
+    number->SetShowPlus(false);
+    number->SetAlignment(2);
+    picture->AddChild(std::move(number));
+    auto sign = std::make_unique<VShowHideSprite>(std::move(picture));
+    sign->SetPosition(320, 370);
+    return AddSprite(std::move(sign));
+}
+
+void TPaiRoomProcess::ShowMissionResult(bool success) {
+    if (IsSoundAllowed())
+        if (TSoundManager* sounds = Sounds()) sounds->PlayTaskResult(success);
+    if (Form)
+        if (AbstractSprite* background = Form->Background()) {
+            auto banner = std::make_unique<TTaskStateSprite>(GetClip(success ? "TaskSucc" : "TaskFail"), true,
+                                                             GetClip("TaskSuccBgLight"));
+            background->AddChild(std::move(banner))->Start(380, 350);
+        }
+    if (success) return;
+    if (MissionButton != nullptr) MissionButton->SetVisible(false);
+    if (MissionPanel != nullptr) MissionPanel->SetVisible(false);
+}
 
 void TPaiRoomProcess::ShowVisualizeEffect(int32_t seat) {
     if (!Form) return;
@@ -1651,10 +1831,16 @@ void TPaiRoomProcess::FinishGame() {
     RunAction(std::move(head));
 }
 
-void TPaiRoomProcess::WMShowSettlementMessage(int32_t) {
-    // The settlement screen ends the table screen when it closes.
-    Finish();
+void TPaiRoomProcess::WMShowSettlementMessage(int32_t continueTimeout) {
+    if (BalanceProcess) return;
+    BalanceProcess = std::make_unique<TBalanceProcess>(GetOwner(), GetScreen(), PaiShiData, IsSoundAllowed(),
+                                                       continueTimeout, GetScreen()->GetClock());
+    // The settlement's end is this screen's end: the document builds the next table.
+    BalanceProcess->SetOnFinish(TProcessFinishEvent::Of<&TPaiRoomProcess::BalanceFinished>(this));
+    BalanceProcess->Start();
 }
+
+void TPaiRoomProcess::BalanceFinished(TProcessCtrl*) { Finish(); }
 
 TPaiRoomScreenFactory PaiRoomScreenFactory() {
     return [](VObject* owner, AbstractScreen* screen, TPaiShiData* data,

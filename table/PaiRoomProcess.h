@@ -13,6 +13,7 @@
 #include "platform/Rect.h"
 #include "sprites/Actions.h"
 #include "sprites/ControlSprites.h"
+#include "sprites/ShortCutEngine.h"
 #include "table/InRoomType.h"
 #include "table/PaiRoomScreen.h"
 #include "table/PlayerInfoSprite.h"
@@ -28,6 +29,10 @@ class VBmpNumberSprite;
 class VShowHideSprite;
 class VStrMotiveFrame;
 class VContinuePlaySprite;
+class TBalanceProcess;
+class VReplayControlSprite;
+class VLeadTask_BtnEvolve;
+class VLeadTask_Evolve;
 namespace platform {
 class Clock;
 class Window;
@@ -154,6 +159,9 @@ public:
         return position >= 1 && position <= 3 ? hoverAreas_[size_t(position)] : nullptr;
     }
     VContinuePlaySprite* ContinueButton() const { return continueButton_; }
+    VLeadTask_BtnEvolve* GetMissionButton() const { return MissionButton; }
+    VLeadTask_Evolve* GetMissionPanel() const { return MissionPanel; }
+    TBalanceProcess* GetBalanceProcess() const { return BalanceProcess.get(); }
     VStrMotiveFrame* GetNetSpeedSign() const { return NetSpeedSign; }
     // The card on the table that marks the holder of the marked card during the deal.
     AbstractSprite* MarkedCardOnTable() const { return markedOnTableLife_.expired() ? nullptr : markedOnTable_; }
@@ -229,6 +237,7 @@ protected:
 
     TPaiShiData* PaiShiData;
     std::unique_ptr<VPaiRoomForm> Form;
+    std::unique_ptr<TBalanceProcess> BalanceProcess;
     uint8_t ChatHistoryShown = 0;
     uint8_t Active = 1;
     IPaiRoomListener* DocCommands = nullptr;
@@ -236,6 +245,9 @@ protected:
     TChannelChatCallback ChatChannelHandler;
     TTestDelay* DelayProbe;
     VStrMotiveFrame* NetSpeedSign = nullptr;
+    VReplayControlSprite* ReplayControls = nullptr;
+    VLeadTask_BtnEvolve* MissionButton = nullptr;
+    VLeadTask_Evolve* MissionPanel = nullptr;
     TActionPtr SideAction;
     TActionPtr MainAction;
     uint32_t LastSmallTalkTick = 0;
@@ -308,6 +320,10 @@ private:
     static constexpr TRect kHoverAreas[4] = {{0, 0, 0, 0}, {766, 78, 804, 256}, {278, -2, 513, 28}, {-4, 78, 34, 256}};
     // Relative to the seat's panel.
     static constexpr TPoint kMoneyPlaces[4] = {{55, -17}, {-84, 130}, {55, 95}, {84, 130}};
+    static constexpr TPoint kMissionButtonPlace{2, 397};
+    static constexpr TPoint kMissionPanelPlace{0, 481};
+    static constexpr int32_t kMissionPanelSlideMs = 250;
+    static constexpr int32_t kMissionPanelDistance = 307;
     static constexpr TPoint kCoinOrigins[4] = {{474, 464}, {664, 178}, {361, 80}, {90, 178}};
 
     // The invisible sprite over a side or the top seat that opens its panel while hovered.
@@ -347,6 +363,18 @@ private:
     void QuickButtonPressed(VPaiRoomForm* form, AbstractSprite* button);
     void QuickItemHover(AbstractSprite* item);
     void WMShowSettlementMessage(int32_t continueTimeout);
+    void BalanceFinished(TProcessCtrl* sender);
+    void ShowReplayControls();
+    void SetReplayPaused(bool paused);
+    void FreezeCountdowns(bool frozen);
+    void ReplaySlower(void* target, TShortCut shortCut);
+    void ReplayFaster(void* target, TShortCut shortCut);
+    void RefreshMissionPanel();
+    void MissionButtonClick(AbstractSprite* sender);
+    void MissionButtonEnter(AbstractSprite* sender);
+    void MissionButtonLeave(AbstractSprite* sender);
+    void MissionPanelSound(AbstractSprite* sender);
+    VShowHideSprite* MakeGainPointSign();
     void StopActions();
 
     TPlayView playView_{*this};
@@ -365,6 +393,8 @@ private:
     std::vector<AbstractSprite*> coinHolders_;
     VContinuePlaySprite* continueButton_ = nullptr;
     bool scoreStarted_ = false;
+    bool replayPaused_ = false;
+    bool missionPanelShown_ = false;
 };
 
 // The program's table screen factory.

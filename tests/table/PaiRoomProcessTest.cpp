@@ -7,16 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Q_Types.h"
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
 #include "sprites/Animations.h"
+#include "sprites/PopupSprites.h"
 #include "sprites/q_Impl.h"
 #include "table/LPSelectSprite.h"
 #include "table/MorvekHandCardSprite.h"
+#include "table/NGCountDownSprite.h"
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
+#include "table/PlayerInfoSprite.h"
 #include "table/SoundManager.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/StandInSet.h"
@@ -474,6 +478,242 @@ TEST_F(TableScreenTest, AMarkedCardWithThePartnerLiesFaceUpUntilTheDealEnds) {
     Run(2000);
     EXPECT_EQ(process->MarkedCardOnTable(), nullptr);
     EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(TableScreenTest, TurnButtonsFollowTheAllowedPlaysAndTheSelection) {
+    Deal(Hand39());
+    Run(2500);
+    table->SetRoundText("R1");
+    VMorvekHandCardSprite* hand = Form().OwnHand();
+    VButtonSprite* play = Form().PlayButton();
+    VButtonSprite* pass = Form().PassButton();
+
+    // Must play a single: no pass button; play only for a legal selection.
+    process->EnableTurn(0, 0, true, {{1, 0}});
+    EXPECT_TRUE(play->GetVisible());
+    EXPECT_FALSE(play->GetClickable());
+    EXPECT_FALSE(pass->GetVisible());
+    hand->SelectCardsOfNumber(5, 1);
+    EXPECT_TRUE(play->GetClickable());
+    play->OnClick(play);
+    hand->SelectCardsOfNumber(6, 1);
+    EXPECT_FALSE(play->GetClickable());
+    play->OnClick(play);  // two ranks: refused, nothing sent
+    EXPECT_EQ(commands.calls, Calls{"SendPlayCards|101|0|0|R1|5"});
+
+    // Nothing to play, passing allowed: the play button hidden, the pass button sends.
+    commands.calls.clear();
+    process->EnableTurn(0, 0, false, {});
+    EXPECT_FALSE(play->GetVisible());
+    EXPECT_TRUE(pass->GetVisible());
+    EXPECT_TRUE(pass->GetClickable());
+    pass->OnClick(pass);
+    EXPECT_EQ(commands.calls, Calls{"SendPass|101|0|0|R1"});
+
+    // The partner's shown hand is the owner: the small buttons, the own hand dimmed; the deciding
+    // seat is not the owner, so the play hint shows at the partner countdown's mark.
+    commands.calls.clear();
+    process->ShowHandCards(2, true, {3, 3, 9});
+    Run(200);
+    ASSERT_NE(Form().PartnerHand(), nullptr);
+    process->EnableTurn(0, 2, false, {{2, 0}});
+    EXPECT_TRUE(Form().SmallPlayButton()->GetVisible());
+    EXPECT_TRUE(Form().SmallPassButton()->GetVisible());
+    EXPECT_NE(hand->CardAt(0)->GetTint(), ColorToColor32(0xFFFFFF));
+    Form().PartnerHand()->SelectCardsOfNumber(3, 2);
+    EXPECT_TRUE(Form().SmallPlayButton()->GetClickable());
+    Form().SmallPlayButton()->OnClick(Form().SmallPlayButton());
+    Form().SmallPassButton()->OnClick(Form().SmallPassButton());
+    EXPECT_EQ(commands.calls, (Calls{"SendPlayCards|101|0|2|R1|3;3", "SendPass|101|0|2|R1"}));
+    EXPECT_FALSE(Form().PlayHint()->GetVisible());
+    table->SetPositionFlag(2, 1);
+    process->PlayView()->Countdown(2, 15000, clock.TickCount(), false);
+    Run(7100, 50);
+    EXPECT_TRUE(Form().PlayHint()->GetVisible());
+    // A play ends the turn on screen and the hint.
+    process->ShowPlayedCards(2, {3, 3});
+    EXPECT_FALSE(Form().PlayHint()->GetVisible());
+    EXPECT_FALSE(Form().SmallPlayButton()->GetVisible());
+    EXPECT_EQ(hand->CardAt(0)->GetTint(), ColorToColor32(0xFFFFFF));
+}
+
+TEST_F(TableScreenTest, CountdownsStartFromTheQueueTick) {
+    VNGCountDownSprite* own = Form().Countdown(0);
+    const uint32_t queued = clock.TickCount();
+    clock.Advance(2300);
+    process->PlayView()->Countdown(0, 15000, queued, false);
+    EXPECT_TRUE(own->GetFrames()->GetVisible());
+    EXPECT_EQ(own->GetCountDown()->GetValue(), 12);
+    // Already over: only stops.
+    process->PlayView()->Countdown(0, 2000, queued, false);
+    EXPECT_FALSE(own->GetFrames()->GetVisible());
+    // The own seat's warning sounds the alarm for 5 s when 5 s are left.
+    process->PlayView()->Countdown(0, 15000, clock.TickCount(), false);
+    Run(10500, 100);
+    EXPECT_TRUE(Played("~WarmClock@5000")) << testing::PrintToString(Sounds());
+    // The partner's cards shown: two stages, the mark 7 s in.
+    table->SetPositionFlag(2, 1);
+    process->PlayView()->Countdown(1, 15000, clock.TickCount(), false);
+    EXPECT_EQ(Form().Countdown(1)->GetCountDown()->Mark, 8);
+}
+
+TEST_F(TableScreenTest, PlaySoundsByCountAndPassSigns) {
+    struct Case {
+        TCardNoArray cards;
+        const char* sound;
+    };
+    const Case cases[] = {{{7}, "SeizePai"},
+                          {{7, 20, 33}, "SeizePai"},
+                          {{7, 20, 33, 46, 7}, "Bomb"},
+                          {{7, 20, 33, 46, 7, 20, 33}, "Dun"}};
+    for (const Case& c : cases) {
+        brinkel.Calls.clear();
+        process->ShowPlayedCards(1, c.cards);
+        EXPECT_EQ(commands.locks, 1);
+        Run(3000, 50);
+        EXPECT_EQ(commands.locks, 0);
+        EXPECT_TRUE(Played(c.sound)) << c.cards.size() << testing::PrintToString(Sounds());
+        for (const char* other : {"SeizePai", "Bomb", "Dun"})
+            if (std::string(other) != c.sound) EXPECT_FALSE(Played(other)) << c.cards.size();
+    }
+
+    const TPoint places[] = {{317, 498}, {632, 170}, {361, 83}, {122, 170}};
+    for (int32_t seat = 0; seat < 4; ++seat) {
+        process->ShowPass(seat);
+        EXPECT_EQ(commands.locks, 1);
+        Run(200, 10);
+        EXPECT_EQ(commands.locks, 0) << seat;
+        Run(1400, 50);
+        VBitmapSprite* sign = process->PassSign(seat);
+        EXPECT_TRUE(sign->GetVisible()) << seat;
+        EXPECT_EQ(sign->GetLeft(), places[seat].X);
+        EXPECT_EQ(sign->GetTop(), places[seat].Y);
+    }
+    // The table cleared: 100 ms, the cards go, 1510 ms, the signs hide.
+    process->ClearPlayedCards();
+    Run(1500, 50);
+    EXPECT_TRUE(process->PassSign(0)->GetVisible());
+    Run(200, 50);
+    EXPECT_FALSE(process->PassSign(0)->GetVisible());
+    EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(TableScreenTest, ADunWidensTheAreaAndReturnsTheCardsAfterTwoSeconds) {
+    table->Players(1).PaiInfo().SetCards(TCardNoArray(39, 0));
+    process->ShowCardCountHint(1, 1, 3);  // the right seat's back hand
+    Run(1000, 50);
+    ASSERT_NE(Form().Hand(1), nullptr);
+    EXPECT_EQ(Form().Hand(1)->CardCount(), 39);
+    process->ShowDun(1, 4, {5, 18, 31, 44});
+    VHandCardSprite* area = Form().DunArea(1);
+    EXPECT_EQ(area->GetWidth(), 71 + 15 * 3);
+    EXPECT_EQ(area->GetLeft(), 664 - 15 * 4);
+    EXPECT_EQ(area->GetTop(), 220);
+    EXPECT_EQ(commands.locks, 0);  // a side action: the messages go on
+    Run(100, 10);
+    EXPECT_EQ(area->CardCount(), 4);
+    EXPECT_EQ(Form().Hand(1)->CardCount(), 35);
+    Run(2500, 50);
+    EXPECT_EQ(area->CardCount(), 0);
+    EXPECT_EQ(Form().Hand(1)->CardCount(), 39);
+}
+
+TEST_F(TableScreenTest, RoundEndTalliesPointCardsOnlyWhenAPlaceOneAndTwoFinished) {
+    table->SetSeatUser(0, table->Players(0).User);
+    table->Players(0).PaiInfo().SetCards({5, 10, 13, 3});
+    table->Players(0).State = 4;
+    table->Players(1).State = 1;
+    table->Players(2).State = 2;
+    table->Players(3).State = 3;
+    for (int32_t seat : {0, 1, 2, 3}) table->AddSeat(seat);
+    process->ShowRoundResult(1, false, false, {});
+    EXPECT_EQ(commands.locks, 1);
+    Run(600, 10);
+    VHandCardSprite* area = Form().DunArea(0);
+    ASSERT_EQ(area->CardCount(), 4);
+    const uint32_t tint = ColorToColor32(0xFFC0C0);
+    for (int32_t i = 0; i < 4; ++i) {
+        VCardSprite* card = area->CardAt(i);
+        EXPECT_EQ(card->GetTint() == tint, card->GetCardNo() != 3) << int(card->GetCardNo());
+    }
+    // The tally number sits in the area; the fourth seat got place flag 3.
+    bool tally = false;
+    for (int32_t i = 0; i < area->GetChildren().Count(); ++i)
+        if (auto* number = dynamic_cast<VBmpNumberSprite*>(area->GetChildren().GetItem(i)))
+            tally = tally || number->GetValue() == 25;
+    EXPECT_TRUE(tally);
+    ASSERT_NE(Form().PlaceFlag(0), nullptr);
+    EXPECT_EQ(Form().PlaceFlag(0)->GetFrameIndex(), 3);
+    Run(12000, 100);
+    EXPECT_EQ(commands.locks, 0);
+
+    // A double win shows no tallies.
+    table->SetResultFlag(1);
+    EXPECT_FALSE(pairoom::PointTallyShown(*table));
+}
+
+TEST_F(TableScreenTest, MoneyNumbersOnThePanelsAndCoinsTowardsTheWinner) {
+    table->SetHallValue(100);
+    process->ShowMoneyChanges({{0, 5000000000}, {1, -300}, {3, -29}});
+    EXPECT_TRUE(Played("Move"));
+    const TPoint places[] = {{55, -17}, {-84, 130}, {55, 95}, {84, 130}};
+    for (int32_t p : {0, 1, 3}) {
+        VRoomPlayerInfoSprite* panel = Form().SeatPanel(p);
+        auto* number = dynamic_cast<VShowHideSprite*>(panel->GetChildren().GetItem(panel->GetChildren().Count() - 1));
+        ASSERT_NE(number, nullptr) << p;
+        EXPECT_EQ(number->GetLeft(), places[p].X);
+        EXPECT_EQ(number->GetTop(), places[p].Y);
+        if (p == 0) {
+            auto* value = dynamic_cast<VBmpNumberSprite*>(number->GetContent()->GetChildren().GetItem(0));
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->GetValue(), 5000000000);
+        }
+    }
+    Run(320, 10);
+    // Two losing holders fly: 10 coins for three bets lost, none for less than a third.
+    std::vector<int32_t> coins;
+    AbstractSprite* background = Form().Background();
+    for (int32_t i = 0; i < background->GetChildren().Count(); ++i) {
+        AbstractSprite* child = background->GetChildren().GetItem(i);
+        if (child->GetChildren().Count() > 0 && dynamic_cast<VBitmapSprite*>(child) != nullptr &&
+            child->GetWidth() == 0)
+            coins.push_back(child->GetChildren().Count());
+    }
+    EXPECT_EQ(coins, (std::vector<int32_t>{10}));
+    Run(4000, 100);
+    EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(TableScreenTest, ShowCardChoicesAndTheirCountdown) {
+    const uint32_t queued = clock.TickCount();
+    clock.Advance(9600);
+    process->ShowLiangPaiQuestionSelect(1, queued, 10000);
+    EXPECT_EQ(Form().LPSelect()->GetState(), 1);
+    EXPECT_FALSE(Form().LPSelect()->GetCountDown()->GetVisible());
+    process->ShowLiangPaiSelect(0, clock.TickCount() - 2000, 10000);
+    EXPECT_EQ(Form().LPSelect()->GetState(), 8);
+    EXPECT_EQ(Form().LPSelect()->GetCountDown()->GetValue(), 8);
+}
+
+TEST_F(TableScreenTest, PortraitEffectsAndInvitationsForOthers) {
+    TVisualizeEffectData effect;
+    effect.EffectCode = "a_b";
+    effect.Duration = 1000;
+    effect.StartTick = clock.TickCount();
+    table->Players(1).SetVisualizeEffect(effect);
+    VRoomPlayerInfoSprite* panel = Form().SeatPanel(1);
+    const int32_t renders = panel->GetPortraitRenders();
+    process->ShowVisualizeEffect(1);
+    EXPECT_EQ(panel->GetPropPicture(), "Prop_b");
+    EXPECT_EQ(panel->GetPortraitRenders(), renders + 1);
+    // Over: the avatar comes back at the next refresh.
+    clock.Advance(1000);
+    process->RefreshSeats();
+    EXPECT_EQ(panel->GetPortraitRenders(), renders + 2);
+
+    // An invitation for another user at the table shows nothing and answers nothing.
+    process->ShowConsortiaInvite("ann", "guild", "bob", "join us");
+    EXPECT_TRUE(commands.calls.empty());
 }
 
 }  // namespace
