@@ -200,6 +200,10 @@ void HallMessageSeeds() {
     Put("hall_messages", "hall.bin", "\x01" + lines(morvek::test::kHallRows));
     Put("hall_messages", "hall-generic.bin", "\x03" + lines(morvek::test::kHallRows));
     Put("hall_messages", "hall-guild.bin", "\x05" + lines(morvek::test::kHallRows));
+    Put("hall_document", "hall.bin", lines(morvek::test::kHallRows));
+    Put("hall_document", "stay.bin",
+        "[sh_Room_Page]69\r0\r1\n[sh_UI_Names]ann\n[sh_Chat]ann\rbob\rhi\r0\n[sh_User_Leave]bob\n"
+        "[sh_UI_Clear]\n[sh_Qiju_Join_Self]r\rbob\r2\r1\n[sh_Queue_Ok]\n[sh_NotEnough_Money]x\n");
     Put("hall_messages", "short.bin", "\x01[sh_UI]bob\r1\r1\n[sh_Qiju_Join_Self]r\ru\r99\r1\n[sh_UI]");
 }
 
