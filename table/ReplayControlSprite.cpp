@@ -69,7 +69,11 @@ private:
 
 // ---- caption roll ----
 
-TCaptionRollAnimation::TCaptionRollAnimation(VProgressBarSprite* Bar) : bar_(Bar) { Place(); }
+TCaptionRollAnimation::TCaptionRollAnimation(VProgressBarSprite* Bar) : bar_(Bar) {
+    Place();
+    // Off the screen until the first step.
+    if (bar_ != nullptr) bar_->SetLeft(-kPictureWidth);
+}
 
 bool TCaptionRollAnimation::Step(AbstractSprite*, int32_t ElapsedMs) {
     if (ElapsedMs <= 0) return false;

@@ -109,6 +109,8 @@ TEST_F(ReplaySpritesTest, TheBarIsLaidOutWithPlayDisabled) {
     EXPECT_EQ(bar->GetCaptionBar()->GetParent(), bar->GetControlBar());
     EXPECT_EQ(bar->GetCaptionBar()->GetTop(), 0);
     EXPECT_EQ(bar->GetCaptionBar()->GetMax(), 170);
+    EXPECT_EQ(bar->GetCaptionBar()->GetLeft(), -170);  // nothing shown before the first step
+    EXPECT_EQ(bar->GetCaptionBar()->GetPosition(), 0);
 }
 
 TEST_F(ReplaySpritesTest, TheCaptionRollsInEmergesWholeAndVanishes) {
