@@ -244,6 +244,21 @@ public:
         borderless_ = false;
         SDL_SetWindowBordered(window_, SDL_TRUE);
         SDL_SetWindowResizable(window_, SDL_FALSE);
+        resizable_ = false;
+    }
+    void SetResizable(bool value) override {
+        Window::SetResizable(value);
+        if (value) SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowResizable(window_, value ? SDL_TRUE : SDL_FALSE);
+    }
+    // The window system answers with a size change and a maximised or restored event.
+    void Maximize() override {
+        maximized_ = true;
+        SDL_MaximizeWindow(window_);
+    }
+    void ShowNormal() override {
+        maximized_ = false;
+        SDL_RestoreWindow(window_);
     }
     void Minimize() override {
         minimized_ = true;
@@ -308,7 +323,11 @@ public:
                     case SDL_WINDOWEVENT_LEAVE: Input().MouseLeft(); break;
                     // The window system's own minimise box and task-bar clicks.
                     case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
-                    case SDL_WINDOWEVENT_RESTORED: minimized_ = false; break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        minimized_ = false;
+                        maximized_ = false;
+                        break;
+                    case SDL_WINDOWEVENT_MAXIMIZED: maximized_ = true; break;
                     case SDL_WINDOWEVENT_CLOSE: Loop().PostInput(Handle(), WM_CLOSE, 0, 0); break;
                     default: break;
                 }

@@ -266,6 +266,21 @@ NullWindow::NullWindow(MessageLoop& loop, const FormWindowStyle& style) : NullWi
     skipTaskbar_ = style.SkipTaskbar;
 }
 
+void NullWindow::Maximize() {
+    if (maximized_) return;
+    normalWidth_ = clientWidth_;
+    normalHeight_ = clientHeight_;
+    maximized_ = true;
+    const DisplayExtent display = DisplaySize();
+    SetClientSize(display.Width, display.Height);
+}
+
+void NullWindow::ShowNormal() {
+    if (!maximized_) return;
+    maximized_ = false;
+    SetClientSize(normalWidth_, normalHeight_);
+}
+
 void NullWindow::SetClientSize(int32_t width, int32_t height) {
     width = std::max(width, 0);
     height = std::max(height, 0);

@@ -114,7 +114,20 @@ public:
     bool Borderless() const { return borderless_; }
     // The main form's frame: caption bar with system menu and minimise box, a size the user cannot
     // drag (borderless off).
-    virtual void SetSingleBorder() { borderless_ = false; }
+    virtual void SetSingleBorder() {
+        borderless_ = false;
+        resizable_ = false;
+    }
+    // A frame the user can drag to any size, with a maximise box (set before Show).
+    virtual void SetResizable(bool value) {
+        if (value) borderless_ = false;
+        resizable_ = value;
+    }
+    bool Resizable() const { return resizable_; }
+    // Fills the display; ShowNormal gives back the size it had before.
+    virtual void Maximize() { maximized_ = true; }
+    virtual void ShowNormal() { maximized_ = false; }
+    bool Maximized() const { return maximized_; }
     // Down to the task bar; Restore brings it back and raises it above the others with the focus.
     virtual void Minimize() { minimized_ = true; }
     virtual void Restore() {
@@ -172,6 +185,8 @@ protected:
     int32_t cursor_ = 0;
     bool borderless_ = false;
     bool minimized_ = false;
+    bool resizable_ = false;
+    bool maximized_ = false;
     Window* owner_ = nullptr;
     int32_t left_ = 0;
     int32_t top_ = 0;
@@ -206,6 +221,9 @@ public:
     void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                  const std::vector<TRect>& rects) override;
     void SetFocus() override { FocusChanged(true); }
+    // The display's size (DisplaySize) while maximised, the size before it once normal again.
+    void Maximize() override;
+    void ShowNormal() override;
     void StartTextInput() override { textInput_ = true; }
     void StopTextInput() override { textInput_ = false; }
     void SetCursor(int32_t id) override { cursor_ = id; }
@@ -244,6 +262,8 @@ private:
     std::string clipboard_;
     bool textInput_ = false;
     TPoint pointer_;
+    int32_t normalWidth_ = 0;
+    int32_t normalHeight_ = 0;
 };
 
 // The null backend's display-wide pointer, as the tests move it.

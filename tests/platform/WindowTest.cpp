@@ -212,6 +212,27 @@ TEST_F(WindowTest, AMinimisedOrHiddenFormComesBackRaisedWithTheFocus) {
     EXPECT_TRUE(window.Visible());
 }
 
+TEST_F(WindowTest, AResizableFormFillsTheDisplayWhenMaximisedAndGetsItsSizeBackWhenNormal) {
+    window.SetBorderless(true);
+    window.SetResizable(true);
+    EXPECT_TRUE(window.Resizable());
+    EXPECT_FALSE(window.Borderless());
+    SetNullDisplaySize(640, 480);
+    window.Maximize();
+    window.Maximize();  // already: nothing
+    EXPECT_TRUE(window.Maximized());
+    EXPECT_EQ(window.ClientWidth(), 640);
+    EXPECT_EQ(window.ClientHeight(), 480);
+    window.ShowNormal();
+    EXPECT_FALSE(window.Maximized());
+    EXPECT_EQ(window.ClientWidth(), 100);
+    EXPECT_EQ(window.ClientHeight(), 80);
+    EXPECT_EQ(Run(), (std::vector<std::string>{"size 640x480", "size 100x80", "paint 0,0,100,80"}));
+    window.SetSingleBorder();
+    EXPECT_FALSE(window.Resizable());
+    SetNullDisplaySize(1024, 768);
+}
+
 TEST_F(WindowTest, FocusAndMouseModifiersArriveAsMessages) {
     window.SetFocus();
     window.SetFocus();
