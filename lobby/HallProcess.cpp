@@ -229,12 +229,17 @@ void THallProcess::WireControls() {
     f.ReplayButton->OnClick = TSpriteNotifyEvent::Of<&THallProcess::ReplayClick>(this);
     f.ReplayList->SetOnSelect(TReplaySelectEvent::Of<&THallProcess::ReplayChosen>(this));
     f.CancelQueueButton->OnClick = TSpriteNotifyEvent::Of<&THallProcess::CancelQueueClick>(this);
-    if (VChatInformation* chat = f.WorkBox->ChatView) {
-        chat->OnFirstChannelSend = [this](const std::string&, const std::optional<std::string>& target,
-                                          const std::string& text) { WorkBoxSend(false, target, text); };
-        chat->OnSecondChannelSend = [this](const std::string&, const std::optional<std::string>& target,
-                                           const std::string& text) { WorkBoxSend(true, target, text); };
-    }
+    f.WorkBox->SetOnChatSend([this](const std::string&, const std::optional<std::string>& target,
+                                    const std::string& text) { WorkBoxSend(false, target, text); });
+    f.WorkBox->SetOnSecondChannelSend([this](const std::string&, const std::optional<std::string>& target,
+                                             const std::string& text) { WorkBoxSend(true, target, text); });
+    // Leaving asks first (the document's question); going back to the server list does not.
+    f.WorkBox->SetOnExit([this] {
+        if (OnLeaveGame) OnLeaveGame();
+    });
+    f.WorkBox->SetOnBack([this] {
+        if (OnBackToMainServer) OnBackToMainServer();
+    });
 }
 
 void THallProcess::Refresh() {

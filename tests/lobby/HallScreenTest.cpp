@@ -158,7 +158,18 @@ protected:
         for (int i = 0; i < count; ++i) {
             clock.Advance(ms);
             screen.RunFrame();
+            loop.ProcessMessages();
         }
+    }
+    // A click of the null window's mouse at the sprite's centre.
+    void Press(const AbstractSprite& sprite) {
+        const TRect r = sprite.CalcAbsoluteRect();
+        const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
+        platform::InputTranslator& in = window.Input();
+        in.MouseMove(x, y, 0);
+        in.MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
+        in.MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
+        loop.ProcessMessages();
     }
     // The names of the sounds played, without folder and extension.
     std::vector<std::string> Sounds() const {
@@ -247,6 +258,12 @@ TEST_F(HallScreenTest, TheLayoutPlacesListButtonsPanelsAndTheFourteenCells) {
     EXPECT_TRUE(f.QueueButton->GetVisible());
     EXPECT_FALSE(f.CancelQueueButton->GetVisible());
     EXPECT_FALSE(f.ReplayButton->GetVisible());
+
+    // The whole hall paints on the null window, and a press on a table reaches its cell.
+    Frames(3);
+    EXPECT_NE(window.FrontPixel(5, 5), 0u);
+    Press(*f.RoomList->GetCell(5)->GetButton());
+    EXPECT_EQ(listener.Take(), (std::vector<std::string>{"QijuJoin(006|me|)"}));
 }
 
 TEST_F(HallScreenTest, CellsShowNameStateAndFiguresAndMoveThemWhilePressed) {
@@ -413,7 +430,7 @@ TEST_F(HallScreenTest, OwnQueueFlagSwapsTheQueueButtonsAndDisablesReplays) {
     EXPECT_EQ(listener.Take(), (std::vector<std::string>{"Queue(0)", "Queue(1)"}));
 }
 
-TEST_F(HallScreenTest, ChatHistoryThenTheSeparatorOnceAndSendsByTarget) {
+TEST_F(HallScreenTest, ChatHistoryThenTheSeparatorOnceSendsByTargetAndTheToolButtons) {
     hall.Chat.Add("ann", "", "hello", 0, false);
     hall.Chat.Add("bob", "me", "psst", 0, true);
     Start();
@@ -429,6 +446,13 @@ TEST_F(HallScreenTest, ChatHistoryThenTheSeparatorOnceAndSendsByTarget) {
     chat.Target->Text = "ann";
     chat.Send();
     EXPECT_EQ(listener.Take(), (std::vector<std::string>{"Chat(|hi all)", "Chat(ann|hi ann)"}));
+
+    // The tool box's exit leaves the game, its back button returns to the server list.
+    process->SetLeaveGame(THallActionCallback::Of<&RecordingHallListener::LeaveGame>(&listener));
+    process->SetBackToMainServer(THallActionCallback::Of<&RecordingHallListener::BackToMainServer>(&listener));
+    Form().WorkBox->Tool->ExitButton->Click();
+    Form().WorkBox->Tool->BackButton->Click();
+    EXPECT_EQ(listener.Take(), (std::vector<std::string>{"LeaveGame", "BackToMainServer"}));
 }
 
 TEST_F(HallScreenTest, GuildButtonsFollowMembershipAndTheLeaguePanelToggles) {
