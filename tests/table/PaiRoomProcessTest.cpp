@@ -8,11 +8,16 @@
 #include <vector>
 
 #include "foundation/Q_Types.h"
+#include "net/Dispatcher.h"
 #include "platform/FakeClock.h"
+#include "platform/HiddenWindow.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
+#include "platform/WindowMessages.h"
 #include "sprites/Animations.h"
+#include "sprites/MemoSprite.h"
+#include "sprites/MessageBox.h"
 #include "sprites/PopupSprites.h"
 #include "sprites/q_Impl.h"
 #include "table/LPSelectSprite.h"
@@ -22,6 +27,7 @@
 #include "table/PaiRoomProcess.h"
 #include "table/PlayerInfoSprite.h"
 #include "table/SoundManager.h"
+#include "table/SvrReplace.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/StandInSet.h"
 
@@ -35,6 +41,7 @@ class RecordingRoomCommands final : public IPaiRoomListener {
 public:
     Calls calls;
     int32_t locks = 0;
+    TDispatcher* dispatcher = nullptr;  // the generic lock goes on to it when set
 
     void QijuStart(const std::string& room, int32_t seat) override { Add("QijuStart", room, seat); }
     void SendChat(const std::string& room, const std::string& target, const std::string& text) override {
@@ -51,8 +58,14 @@ public:
     void AddBadMan(const std::string& name) override { calls.push_back("AddBadMan|" + name); }
     void DeleteBadMan(const std::string& name) override { calls.push_back("DeleteBadMan|" + name); }
     void ChooseSeat(const std::string& room, int32_t a, int32_t b) override { Add("ChooseSeat", room, a, b); }
-    void GenericLock() override { ++locks; }
-    void GenericUnlock() override { --locks; }
+    void GenericLock() override {
+        ++locks;
+        if (dispatcher != nullptr) dispatcher->GenericLock();
+    }
+    void GenericUnlock() override {
+        --locks;
+        if (dispatcher != nullptr) dispatcher->GenericUnlock();
+    }
     void LockDispatch() override {}
     void UnlockDispatch() override {}
     void SendServerReplace(const std::string& room, int32_t seat, uint8_t flag) override {
@@ -714,6 +727,109 @@ TEST_F(TableScreenTest, PortraitEffectsAndInvitationsForOthers) {
     // An invitation for another user at the table shows nothing and answers nothing.
     process->ShowConsortiaInvite("ann", "guild", "bob", "join us");
     EXPECT_TRUE(commands.calls.empty());
+}
+
+// Two messages whose display takes time, through the dispatcher the document locks.
+class PacingTest : public PaiRoomProcessTest {
+protected:
+    struct Handler {
+        PacingTest* test;
+        void Show(const std::vector<std::string>& fields, uint32_t) {
+            test->handled.push_back(fields.empty() ? "" : fields[0]);
+            test->process->RunAction(test->process->Pause(500));
+        }
+    };
+    PacingTest() {
+        commands.dispatcher = &dispatcher;
+        dispatcher.RegisterHandler("[sg_Show]", TDisposeProc::Of<&Handler::Show>(&handler));
+    }
+    TDispatcher dispatcher{clock};
+    Handler handler{this};
+    Calls handled;
+};
+
+TEST_F(PacingTest, TheSecondMessageWaitsForTheFirstAnimationUnlessTheScreenIsInactive) {
+    dispatcher.PushMessage("0000[sg_Show]a");
+    dispatcher.PushMessage("0000[sg_Show]b");
+    loop.ProcessMessages();
+    EXPECT_EQ(handled, Calls{"a"});
+    EXPECT_EQ(dispatcher.GetGenericLockCount(), 1);
+    Run(400, 50);
+    EXPECT_EQ(handled, Calls{"a"});
+    Run(200, 50);
+    EXPECT_EQ(handled, (Calls{"a", "b"}));
+    EXPECT_EQ(dispatcher.GetGenericLockCount(), 1);
+    Run(600, 50);
+    EXPECT_EQ(dispatcher.GetGenericLockCount(), 0);
+
+    // Inactive: both at once, nothing stays locked.
+    handled.clear();
+    process->PlayView()->SetActive(false);
+    dispatcher.PushMessage("0000[sg_Show]c");
+    dispatcher.PushMessage("0000[sg_Show]d");
+    loop.ProcessMessages();
+    EXPECT_EQ(handled, (Calls{"c", "d"}));
+    EXPECT_EQ(dispatcher.GetGenericLockCount(), 0);
+}
+
+TEST_F(TableScreenTest, ASpectatorPacesLikeAPlayerAndKeepsTheCountsBalanced) {
+    TtagUser watcher;
+    watcher.Name = "watcher";
+    table->SetSeatUser(5, watcher);
+    table->SetMyName("watcher");
+    ASSERT_TRUE(table->IsSpectator());
+    process->ShowPass(1);
+    EXPECT_EQ(commands.locks, 1);
+    process->ShowPlayedCards(3, {9});
+    EXPECT_EQ(commands.locks, 1);
+    process->EnableTurn(0, 0, false, {{1, 0}});
+    EXPECT_FALSE(Form().PlayButton()->GetVisible());
+    Run(3000, 50);
+    EXPECT_EQ(commands.locks, 0);
+}
+
+// The text of the open box's memo, its sections joined.
+std::string BoxText() {
+    std::string text;
+    VDocument& document = ActiveMessageBox()->GetBox().Memo->Document;
+    for (int32_t p = 0; p < document.GetParagraphCount(); ++p)
+        for (const auto& line : document.GetParagraph(p)->Lines)
+            for (const auto& section : line->Sections) text += section->Text;
+    return text;
+}
+
+TEST_F(TableScreenTest, AnInvitationToTheOwnSeatAsksAndPassesTheAnswer) {
+    Calls texts;
+    bool ok = true;
+    platform::HiddenWindow stepper([&](platform::Message& message) {
+        if (message.Msg != platform::WM_USER || ActiveMessageBox() == nullptr) return;
+        texts.push_back(BoxText());
+        VMessageBox& box = ActiveMessageBox()->GetBox();
+        if (ok)
+            box.OkClick(nullptr);
+        else
+            box.CancelClick(nullptr);
+    });
+    for (bool answer : {true, false}) {
+        ok = answer;
+        stepper.Post(platform::WM_USER, 0, 0);
+        process->ShowConsortiaInvite("a{n}", "guild", "me", "join us");
+    }
+    // The inviter's braces arrive as text, not as markup.
+    EXPECT_EQ(texts, Calls(2, "join us " + EscapeMarkup("a{n}") + "邀请你加入guild公会，同意吗？"));
+    EXPECT_EQ(commands.calls,
+              (Calls{"SendConsortiaReplyInvite|a{n}|guild|me|1", "SendConsortiaReplyInvite|a{n}|guild|me|0"}));
+}
+
+TEST_F(TableScreenTest, TheServerReplaceNoticeCancelsForTheOwnSeatOnly) {
+    window.LoseFocus();
+    process->PlayView()->ServerReplace(1, true);
+    EXPECT_EQ(window.FlashCount(), 0);
+    process->PlayView()->ServerReplace(0, true);
+    EXPECT_EQ(window.FlashCount(), 1);
+    VSvrReplace* notice = Form().ServerReplace();
+    notice->GetCancelButton()->OnClick(notice->GetCancelButton());
+    EXPECT_EQ(commands.calls, Calls{"SendServerReplace|101|0|0"});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/Window.h"
 #include "sprites/q_Impl.h"
+#include "table/BalanceProcess.h"
 #include "table/InRoomDoc.h"
 #include "table/MorvekHandCardSprite.h"
 #include "table/PaiRoomForm.h"
@@ -132,6 +133,7 @@ TEST_F(TableScreenLoopbackTest, AFullGameFromTheDealToTheRebuiltTable) {
     window.LoseFocus();
     Open("full-game.script");
     ASSERT_TRUE(Drive([&] { return Played("GameStart"); }));
+    EXPECT_LE(hall->Dispatcher.GetGenericLockCount(), 1);
     EXPECT_GE(window.FlashCount(), 1);
     TPaiRoomProcess* first = Screen();
     ASSERT_NE(first, nullptr);
@@ -145,7 +147,14 @@ TEST_F(TableScreenLoopbackTest, AFullGameFromTheDealToTheRebuiltTable) {
     EXPECT_EQ(hand->CardCount(), 39);
     EXPECT_EQ(hand->GetGroupMode(), 1);
     EXPECT_EQ(first->GetForm()->Deck()->CardCount(), 3);
-    EXPECT_TRUE(Played("~SeizePai"));
+    // The card loop ran during the deal and was stopped before the gathering.
+    const auto& calls = brinkel.Calls;
+    const auto loop = std::find_if(calls.begin(), calls.end(), [](const auto& call) {
+        return call.Export.find("loop") != std::string::npos && call.Path.find("SeizePai") != std::string::npos;
+    });
+    ASSERT_NE(loop, calls.end());
+    const bool stopped = std::any_of(loop, calls.end(), [](const auto& call) { return call.Export == "stop_all"; });
+    EXPECT_TRUE(stopped);
 
     // The turn: a legal single enables the play; the click sends it.
     VButtonSprite* play = first->GetForm()->PlayButton();
@@ -165,11 +174,18 @@ TEST_F(TableScreenLoopbackTest, AFullGameFromTheDealToTheRebuiltTable) {
     first->QuestionChosen(3);
     EXPECT_TRUE(Played("button4"));
 
-    // The result and the settlement; the chat behind it reaches only the rebuilt screen.
+    // The result: 100 ms, "Victory", 1000 ms, then the settlement with the continue time-out; the
+    // chat behind it reaches only the rebuilt screen.
     ASSERT_TRUE(Drive([&] { return Played("Victory"); }));
+    EXPECT_EQ(first->GetBalanceProcess(), nullptr);
+    ASSERT_TRUE(Drive([&] { return first->GetBalanceProcess() != nullptr; }));
+    EXPECT_EQ(first->GetBalanceProcess()->GetValue(), 8000);
+    ASSERT_TRUE(Drive([&] { return first->GetBalanceProcess()->GetContinue() != nullptr; }));
+    for (const std::string& line : first->MissionChatLines()) EXPECT_EQ(line.find("after"), std::string::npos);
     ASSERT_TRUE(Drive([&] { return built == 2 && Screen() != first; }, 60000));
     TPaiRoomProcess* second = Screen();
-    ASSERT_TRUE(Drive([&] { return !second->MissionChatLines().empty() || second->ChatHistoryWasShown(); }));
+    ASSERT_TRUE(Drive([&] { return !second->MissionChatLines().empty(); }));
+    EXPECT_NE(second->MissionChatLines().back().find("after"), std::string::npos);
     EXPECT_LE(maxGeneric, 1);
 
     hall->Manager.Disconnect();
