@@ -469,6 +469,18 @@ DisplayExtent SdlDisplaySize() {
     return DisplayExtent{bounds.w, bounds.h};
 }
 
+bool SdlDisplayAvailable() {
+    try {
+        EnsureVideo();
+    } catch (const std::exception&) {
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    return name != "offscreen" && name != "dummy" && SDL_GetNumVideoDisplays() > 0;
+}
+
 DisplayModes& SystemDisplayModes() {
     static SdlDisplayModes modes;
     return modes;

@@ -278,6 +278,9 @@ struct DisplayExtent {
 DisplayExtent DisplaySize();
 void SetNullDisplaySize(int32_t width, int32_t height);
 DisplayExtent SdlDisplaySize();
+// True when SDL reaches a real display: its video starts with a driver that shows windows (not the
+// off-screen or dummy fallback it takes when no session is there).
+bool SdlDisplayAvailable();
 
 enum class WindowBackend { Null, Sdl };
 // The backend CreateFormWindow uses (Null unless the program picks SDL).

@@ -1,0 +1,259 @@
+#include "lobby/ProgramMain.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "foundation/GamePublic.h"
+#include "foundation/LocalCfg.h"
+#include "foundation/VirtualFileSystem.h"
+#include "graphics/CPUInf.h"
+#include "lobby/frmLogin.h"
+#include "net/DebugWriteLog.h"
+#include "net/ExceptionReport.h"
+#include "net/MessageBoxDisplay.h"
+#include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
+#include "platform/InstanceSignal.h"
+#include "platform/MessageLoop.h"
+#include "platform/NamedMutex.h"
+#include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
+#include "platform/TextCase.h"
+#include "platform/WebView.h"
+#include "platform/Window.h"
+#include "replay/ReplayServer.h"
+#include "replay/VoxlinReplay.h"
+#include "sprites/MessageBox.h"
+#include "table/SoundManager.h"
+
+namespace morvek {
+namespace {
+
+struct TInstance {
+    std::unique_ptr<platform::NamedMutex> Mutex;
+    bool FirstInstance = false;
+    std::string RootFolder;
+};
+
+TInstance& Instance() {
+    static TInstance instance;
+    return instance;
+}
+
+std::string FileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string RunningProgram() {
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    return length > 0 ? std::string(buffer, static_cast<size_t>(length)) : std::string("morvek");
+}
+
+// The crash reporter asks the player through the program's own boxes.
+void InstallCrashDialogs() {
+    SetCrashDialogs(
+        {[](const std::string& caption, const std::string& text) { return MessageDisplay().Confirm(text, caption); },
+         [](const std::string& caption, const std::string& text) { MessageDisplay().ShowMessage(text, caption); }});
+}
+
+// The unit initialisations, and their finalisations in reverse order.
+class TUnits {
+public:
+    TUnits() {
+        InstallDebugWriteLog();
+        InitLocalCfg();
+        localCfg_ = true;
+        InitGamePublic();  // reads the loader settings first
+        gamePublic_ = true;
+        CpuFlags();
+        InstallExceptionReport();
+        InstallCrashDialogs();
+        InstallMessageBoxDisplay();
+        InstallLoginDialog();
+        LoadReplayShareList();
+        if (LocalCfg().IsWriteReplayFile) {
+            InitReplayServer();
+            replayServer_ = true;
+        }
+        LoadSoundConfig();
+        soundConfig_ = true;
+    }
+    ~TUnits() {
+        if (soundConfig_) FreeSoundConfig();
+        if (replayServer_) FreeReplayServer();
+        SetDefaultMessageDisplay(nullptr);
+        SetCrashDialogs({});
+        RemoveExceptionReport();
+        if (gamePublic_) FreeGamePublic();  // and the loader settings
+        if (localCfg_) FreeLocalCfg();
+        RemoveDebugWriteLog();
+    }
+    TUnits(const TUnits&) = delete;
+    TUnits& operator=(const TUnits&) = delete;
+
+private:
+    bool localCfg_ = false;
+    bool gamePublic_ = false;
+    bool replayServer_ = false;
+    bool soundConfig_ = false;
+};
+
+// Without a display the SDL window cannot be made: find that out before anything else starts.
+bool DisplayAvailable() { return platform::SdlDisplayAvailable(); }
+
+// The UTF-8 text's characters that GBK holds; the rest, and malformed bytes, dropped.
+std::string Utf8ArgumentToGbk(std::string_view utf8) {
+    std::string result;
+    size_t at = 0;
+    while (at < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[at]);
+        const size_t length = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        if (length == 0 || at + length > utf8.size()) {
+            ++at;
+            continue;
+        }
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        bool valid = true;
+        for (size_t i = 1; i < length; ++i) {
+            const auto trail = static_cast<unsigned char>(utf8[at + i]);
+            if ((trail & 0xC0) != 0x80) valid = false;
+            code = (code << 6) | (trail & 0x3F);
+        }
+        if (!valid) {
+            ++at;
+            continue;
+        }
+        at += length;
+        const std::string gbk = platform::Utf32ToGbk(std::u32string(1, code));
+        // A character GBK lacks comes back as "?".
+        if (gbk == "?" && code != U'?') continue;
+        result += gbk;
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineToArguments(int argc, const char* const* argv, bool& headless) {
+    headless = false;
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i] ? argv[i] : "";
+        if (i > 0 && arg == kHeadlessOption) {
+            headless = true;
+            continue;
+        }
+        args.push_back(Utf8ArgumentToGbk(arg));
+    }
+    return args;
+}
+
+std::string GetRootFolder(const std::string& programPath) {
+    const size_t slash = programPath.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : programPath.substr(0, slash);
+    if (platform::UpperAsciiGbk(FileNameOf(programPath)) != kRootProgramName) {
+        const size_t parent = folder.rfind('/');
+        folder = parent == std::string::npos ? std::string() : folder.substr(0, parent);
+    }
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+const std::string& GetRootFolder() { return Instance().RootFolder; }
+
+void AddFlashPluginSwitch(TCommandLineSwitches& switches, const std::string& rootFolder) {
+    if (switches.count(kFlashPathSwitch) != 0 || switches.count(kTypeSwitch) != 0) return;
+    switches[kFlashPathSwitch] = rootFolder + kFlashPluginFile;
+}
+
+bool SingleInstanceDecision(bool browserProcess, bool runtimeFailed, bool firstInstance) {
+    if (browserProcess && !runtimeFailed) return true;
+    return firstInstance;
+}
+
+bool StartSingleInstanceAndCef(const std::string& programPath) {
+    TInstance& instance = Instance();
+    instance.Mutex = platform::NamedMutex::OpenOrCreate(platform::UpperAsciiGbk(FileNameOf(programPath)));
+    instance.FirstInstance = instance.Mutex && instance.Mutex->IsFirstInstance();
+    if (!instance.Mutex) platform::DebugOutput("The instance mutex could not be opened");
+    instance.RootFolder = GetRootFolder(programPath);
+    bool browserProcess = false, failed = false;
+    try {
+        platform::IWebRuntime& runtime = platform::WebRuntime();
+        browserProcess = runtime.Available() && runtime.Start(instance.RootFolder + "Cache");
+    } catch (const std::exception& e) {
+        failed = true;
+        platform::DebugOutput(std::string("The browser runtime did not start: ") + e.what());
+    }
+    return SingleInstanceDecision(browserProcess, failed, instance.FirstInstance);
+}
+
+void FinishSingleInstance() {
+    Instance().Mutex.reset();
+    Instance().FirstInstance = false;
+    Instance().RootFolder.clear();
+}
+
+int ProgramMain(TProgramOptions options) {
+    if (!options.Headless && !DisplayAvailable()) {
+        std::fprintf(stderr, "%s\n", kNoDisplayMessage);
+        return kNoDisplayStatus;
+    }
+    platform::SetWindowBackend(options.Headless ? platform::WindowBackend::Null : platform::WindowBackend::Sdl);
+    if (options.ProgramPath.empty()) options.ProgramPath = RunningProgram();
+
+    std::unique_ptr<TUnits> units;
+    try {
+        units = std::make_unique<TUnits>();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "morvek: %s\n", e.what());
+        return kStartupErrorStatus;
+    }
+
+    if (StartSingleInstanceAndCef(options.ProgramPath)) {
+        if (platform::Signal(kMainWindowClassName, WM_MAIN_REACTIVATE)) {
+            // The running client restores itself; this start shows nothing.
+            FinishSingleInstance();
+            return 0;
+        }
+        MountPackage(platform::Paths::ProgramFolder() + kPicturePackage);
+        {
+            platform::MessageLoop loop(options.Form.Clock ? *options.Form.Clock : platform::SystemClock());
+            TMessageBoxHost host = MessageBoxHost();
+            host.Loop = &loop;
+            const TMessageBoxHost previousHost = SetMessageBoxHost(host);
+            // Both threads only post to the form's window; a post after it has gone is dropped.
+            std::unique_ptr<platform::InstanceListener> listener;
+            std::unique_ptr<platform::TerminationSignalWatcher> signals;
+            TMainFormHooks hooks = options.Form;
+            hooks.WindowCreated = [&, created = hooks.WindowCreated](TfrmMain& form) {
+                const platform::WindowHandle handle = form.Handle();
+                try {
+                    listener = platform::Listen(kMainWindowClassName, [&loop, handle](uint32_t message) {
+                        if (message == WM_MAIN_REACTIVATE) loop.PostMessage(handle, WM_MAIN_REACTIVATE, 0, 0);
+                    });
+                } catch (const std::exception& e) {
+                    platform::DebugOutput(std::string("A second start cannot reach this client: ") + e.what());
+                }
+                signals = std::make_unique<platform::TerminationSignalWatcher>(
+                    [&loop, handle](int) { loop.PostMessage(handle, WM_MAIN_CLOSE, 0, WM_MAIN_CLOSE); });
+                if (created) created(form);
+            };
+            {
+                TfrmMain form(loop, hooks);
+                if (options.FormCreated) options.FormCreated(form);
+                if (!form.Closed()) loop.Run();
+            }
+            SetMessageBoxHost(previousHost);
+        }
+        UnmountPackages();
+    }
+    FinishSingleInstance();
+    return 0;
+}
+
+}  // namespace morvek

@@ -1,0 +1,523 @@
+#include "lobby/frmMain.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "foundation/CommonTool.h"
+#include "foundation/Format.h"
+#include "foundation/LocalCfg.h"
+#include "foundation/MyCrypt.h"
+#include "foundation/UnitPassword.h"
+#include "foundation/UnitSoundDownLoadCfg.h"
+#include "lobby/MainServerDoc.h"
+#include "lobby/ProgramMain.h"
+#include "net/ExceptionReport.h"
+#include "platform/Clock.h"
+#include "platform/Cursors.h"
+#include "platform/DebugOutput.h"
+#include "platform/DisplayModes.h"
+#include "platform/Process.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/MessageBox.h"
+#include "sprites/SetScreen.h"
+#include "sprites/q_Impl.h"
+#include "table/SoundManager.h"
+
+namespace morvek {
+namespace {
+
+// The deferral's retry timer on the form's window.
+constexpr uintptr_t kDeferralTimer = 0xA0F0;
+// The cursor every step's sprites ask for.
+constexpr int32_t kFormCursor = 1;
+
+TServerListFactory& DefaultServerList() {
+    static TServerListFactory factory;
+    return factory;
+}
+THallFactory& DefaultHall() {
+    static THallFactory factory;
+    return factory;
+}
+TPaiRoomScreenFactory& DefaultTable() {
+    static TPaiRoomScreenFactory factory;
+    return factory;
+}
+
+bool IsChainMessage(uint32_t msg) {
+    switch (msg) {
+        case WM_MAIN_LOGIN_DONE:
+        case WM_MAIN_SERVER_SELECT_DONE:
+        case WM_MAIN_SERVER_REFRESH_DONE:
+        case WM_MAIN_HALL_DONE:
+        case WM_MAIN_ROOM_DONE: return true;
+        default: return false;
+    }
+}
+
+// Frees one step object; what its destructor raises only clears the reference.
+template <typename T>
+void FreeQuietly(std::unique_ptr<T>& object) {
+    try {
+        object.reset();
+    } catch (...) {
+        object.release();
+    }
+}
+
+}  // namespace
+
+bool& FirstLogin() {
+    static bool first = true;
+    return first;
+}
+
+void SetDefaultStepFactories(TServerListFactory serverList, THallFactory hall, TPaiRoomScreenFactory table) {
+    DefaultServerList() = std::move(serverList);
+    DefaultHall() = std::move(hall);
+    DefaultTable() = std::move(table);
+}
+
+TfrmMain::TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks) : loop_(loop), hooks_(std::move(hooks)) {
+    if (!hooks_.Clock) hooks_.Clock = &platform::SystemClock();
+    if (!hooks_.Processes) hooks_.Processes = &platform::HostProcesses();
+    if (!hooks_.ServerList) hooks_.ServerList = DefaultServerList();
+    if (!hooks_.Hall) hooks_.Hall = DefaultHall();
+    if (!hooks_.Table) hooks_.Table = DefaultTable();
+    if (!hooks_.Screen) hooks_.Screen = [](platform::Window& window) { return CreateScreen(window); };
+
+    // The design-time form: single border, minimised until the login has succeeded.
+    window_ = platform::CreateFormWindow(loop_);
+    window_->SetSingleBorder();
+    window_->SetFormProcedure([this](platform::Message& m) { FormProcedure(m); });
+    deferral_ = std::make_unique<platform::ModalDeferral>(loop_, window_->Handle(), kDeferralTimer);
+    if (hooks_.WindowCreated) hooks_.WindowCreated(*this);
+
+    // FormCreate, in its order.
+    window_->SetCaption(kMainFormCaption);
+    SetApplicationTitle(kMainFormCaption);
+    SetCrashCaptionSource([this] { return window_ ? window_->Caption() : std::string(kMainFormCaption); });
+    GamePublic().MainForm = this;
+    ApplyWindowMode();
+    InstallHandCursor();
+    screen_ = hooks_.Screen(*window_);
+    // The boxes and the login dialog stay above the main form.
+    TMessageBoxHost host = MessageBoxHost();
+    host.Owner = window_.get();
+    SetMessageBoxHost(host);
+    window_->Show();
+    StartLogin();
+    loop_.PostMessage(window_->Handle(), WM_MAIN_CREATE_SOUND, 0, WM_MAIN_CREATE_SOUND);
+}
+
+TfrmMain::~TfrmMain() {
+    // 1. IMainForm withdrawn.
+    if (GamePublic().MainForm == this) GamePublic().MainForm = nullptr;
+    SetCrashCaptionSource({});
+    const auto sleep = [this](uint32_t ms) {
+        if (hooks_.Sleep) hooks_.Sleep(ms);
+    };
+    // 2. Out of full screen.
+    if (LocalCfg().IsFullScreen) {
+        try {
+            window_->Minimize();
+            if (screenSet_) screenSet_->Restore();
+        } catch (const std::exception& e) {
+            platform::DebugOutput(std::string("Leaving full screen failed: ") + e.what());
+        }
+    }
+    // 3. A game under way at a table ends for the server first.
+    if (room_) {
+        try {
+            room_->ForceClose();
+        } catch (const std::exception& e) {
+            platform::DebugOutput(std::string("Forced close of the table failed: ") + e.what());
+        }
+        sleep(kForceCloseWaitMs);
+    }
+    // 4. The step objects, in this order.
+    FreeQuietly(refresh_);
+    FreeQuietly(serverList_);
+    FreeQuietly(room_);
+    FreeQuietly(hall_);
+    FreeQuietly(screen_);
+    FreeQuietly(login_);
+    // 5. The sound managers.
+    FreeSoundManager();
+    FreeMusicManager();
+    // 6. The display switch.
+    if (screenSet_) {
+        try {
+            screenSet_->Restore();
+        } catch (const std::exception& e) {
+            platform::DebugOutput(std::string("Restoring the desktop mode failed: ") + e.what());
+        }
+        sleep(kRestoreModeWaitMs);
+        FreeQuietly(screenSet_);
+    }
+    TMessageBoxHost host = MessageBoxHost();
+    if (host.Owner == window_.get()) {
+        host.Owner = nullptr;
+        SetMessageBoxHost(host);
+    }
+    // 7. The launcher, when it started the client.
+    if (launchedByLauncher_) RestartLauncher();
+    deferral_.reset();
+    window_.reset();
+}
+
+platform::WindowHandle TfrmMain::Handle() const { return window_->Handle(); }
+
+TfrmMain::TChainState TfrmMain::State() const {
+    if (closed_) return TChainState::Closed;
+    if (room_) return TChainState::Table;
+    if (hall_) return TChainState::Hall;
+    if (serverList_ || refresh_) return TChainState::ServerList;
+    return TChainState::Login;
+}
+
+bool TfrmMain::IsFullScreen() const { return LocalCfg().IsFullScreen; }
+
+void TfrmMain::SetFullScreen(bool value) {
+    if (value == LocalCfg().IsFullScreen) return;
+    SaveIsFullScreen(value);
+    ApplyWindowMode();
+    if (serverList_) serverList_->ReloadWebPanel();
+}
+
+void TfrmMain::MinimizeApp() { window_->Minimize(); }
+
+void TfrmMain::Close() {
+    // The close query always allows it.
+    if (closed_) return;
+    closed_ = true;
+    loop_.Quit();
+}
+
+void TfrmMain::ToCloseForm() { loop_.PostMessage(window_->Handle(), WM_MAIN_CLOSE, 0, WM_MAIN_CLOSE); }
+
+void TfrmMain::SetTalkCursor(bool talk) {
+    platform::InstallCursor(kFormCursor, talk ? LoadHuatongCursor() : LoadHandCursor());
+    window_->SetCursor(kFormCursor);
+}
+
+void TfrmMain::SetCredentials(const std::string& user, const std::string& password) {
+    userName_ = user;
+    password_ = password;
+}
+
+void TfrmMain::InstallHandCursor() { SetTalkCursor(false); }
+
+void TfrmMain::PostStep(uint32_t msg, const void* step) {
+    loop_.PostMessage(window_->Handle(), msg, reinterpret_cast<uintptr_t>(step), static_cast<intptr_t>(msg));
+}
+
+void TfrmMain::FormProcedure(platform::Message& message) {
+    if (message.Msg == platform::WM_TIMER) {
+        deferral_->Retry(message, [this](platform::Message& m) { Handle(m); });
+        return;
+    }
+    // A step may be freed by a chain message: never inside a box its caller still waits on.
+    if (IsChainMessage(message.Msg) && !deferral_->Admit(message)) return;
+    Handle(message);
+}
+
+void TfrmMain::Handle(platform::Message& message) {
+    const auto isStep = [&](const void* step) {
+        if (step != nullptr && message.WParam == reinterpret_cast<uintptr_t>(step)) return true;
+        platform::DebugOutput(
+            Format("Main form: message %x of a step that is not the current one ignored", {message.Msg}));
+        return false;
+    };
+    switch (message.Msg) {
+        case platform::WM_CLOSE: Close(); break;
+        case WM_MAIN_HIDE: window_->Hide(); break;
+        case WM_MAIN_CLOSE: Close(); break;
+        case WM_MAIN_REACTIVATE: window_->Restore(); break;
+        case WM_MAIN_CREATE_SOUND:
+            if (!soundsMade_) {
+                soundsMade_ = true;
+                GetSoundManager();
+                GetMusicManager();
+            }
+            break;
+        case WM_MAIN_LOGIN_DONE:
+            if (isStep(login_.get())) WMLoginDone();
+            break;
+        case WM_MAIN_SERVER_SELECT_DONE:
+            if (isStep(serverList_.get())) WMServerSelectDone();
+            break;
+        case WM_MAIN_SERVER_REFRESH_DONE:
+            if (isStep(refresh_.get())) WMMainServerDone();
+            break;
+        case WM_MAIN_HALL_DONE:
+            if (isStep(hall_.get())) WMHallDone();
+            break;
+        case WM_MAIN_ROOM_DONE:
+            if (isStep(room_.get())) WMRoomDone();
+            break;
+        default: break;
+    }
+}
+
+void TfrmMain::ApplyWindowMode() {
+    if (LocalCfg().IsFullScreen) {
+        if (window_->Minimized()) window_->Restore();
+        window_->SetBorderless(true);
+        if (screenSet_) screenSet_->Apply();
+        window_->SetBorderless(true);
+    } else {
+        if (screenSet_) screenSet_->Restore();
+        if (!screenSet_ || screenSet_->NeedsChange())
+            window_->SetSingleBorder();
+        else
+            window_->SetBorderless(true);
+    }
+    // The window is sized directly: no message is handled here, a tool button's click that asked
+    // for the mode must not see the chain move inside it.
+    window_->SetClientSize(kMainClientWidth, kMainClientHeight);
+    const platform::DisplayExtent display = platform::DisplaySize();
+    window_->SetPosition(std::max((display.Width - kMainClientWidth) / 2, 0),
+                         std::max((display.Height - kMainClientHeight) / 2, 0));
+    window_->Invalidate();
+    InstallHandCursor();
+}
+
+void TfrmMain::SetChainClientSize() {
+    int32_t width = GamePublic().ScreenWidth, height = GamePublic().ScreenHeight;
+    // Settings without a size (or a nonsensical one) get the size the screens are laid out for.
+    if (width <= 0 || height <= 0) {
+        width = kMainClientWidth;
+        height = kMainClientHeight;
+    }
+    window_->SetClientSize(width, height);
+}
+
+void TfrmMain::CopyLoginValues() {
+    launchedByLauncher_ = login_->LaunchedByLauncher();
+    launcherPath_ = login_->LauncherPath();
+    userName_ = login_->UserName();
+    password_ = login_->PasswordText();
+    passwordIsPlain_ = login_->PasswordIsPlain();
+    autoTransfer_ = login_->AutoTransferServer();
+    data_ = login_->LogonData();
+}
+
+void TfrmMain::StartLogin() {
+    login_ = std::make_unique<TLoginProcess>(this, hooks_.Login);
+    CopyLoginValues();
+    login_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::LoginFinished>(this));
+    login_->SetOnCredentials(TCredentialsEvent::Of<&TfrmMain::SetCredentials>(this));
+    login_->Start();
+}
+
+void TfrmMain::LoginFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_LOGIN_DONE, sender); }
+
+void TfrmMain::WMLoginDone() {
+    SetChainClientSize();
+    if (!login_->LoginOK()) {
+        FreeQuietly(login_);
+        window_->Hide();
+        ToCloseForm();
+        return;
+    }
+    CheckSoundUpdate(*hooks_.Processes);
+    CopyLoginValues();
+    FreeQuietly(login_);
+    if (!screenSet_) {
+        platform::DisplayModes& modes = hooks_.DisplayModes ? *hooks_.DisplayModes : platform::SystemDisplayModes();
+        int32_t width = GamePublic().ScreenWidth, height = GamePublic().ScreenHeight;
+        if (width <= 0 || height <= 0) {
+            width = kMainClientWidth;
+            height = kMainClientHeight;
+        }
+        screenSet_ = std::make_unique<TScreenSetDX>(modes, *window_, width, height);
+    }
+    window_->Show();
+    if (FirstLogin()) {
+        FirstLogin() = false;
+        ApplyWindowMode();
+        SetChainClientSize();
+    }
+    ShowServerList(data_);
+}
+
+void TfrmMain::ShowServerList(const TtagMainServerData& data) {
+    data_ = data;
+    if (hall_) return;
+    if (serverList_) {
+        serverList_->SetData(data_);
+        serverList_->RefreshView();
+        return;
+    }
+    if (!hooks_.ServerList) {
+        platform::DebugOutput("Main form: no server list is built in; the chain stops at the login");
+        return;
+    }
+    serverList_ = hooks_.ServerList(*this, screen_.get());
+    IServerListStep* step = serverList_.get();
+    serverList_->SetData(data_);
+    serverList_->SetOnFinish([this, step] { PostStep(WM_MAIN_SERVER_SELECT_DONE, step); });
+    serverList_->Start();
+}
+
+void TfrmMain::WMServerSelectDone() {
+    SetChainClientSize();
+    switch (serverList_->ExitCode()) {
+        case slLeaveGame:
+            FreeQuietly(serverList_);
+            Close();
+            break;
+        case slBackToLogin:
+            FreeQuietly(serverList_);
+            BackToLoginOrClose();
+            break;
+        case slRefresh: ReconnectMainServer(); break;
+        case slServerChosen: {
+            const TtagMainServerData data = serverList_->Data();
+            FreeQuietly(serverList_);
+            EnterHall(data);
+            break;
+        }
+        default: break;
+    }
+}
+
+void TfrmMain::BackToLoginOrClose() {
+    if (launchedByLauncher_)
+        Close();
+    else
+        StartLogin();
+}
+
+void TfrmMain::ReconnectMainServer() {
+    FreeQuietly(refresh_);
+    ShowServerList(data_);
+    // The record's own auto-transfer entry is empty: the refresh goes to the record's server, the one
+    // the login reached first.
+    refresh_ =
+        std::make_unique<TMainServerDoc>(data_.UserName, data_.Password, data_.Version, data_.GameCode, data_.Server,
+                                         data_.AutoTransfer, data_.PasswordIsPlain != 0, hooks_.Refresh);
+    refresh_->SetOnServerFinish(TServerFinishEvent::Of<&TfrmMain::RefreshFinished>(this));
+    // No error callback: the document's own box shows the error and the list stays as it was.
+    refresh_->Connect();
+}
+
+void TfrmMain::RefreshFinished(TMainServerDoc* doc, const TtagMainServerData& data) {
+    data_ = data;
+    PostStep(WM_MAIN_SERVER_REFRESH_DONE, doc);
+}
+
+void TfrmMain::WMMainServerDone() {
+    SetChainClientSize();
+    FreeQuietly(refresh_);
+    ShowServerList(data_);
+    // A hall left for the bank: the list that shows the fresh data opens the bank page once.
+    if (bankPending_ && serverList_) {
+        bankPending_ = false;
+        serverList_->BankAction();
+    }
+}
+
+void TfrmMain::EnterHall(const TtagMainServerData& data) {
+    if (hall_) {
+        hall_->ResumeHall();
+        return;
+    }
+    if (!hooks_.Hall) {
+        platform::DebugOutput("Main form: no hall is built in; the chain stops at the server list");
+        return;
+    }
+    hall_ = hooks_.Hall(*this, screen_.get(), data, data.GameCode);
+    IHallStep* step = hall_.get();
+    hall_->SetOnFinish([this, step] { PostStep(WM_MAIN_HALL_DONE, step); });
+    hall_->SetCursorHandler(TCursorHandler::Of<&TfrmMain::CursorKind>(this));
+    hall_->Start();
+}
+
+void TfrmMain::FreeHallAndTable() {
+    FreeQuietly(room_);
+    FreeQuietly(hall_);
+}
+
+void TfrmMain::WMHallDone() {
+    SetChainClientSize();
+    switch (hall_->ExitType()) {
+        case heLeaveGame:
+            FreeHallAndTable();
+            Close();
+            break;
+        case heBackToLogin:
+        case heBackToLoginToo:
+            FreeHallAndTable();
+            BackToLoginOrClose();
+            break;
+        case heServerList:
+            FreeHallAndTable();
+            ReconnectMainServer();
+            break;
+        case heServerListBank:
+            FreeHallAndTable();
+            bankPending_ = true;
+            ReconnectMainServer();
+            break;
+        case heEnterTable: EnterRoom(); break;
+        default: break;
+    }
+}
+
+void TfrmMain::EnterRoom() {
+    FreeQuietly(room_);
+    if (!hooks_.Table) {
+        platform::DebugOutput("Main form: no table screen is built in; the chain stays in the hall");
+        return;
+    }
+    room_ = std::make_unique<TRoomDoc>(this, screen_.get(), hall_->Dispatcher(), hall_->Send(), hall_->Users(),
+                                       hall_->JoinRecord(), hooks_.Table, *hooks_.Clock);
+    TRoomDoc* room = room_.get();
+    room_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::RoomFinished>(this));
+    room_->SetCursorHandler(TCursorHandler::Of<&TfrmMain::CursorKind>(this));
+    room_->Start();
+    // The one unlock of the hand-over: the hall locked the dispatcher when it passed the table on.
+    if (room_.get() == room) room_->UnlockMessages();
+}
+
+void TfrmMain::RoomFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_ROOM_DONE, sender); }
+
+void TfrmMain::WMRoomDone() {
+    SetChainClientSize();
+    FreeQuietly(room_);
+    hall_->ResumeHall();
+    hall_->UnlockDispatch();
+}
+
+void TfrmMain::CursorKind(int32_t kind) { SetTalkCursor(kind != 0); }
+
+void TfrmMain::RestartLauncher() {
+    try {
+        // The password never goes on the command line, where any local process can read it: the
+        // launcher gets it through the hand-off block, enciphered with the machine key.
+        const std::string cipher =
+            passwordIsPlain_ ? StrToHex(EncryptString(password_, TPasswordServer::GetMachineKey())) : password_;
+        TPasswordCom com(*hooks_.Clock, hooks_.Sleep);
+        com.SetUserName(userName_);
+        com.SetPassword(cipher);
+        com.SetServerHost(autoTransfer_.Host);
+        com.SetServerName(autoTransfer_.Name);
+        com.SetServerPort(autoTransfer_.Port);
+        com.SetServerGroup(autoTransfer_.Group);
+        com.SetServerIndex(autoTransfer_.Index);
+        const std::string id = TPasswordCom::MakeRandomID();
+        if (!com.WriteShared(com.MakeBlockName(id))) {
+            platform::DebugOutput("Main form: the launcher's hand-off block could not be written");
+            return;
+        }
+        ShellOpen(launcherPath_, Format(kLauncherIdParameter, {id}), *hooks_.Processes);
+        com.WaitRead();
+    } catch (const std::exception& e) {
+        platform::DebugOutput(std::string("Main form: restarting the launcher failed: ") + e.what());
+    }
+}
+
+}  // namespace morvek

@@ -1,0 +1,227 @@
+#pragma once
+
+// The program's main window and the chain of steps it drives: login -> server list -> (refresh)*
+// -> hall -> (table -> hall)* and back. Every step reports its end through a callback that the form
+// turns into a message posted to its own window, so a step object is never freed inside its call.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/GamePublic.h"
+#include "foundation/Method.h"
+#include "foundation/unitInter.h"
+#include "lobby/LoginProcess.h"
+#include "net/Dispatcher.h"
+#include "net/InHallType.h"
+#include "net/MainServerData.h"
+#include "platform/MessageLoop.h"
+#include "table/InRoomDoc.h"
+
+namespace morvek {
+
+namespace platform {
+class Clock;
+class DisplayModes;
+class Process;
+class Window;
+}  // namespace platform
+
+class AbstractScreen;
+class TMainServerDoc;
+class TScreenSetDX;
+
+// The form's own messages. Step messages carry the step object in wParam and repeat their number
+// in lParam.
+constexpr uint32_t WM_MAIN_HIDE = 0xA002;
+constexpr uint32_t WM_MAIN_CLOSE = 0xA003;
+constexpr uint32_t WM_MAIN_CREATE_SOUND = 0xA006;
+constexpr uint32_t WM_MAIN_HALL_DONE = 0xA009;
+constexpr uint32_t WM_MAIN_LOGIN_DONE = 0xA015;
+constexpr uint32_t WM_MAIN_SERVER_SELECT_DONE = 0xA01F;
+constexpr uint32_t WM_MAIN_SERVER_REFRESH_DONE = 0xA023;
+constexpr uint32_t WM_MAIN_ROOM_DONE = 0xA05B;
+
+constexpr char kMainFormCaption[] = "Morvek1.12";
+// The window mode places a client area of this size before the chain sets the configured one.
+constexpr int32_t kMainClientWidth = 800;
+constexpr int32_t kMainClientHeight = 600;
+// Waits of the exit: after a table's forced close, after the desktop mode came back.
+constexpr uint32_t kForceCloseWaitMs = 500;
+constexpr uint32_t kRestoreModeWaitMs = 200;
+// Parameters of the launcher started at exit.
+constexpr char kLauncherPlainParameters[] = "username=%s&password=%s";
+constexpr char kLauncherIdParameter[] = "RondomID=%s";
+
+// Server-list exit codes and hall exit types the chain reacts to.
+enum TServerListCode : int32_t { slLeaveGame = 1, slBackToLogin = 2, slRefresh = 3, slServerChosen = 4 };
+enum THallExitType : int32_t {
+    heLeaveGame = 1,
+    heBackToLogin = 2,
+    heBackToLoginToo = 3,
+    heServerList = 4,
+    heServerListBank = 5,
+    heEnterTable = 6
+};
+
+using TStepFinished = std::function<void()>;
+
+// The server-list step as the form drives it.
+class IServerListStep {
+public:
+    virtual ~IServerListStep() = default;
+    // The logon data to list; RefreshView redraws an open list with it.
+    virtual void SetData(const TtagMainServerData& data) = 0;
+    virtual void RefreshView() = 0;
+    virtual void SetOnFinish(TStepFinished finished) = 0;
+    virtual void Start() = 0;
+    // After the finish: the exit code and, for a chosen server, the data to enter the hall with.
+    virtual int32_t ExitCode() const = 0;
+    virtual const TtagMainServerData& Data() const = 0;
+    virtual void ReloadWebPanel() = 0;
+    // The bank button's action (its page in the browser panel).
+    virtual void BankAction() = 0;
+};
+
+// The hall step: the document on the hall connection and what a table borrows from it.
+class IHallStep {
+public:
+    virtual ~IHallStep() = default;
+    virtual void SetOnFinish(TStepFinished finished) = 0;
+    virtual void SetCursorHandler(TCursorHandler handler) = 0;
+    virtual void Start() = 0;
+    virtual int32_t ExitType() const = 0;
+    // Back in the hall with its view rebuilt (after a table or a second EnterHall).
+    virtual void ResumeHall() = 0;
+    // The one dispatcher lock a closing table left held, released through the hall's handler table.
+    virtual void UnlockDispatch() = 0;
+    virtual IMsgRegister* Dispatcher() = 0;
+    virtual TSendEvent Send() = 0;
+    virtual TUserList* Users() = 0;
+    virtual const TtagJoinSelf& JoinRecord() const = 0;
+};
+
+class TfrmMain;
+using TServerListFactory = std::function<std::unique_ptr<IServerListStep>(TfrmMain& form, AbstractScreen* screen)>;
+using THallFactory = std::function<std::unique_ptr<IHallStep>(
+    TfrmMain& form, AbstractScreen* screen, const TtagMainServerData& data, const std::string& gameCode)>;
+using TScreenFactory = std::function<std::unique_ptr<AbstractScreen>(platform::Window& window)>;
+
+// What the form is built from. Null members: the real services.
+struct TMainFormHooks {
+    platform::Clock* Clock = nullptr;
+    // The exit's waits and the launcher hand-off's polling.
+    std::function<void(uint32_t ms)> Sleep;
+    platform::Process* Processes = nullptr;
+    platform::DisplayModes* DisplayModes = nullptr;
+    TLoginProcessHooks Login;
+    TMainServerDocHooks Refresh;
+    TScreenFactory Screen;
+    TServerListFactory ServerList;
+    THallFactory Hall;
+    TPaiRoomScreenFactory Table;
+    // Called once the form's window exists, before the login starts (its dialog runs a loop).
+    std::function<void(TfrmMain& form)> WindowCreated;
+};
+
+// The steps' factories the program registers once (the server list, hall and table units); a form
+// whose hooks leave one empty uses these.
+void SetDefaultStepFactories(TServerListFactory serverList, THallFactory hall, TPaiRoomScreenFactory table);
+
+// The main form. Main thread only; at most one lives.
+class TfrmMain : public VObject, public IMainForm {
+public:
+    enum class TChainState { Login, ServerList, Hall, Table, Closed };
+
+    // FormCreate: the window, the mode, the screen, the login started, the sound managers' message.
+    explicit TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks = {});
+    // FormDestroy's steps, in their order.
+    ~TfrmMain() override;
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    // IMainForm
+    bool IsFullScreen() const override;
+    void SetFullScreen(bool value) override;
+    void MinimizeApp() override;
+
+    // Every close request ends here: the window goes and the loop is told to quit.
+    void Close();
+    void ToCloseForm();
+    bool Closed() const { return closed_; }
+
+    void SetTalkCursor(bool talk);
+    void SetCredentials(const std::string& user, const std::string& password);
+
+    platform::Window& Window() { return *window_; }
+    platform::WindowHandle Handle() const;
+    AbstractScreen* Screen() const { return screen_.get(); }
+    TChainState State() const;
+    TLoginProcess* LoginProcess() const { return login_.get(); }
+    IServerListStep* ServerList() const { return serverList_.get(); }
+    TMainServerDoc* RefreshDoc() const { return refresh_.get(); }
+    IHallStep* Hall() const { return hall_.get(); }
+    TRoomDoc* Room() const { return room_.get(); }
+    TScreenSetDX* ScreenSet() const { return screenSet_.get(); }
+    const TtagMainServerData& StoredData() const { return data_; }
+    bool BankPending() const { return bankPending_; }
+
+private:
+    void FormProcedure(platform::Message& message);
+    void Handle(platform::Message& message);
+    void PostStep(uint32_t msg, const void* step);
+
+    void ApplyWindowMode();
+    void SetChainClientSize();
+    void InstallHandCursor();
+    void CopyLoginValues();
+
+    void StartLogin();
+    void LoginFinished(TProcessCtrl* sender);
+    void WMLoginDone();
+    void ShowServerList(const TtagMainServerData& data);
+    void WMServerSelectDone();
+    void ReconnectMainServer();
+    void RefreshFinished(TMainServerDoc* doc, const TtagMainServerData& data);
+    void WMMainServerDone();
+    void EnterHall(const TtagMainServerData& data);
+    void WMHallDone();
+    void EnterRoom();
+    void RoomFinished(TProcessCtrl* sender);
+    void WMRoomDone();
+    void CursorKind(int32_t kind);
+    void FreeHallAndTable();
+    void BackToLoginOrClose();
+    void RestartLauncher();
+
+    platform::MessageLoop& loop_;
+    TMainFormHooks hooks_;
+    std::unique_ptr<platform::Window> window_;
+    std::unique_ptr<platform::ModalDeferral> deferral_;
+    std::unique_ptr<AbstractScreen> screen_;
+    std::unique_ptr<TScreenSetDX> screenSet_;
+    std::unique_ptr<TLoginProcess> login_;
+    std::unique_ptr<IServerListStep> serverList_;
+    std::unique_ptr<TMainServerDoc> refresh_;
+    std::unique_ptr<IHallStep> hall_;
+    std::unique_ptr<TRoomDoc> room_;
+
+    // What the login reported.
+    bool launchedByLauncher_ = false;
+    std::string launcherPath_;
+    std::string userName_;
+    std::string password_;
+    bool passwordIsPlain_ = true;
+    TAutoTransferServerInfo autoTransfer_;
+    TtagMainServerData data_;
+
+    bool closed_ = false;
+    bool soundsMade_ = false;
+    bool bankPending_ = false;
+};
+
+// True until the first successful login has applied the window mode again.
+bool& FirstLogin();
+
+}  // namespace morvek
