@@ -9,8 +9,10 @@
 #include "foundation/MyCrypt.h"
 #include "foundation/UnitPassword.h"
 #include "foundation/UnitSoundDownLoadCfg.h"
+#include "lobby/MVInHallDoc.h"
 #include "lobby/MainServerDoc.h"
 #include "lobby/ProgramMain.h"
+#include "lobby/ServerProcess.h"
 #include "net/ExceptionReport.h"
 #include "platform/Clock.h"
 #include "platform/Cursors.h"
@@ -22,6 +24,7 @@
 #include "sprites/MessageBox.h"
 #include "sprites/SetScreen.h"
 #include "sprites/q_Impl.h"
+#include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
 
 namespace morvek {
@@ -31,19 +34,6 @@ namespace {
 constexpr uintptr_t kDeferralTimer = 0xA0F0;
 // The cursor every step's sprites ask for.
 constexpr int32_t kFormCursor = 1;
-
-TServerListFactory& DefaultServerList() {
-    static TServerListFactory factory;
-    return factory;
-}
-THallFactory& DefaultHall() {
-    static THallFactory factory;
-    return factory;
-}
-TPaiRoomScreenFactory& DefaultTable() {
-    static TPaiRoomScreenFactory factory;
-    return factory;
-}
 
 bool IsChainMessage(uint32_t msg) {
     switch (msg) {
@@ -73,18 +63,11 @@ bool& FirstLogin() {
     return first;
 }
 
-void SetDefaultStepFactories(TServerListFactory serverList, THallFactory hall, TPaiRoomScreenFactory table) {
-    DefaultServerList() = std::move(serverList);
-    DefaultHall() = std::move(hall);
-    DefaultTable() = std::move(table);
-}
-
 TfrmMain::TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks) : loop_(loop), hooks_(std::move(hooks)) {
     if (!hooks_.Clock) hooks_.Clock = &platform::SystemClock();
     if (!hooks_.Processes) hooks_.Processes = &platform::HostProcesses();
-    if (!hooks_.ServerList) hooks_.ServerList = DefaultServerList();
-    if (!hooks_.Hall) hooks_.Hall = DefaultHall();
-    if (!hooks_.Table) hooks_.Table = DefaultTable();
+    if (!hooks_.HallView) hooks_.HallView = CreateHallProcess;
+    if (!hooks_.Table) hooks_.Table = PaiRoomScreenFactory();
     if (!hooks_.Screen) hooks_.Screen = [](platform::Window& window) { return CreateScreen(window); };
 
     // The design-time form: single border, minimised until the login has succeeded.
@@ -348,34 +331,31 @@ void TfrmMain::ShowServerList(const TtagMainServerData& data) {
     if (hall_) return;
     if (serverList_) {
         serverList_->SetData(data_);
-        serverList_->RefreshView();
+        serverList_->Refresh();
         return;
     }
-    if (!hooks_.ServerList) {
-        platform::DebugOutput("Main form: no server list is built in; the chain stops at the login");
-        return;
-    }
-    serverList_ = hooks_.ServerList(*this, screen_.get());
-    IServerListStep* step = serverList_.get();
+    serverList_ = std::make_unique<TServerProcess>(this, screen_.get(), window_.get());
     serverList_->SetData(data_);
-    serverList_->SetOnFinish([this, step] { PostStep(WM_MAIN_SERVER_SELECT_DONE, step); });
+    serverList_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::ServerListFinished>(this));
     serverList_->Start();
 }
 
+void TfrmMain::ServerListFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_SERVER_SELECT_DONE, sender); }
+
 void TfrmMain::WMServerSelectDone() {
     SetChainClientSize();
-    switch (serverList_->ExitCode()) {
-        case slLeaveGame:
+    switch (serverList_->GetExitCode()) {
+        case kServerExitLeaveGame:
             FreeQuietly(serverList_);
             Close();
             break;
-        case slBackToLogin:
+        case kServerExitBackToLogin:
             FreeQuietly(serverList_);
             BackToLoginOrClose();
             break;
-        case slRefresh: ReconnectMainServer(); break;
-        case slServerChosen: {
-            const TtagMainServerData data = serverList_->Data();
+        case kServerExitRefreshList: ReconnectMainServer(); break;
+        case kServerExitServerChosen: {
+            const TtagMainServerData data = serverList_->GetData();
             FreeQuietly(serverList_);
             EnterHall(data);
             break;
@@ -416,7 +396,7 @@ void TfrmMain::WMMainServerDone() {
     // A hall left for the bank: the list that shows the fresh data opens the bank page once.
     if (bankPending_ && serverList_) {
         bankPending_ = false;
-        serverList_->BankAction();
+        serverList_->BankClick();
     }
 }
 
@@ -425,16 +405,13 @@ void TfrmMain::EnterHall(const TtagMainServerData& data) {
         hall_->ResumeHall();
         return;
     }
-    if (!hooks_.Hall) {
-        platform::DebugOutput("Main form: no hall is built in; the chain stops at the server list");
-        return;
-    }
-    hall_ = hooks_.Hall(*this, screen_.get(), data, data.GameCode);
-    IHallStep* step = hall_.get();
-    hall_->SetOnFinish([this, step] { PostStep(WM_MAIN_HALL_DONE, step); });
-    hall_->SetCursorHandler(TCursorHandler::Of<&TfrmMain::CursorKind>(this));
+    hall_ = std::make_unique<TMVInHallDoc>(this, screen_.get(), data, data.GameCode, hooks_.HallView, hooks_.Hall);
+    hall_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::HallFinished>(this));
+    hall_->SetCursorCallback(THallCursorCallback::Of<&TfrmMain::HallCursor>(this));
     hall_->Start();
 }
+
+void TfrmMain::HallFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_HALL_DONE, sender); }
 
 void TfrmMain::FreeHallAndTable() {
     FreeQuietly(room_);
@@ -444,37 +421,34 @@ void TfrmMain::FreeHallAndTable() {
 void TfrmMain::WMHallDone() {
     SetChainClientSize();
     switch (hall_->ExitType()) {
-        case heLeaveGame:
+        case HallLeaveGame:
             FreeHallAndTable();
             Close();
             break;
-        case heBackToLogin:
-        case heBackToLoginToo:
+        case HallRemoved:
+        case HallConnectionLost:
             FreeHallAndTable();
             BackToLoginOrClose();
             break;
-        case heServerList:
+        case HallBackToMainServer:
             FreeHallAndTable();
             ReconnectMainServer();
             break;
-        case heServerListBank:
+        case HallNotEnoughMoney:
             FreeHallAndTable();
             bankPending_ = true;
             ReconnectMainServer();
             break;
-        case heEnterTable: EnterRoom(); break;
+        case HallEnterTable: EnterRoom(); break;
         default: break;
     }
 }
 
 void TfrmMain::EnterRoom() {
     FreeQuietly(room_);
-    if (!hooks_.Table) {
-        platform::DebugOutput("Main form: no table screen is built in; the chain stays in the hall");
-        return;
-    }
-    room_ = std::make_unique<TRoomDoc>(this, screen_.get(), hall_->Dispatcher(), hall_->Send(), hall_->Users(),
-                                       hall_->JoinRecord(), hooks_.Table, *hooks_.Clock);
+    room_ = std::make_unique<TRoomDoc>(this, screen_.get(), hall_->Dispatcher(),
+                                       TSendEvent::Of<&THallDocBase::Send>(hall_.get()), &hall_->Data().Users,
+                                       hall_->JoinSelf(), hooks_.Table, *hooks_.Clock);
     TRoomDoc* room = room_.get();
     room_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::RoomFinished>(this));
     room_->SetCursorHandler(TCursorHandler::Of<&TfrmMain::CursorKind>(this));
@@ -489,10 +463,12 @@ void TfrmMain::WMRoomDone() {
     SetChainClientSize();
     FreeQuietly(room_);
     hall_->ResumeHall();
-    hall_->UnlockDispatch();
+    if (hall_->Disposer()) hall_->Disposer()->UnlockDispatch();
 }
 
 void TfrmMain::CursorKind(int32_t kind) { SetTalkCursor(kind != 0); }
+
+void TfrmMain::HallCursor(bool on) { SetTalkCursor(!on); }
 
 void TfrmMain::RestartLauncher() {
     try {

@@ -12,9 +12,9 @@
 #include "foundation/GamePublic.h"
 #include "foundation/Method.h"
 #include "foundation/unitInter.h"
+#include "lobby/HallView.h"
+#include "lobby/InHallDoc.h"
 #include "lobby/LoginProcess.h"
-#include "net/Dispatcher.h"
-#include "net/InHallType.h"
 #include "net/MainServerData.h"
 #include "platform/MessageLoop.h"
 #include "table/InRoomDoc.h"
@@ -30,6 +30,8 @@ class Window;
 
 class AbstractScreen;
 class TMainServerDoc;
+class TMVInHallDoc;
+class TServerProcess;
 class TScreenSetDX;
 
 // The form's own messages. Step messages carry the step object in wParam and repeat their number
@@ -54,58 +56,7 @@ constexpr uint32_t kRestoreModeWaitMs = 200;
 constexpr char kLauncherPlainParameters[] = "username=%s&password=%s";
 constexpr char kLauncherIdParameter[] = "RondomID=%s";
 
-// Server-list exit codes and hall exit types the chain reacts to.
-enum TServerListCode : int32_t { slLeaveGame = 1, slBackToLogin = 2, slRefresh = 3, slServerChosen = 4 };
-enum THallExitType : int32_t {
-    heLeaveGame = 1,
-    heBackToLogin = 2,
-    heBackToLoginToo = 3,
-    heServerList = 4,
-    heServerListBank = 5,
-    heEnterTable = 6
-};
-
-using TStepFinished = std::function<void()>;
-
-// The server-list step as the form drives it.
-class IServerListStep {
-public:
-    virtual ~IServerListStep() = default;
-    // The logon data to list; RefreshView redraws an open list with it.
-    virtual void SetData(const TtagMainServerData& data) = 0;
-    virtual void RefreshView() = 0;
-    virtual void SetOnFinish(TStepFinished finished) = 0;
-    virtual void Start() = 0;
-    // After the finish: the exit code and, for a chosen server, the data to enter the hall with.
-    virtual int32_t ExitCode() const = 0;
-    virtual const TtagMainServerData& Data() const = 0;
-    virtual void ReloadWebPanel() = 0;
-    // The bank button's action (its page in the browser panel).
-    virtual void BankAction() = 0;
-};
-
-// The hall step: the document on the hall connection and what a table borrows from it.
-class IHallStep {
-public:
-    virtual ~IHallStep() = default;
-    virtual void SetOnFinish(TStepFinished finished) = 0;
-    virtual void SetCursorHandler(TCursorHandler handler) = 0;
-    virtual void Start() = 0;
-    virtual int32_t ExitType() const = 0;
-    // Back in the hall with its view rebuilt (after a table or a second EnterHall).
-    virtual void ResumeHall() = 0;
-    // The one dispatcher lock a closing table left held, released through the hall's handler table.
-    virtual void UnlockDispatch() = 0;
-    virtual IMsgRegister* Dispatcher() = 0;
-    virtual TSendEvent Send() = 0;
-    virtual TUserList* Users() = 0;
-    virtual const TtagJoinSelf& JoinRecord() const = 0;
-};
-
 class TfrmMain;
-using TServerListFactory = std::function<std::unique_ptr<IServerListStep>(TfrmMain& form, AbstractScreen* screen)>;
-using THallFactory = std::function<std::unique_ptr<IHallStep>(
-    TfrmMain& form, AbstractScreen* screen, const TtagMainServerData& data, const std::string& gameCode)>;
 using TScreenFactory = std::function<std::unique_ptr<AbstractScreen>(platform::Window& window)>;
 
 // What the form is built from. Null members: the real services.
@@ -117,17 +68,13 @@ struct TMainFormHooks {
     platform::DisplayModes* DisplayModes = nullptr;
     TLoginProcessHooks Login;
     TMainServerDocHooks Refresh;
+    THallDocHooks Hall;
     TScreenFactory Screen;
-    TServerListFactory ServerList;
-    THallFactory Hall;
+    THallViewFactory HallView;
     TPaiRoomScreenFactory Table;
     // Called once the form's window exists, before the login starts (its dialog runs a loop).
     std::function<void(TfrmMain& form)> WindowCreated;
 };
-
-// The steps' factories the program registers once (the server list, hall and table units); a form
-// whose hooks leave one empty uses these.
-void SetDefaultStepFactories(TServerListFactory serverList, THallFactory hall, TPaiRoomScreenFactory table);
 
 // The main form. Main thread only; at most one lives.
 class TfrmMain : public VObject, public IMainForm {
@@ -159,9 +106,9 @@ public:
     AbstractScreen* Screen() const { return screen_.get(); }
     TChainState State() const;
     TLoginProcess* LoginProcess() const { return login_.get(); }
-    IServerListStep* ServerList() const { return serverList_.get(); }
+    TServerProcess* ServerList() const { return serverList_.get(); }
     TMainServerDoc* RefreshDoc() const { return refresh_.get(); }
-    IHallStep* Hall() const { return hall_.get(); }
+    TMVInHallDoc* Hall() const { return hall_.get(); }
     TRoomDoc* Room() const { return room_.get(); }
     TScreenSetDX* ScreenSet() const { return screenSet_.get(); }
     const TtagMainServerData& StoredData() const { return data_; }
@@ -179,6 +126,8 @@ private:
 
     void StartLogin();
     void LoginFinished(TProcessCtrl* sender);
+    void ServerListFinished(TProcessCtrl* sender);
+    void HallFinished(TProcessCtrl* sender);
     void WMLoginDone();
     void ShowServerList(const TtagMainServerData& data);
     void WMServerSelectDone();
@@ -191,6 +140,7 @@ private:
     void RoomFinished(TProcessCtrl* sender);
     void WMRoomDone();
     void CursorKind(int32_t kind);
+    void HallCursor(bool on);
     void FreeHallAndTable();
     void BackToLoginOrClose();
     void RestartLauncher();
@@ -202,9 +152,9 @@ private:
     std::unique_ptr<AbstractScreen> screen_;
     std::unique_ptr<TScreenSetDX> screenSet_;
     std::unique_ptr<TLoginProcess> login_;
-    std::unique_ptr<IServerListStep> serverList_;
+    std::unique_ptr<TServerProcess> serverList_;
     std::unique_ptr<TMainServerDoc> refresh_;
-    std::unique_ptr<IHallStep> hall_;
+    std::unique_ptr<TMVInHallDoc> hall_;
     std::unique_ptr<TRoomDoc> room_;
 
     // What the login reported.
