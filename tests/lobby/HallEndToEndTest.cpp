@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lobby/HallProcess.h"
+#include "lobby/MVInHallDoc.h"
+#include "lobby/MainServerDoc.h"
+#include "net/Dispatcher.h"
+#include "net/UnitCommThread.h"
+#include "platform/FakeClock.h"
+#include "platform/HiddenWindow.h"
+#include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/MessageBox.h"
+#include "sprites/q_Impl.h"
+#include "table/SoundManager.h"
+#include "tests/net/CommTestSupport.h"
+#include "tests/sprites/MemoTestSupport.h"
+#include "tests/support/RecordingBrinkel.h"
+#include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/StandInSet.h"
+#include "tests/support/TempFolder.h"
+#include "tools/GameServer.h"
+#include "tools/SocksPeer.h"
+
+namespace morvek {
+namespace {
+
+namespace fs = std::filesystem;
+using Calls = std::vector<std::string>;
+
+constexpr uint32_t kGuardMessage = platform::WM_APP_FIRST + 0x78;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The main form's part of a stay on the hall: the hall document the main form makes, with its
+// real screen on the null window over the stand-in set, a fake clock, manual timers and the
+// recording sound player, connected through the SOCKS peer to a scripted hall server. Steps
+// posted before a box opens run inside its nested loop.
+class HallEndToEndTest : public ::testing::Test {
+protected:
+    HallEndToEndTest() : old_(fs::current_path()) {
+        fs::create_directories(folder.Path() + "work");
+        fs::current_path(folder.Path() + "work");
+        folder.Write("tmpBadMan.vol", "[bob]\r\nold1=\r\nold2=\r\n");
+        info.SetMachineId("0123456789abcdef0123456789abcdef");
+        SetCommLogTaps(&taps);
+        previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timers, &window});
+        LoadSoundConfig();
+    }
+    ~HallEndToEndTest() override {
+        doc.reset();
+        EXPECT_TRUE(WaitForNoCommThreads(std::chrono::seconds(10)));
+        FreeSoundConfig();
+        SetMessageBoxHost(previousHost_);
+        SetCommLogTaps(nullptr);
+        fs::current_path(old_);
+    }
+
+    std::string Script(const std::string& name) const {
+        std::ifstream in(std::string(MORVEK_LOBBY_SCRIPTS) + "/" + name, std::ios::binary);
+        return Replace(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
+    }
+
+    void Make(int serverPort, int proxyPort) {
+        TtagMainServerData logon;
+        logon.UserName = "bob";
+        logon.Password = "Secret";
+        logon.PasswordIsPlain = 1;
+        logon.Version = "1.12";
+        logon.GameCode = "MORVEK";
+        TServerInfo server;
+        server.Name = "Hall One";
+        server.Host = "127.0.0.1";
+        server.Port = serverPort;
+        server.RoomCount = 3;
+        server.Multiple = 50;
+        server.Socks = {true, "127.0.0.1", proxyPort, 5};
+        logon.Servers = {server};
+        logon.User.Name = "bob";
+        logon.Friends = {"f1"};
+        doc = std::make_unique<TMVInHallDoc>(nullptr, &screen, logon, "", &CreateHallProcess,
+                                             THallDocHooks{&clock, &info});
+        doc->SetOnFinish(TProcessFinishEvent::Of<&HallEndToEndTest::Finished>(this));
+    }
+    void Finished(TProcessCtrl*) { ++finished; }
+    THallProcess* Process() const { return dynamic_cast<THallProcess*>(doc->View()); }
+
+    // Runs the loop until done() or ten seconds of real time have passed; only the guard counts
+    // real time.
+    bool PumpUntil(const std::function<bool()>& done) {
+        if (done()) return true;
+        bool expired = false;
+        platform::HiddenWindow guard([&](platform::Message& message) { expired |= message.Msg == kGuardMessage; });
+        std::mutex mutex;
+        std::condition_variable over;
+        bool pumped = false;
+        std::thread timer([&] {
+            std::unique_lock lock(mutex);
+            if (!over.wait_for(lock, std::chrono::seconds(10), [&] { return pumped; }))
+                loop.PostMessage(guard.Handle(), kGuardMessage, 0, 0);
+        });
+        loop.RunModal([&] { return expired || done(); });
+        {
+            std::lock_guard lock(mutex);
+            pumped = true;
+        }
+        over.notify_all();
+        timer.join();
+        return done();
+    }
+    bool Sent(const std::string& command) const {
+        for (const std::string& line : taps.Lines)
+            if (line == "Send:" + command) return true;
+        return false;
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) {
+            clock.Advance(40);
+            screen.RunFrame();
+        }
+    }
+    // A step runs inside the next box's nested loop.
+    void Then(std::function<void()> step) {
+        steps_.push_back(std::move(step));
+        if (steps_.size() == 1) stepper_.Post(platform::WM_USER, 0, 0);
+    }
+
+    test::TempFolder folder;
+    test::MountedStandInSet set;
+    test::MemoGlyphs glyphs;
+    platform::FakeSystemInfo info;
+    platform::FakeClock clock;
+    platform::MessageLoop loop{clock};
+    platform::ManualMultimediaTimer timers;
+    platform::NullWindow window{loop, 800, 600};
+    VQScreen screen{window, clock, timers};
+    test::RecordingBrinkel brinkel;
+    test::CaptureTaps taps;
+    test::RecordingMessageDisplay boxes;
+    std::unique_ptr<TMVInHallDoc> doc;
+    int finished = 0;
+
+private:
+    void Step(platform::Message& message) {
+        if (message.Msg != platform::WM_USER || steps_.empty()) return;
+        auto step = std::move(steps_.front());
+        steps_.pop_front();
+        if (!steps_.empty()) stepper_.Post(platform::WM_USER, 0, 0);
+        step();
+    }
+
+    fs::path old_;
+    TMessageBoxHost previousHost_;
+    std::deque<std::function<void()>> steps_;
+    platform::HiddenWindow stepper_{[this](platform::Message& m) { Step(m); }, &loop};
+};
+
+TEST_F(HallEndToEndTest, AStayThroughTheProxyFromLogonToTheTableAndBack) {
+    tools::SocksPeer proxy(tools::SocksPeer::TMode::Grant);
+    tools::GameServer server(Script("hall-e2e.script"));
+    Make(server.Port(), proxy.Port());
+    doc->Start();
+    ASSERT_NE(Process(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return doc->Initialised(); }));
+    loop.ProcessMessages();
+    Frames(2);
+    EXPECT_EQ(proxy.Handshakes().size(), 1u);
+
+    // The hall as the server described it: a first page with more behind it.
+    THallProcess& hall = *Process();
+    VHallForm& form = *hall.GetForm();
+    for (int32_t i = 0; i < kRoomCellsPerPage; ++i) {
+        ASSERT_NE(form.RoomList->GetCell(i)->GetRoom(), nullptr) << i;
+        EXPECT_EQ(form.RoomList->GetCell(i)->GetRoom()->RoomName, HallRoomName(i + 1));
+    }
+    const VRoomListCellValue& third = *form.RoomList->GetCell(2)->GetRoom();
+    EXPECT_EQ(third.State, VRoomListCellValue::StatePlaying);
+    EXPECT_EQ(third.PlayerCount, 2);
+    EXPECT_EQ(third.SecondNumber, 5);
+    EXPECT_FALSE(form.QueueButton->GetVisible());
+    EXPECT_TRUE(form.CancelQueueButton->GetVisible());
+    EXPECT_EQ(form.QueueLabel->GetCaption(), "已有3人排队 ");
+    EXPECT_EQ(doc->Data().Chat.Count(), 1);
+    EXPECT_EQ(doc->Data().Rooms.Count(), 28);
+    ASSERT_NE(hall.GetMissionPanel(), nullptr);
+    EXPECT_EQ(hall.GetMissionPanel()->CalcAbsoluteRect().Left, 370);
+    EXPECT_EQ(hall.GetMissionPanel()->CalcAbsoluteRect().Top, 412);
+
+    // The player adds a friend through the input box, turns the page (the document asks for it and
+    // builds its rooms) and joins a room.
+    Then([] {
+        ASSERT_NE(ActiveMessageBox(), nullptr);
+        ActiveMessageBox()->GetBox().Edit->Text = "pal";
+        ActiveMessageBox()->GetBox().OkClick(nullptr);
+    });
+    hall.FriendAddClick(nullptr);
+    EXPECT_TRUE(Sent("0000[ch_Friends_Add]pal"));
+    form.NextPageButton->Click();
+    EXPECT_EQ(doc->Data().Rooms.Count(), 28);
+    EXPECT_EQ(hall.GetViewState(), "01");
+    form.RoomList->GetCell(2)->GetButton()->Click();
+    ASSERT_TRUE(PumpUntil([&] { return doc->ExitType() == HallEnterTable; }));
+
+    // The hand-over ends the stay at depth 0: the screen goes, the lock stays for the table.
+    loop.ProcessMessages();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(doc->View(), nullptr);
+    EXPECT_EQ(doc->SavedViewState(), "01");
+    EXPECT_EQ(doc->JoinSelf().RoomId, "017");
+    EXPECT_EQ(doc->JoinSelf().Seat, 1);
+    EXPECT_EQ(doc->JoinSelf().ServerText, "Hall One");
+    EXPECT_EQ(doc->Dispatcher()->GetLockCount(), 1);
+    doc->Disposer()->UnlockDispatch();
+
+    // Back from the table: a new screen on the same page, the hall's handlers and lock back.
+    doc->Disposer()->LockDispatch();
+    doc->ResumeHall();
+    doc->Disposer()->UnlockDispatch();
+    ASSERT_NE(Process(), nullptr);
+    EXPECT_EQ(Process()->GetViewState(), "01");
+    EXPECT_EQ(doc->Dispatcher()->GetLockCount(), 0);
+    EXPECT_EQ(doc->Dispatcher()->GetGenericLockCount(), 0);
+    Frames(2);
+    doc.reset();
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+}
+
+}  // namespace
+}  // namespace morvek
