@@ -65,6 +65,10 @@ TServerProcess::~TServerProcess() {
 }
 
 void TServerProcess::TurnFullScreenOff() {
+    if (WorkBox != nullptr) {
+        WorkBox->SetFullScreen(false);
+        return;
+    }
     IMainForm* form = GamePublic().MainForm;
     if (form != nullptr && form->IsFullScreen()) form->SetFullScreen(false);
 }
@@ -139,6 +143,8 @@ void TServerProcess::Build() {
     WorkBox->SetHeight(164);
     // The box lies over the tool strip: only its own controls take the mouse.
     WorkBox->IgnoreMouse = true;
+    WorkBox->SetOnExit([this] { ExitClick(); });
+    WorkBox->SetOnBack([this] { BackClick(); });
     PlayerPanel = AddSprite(MakePlayerInfo<VServerPlayerInfoSprite>(*GameBase));
     PlayerPanel->SetPosition(6, 441);
     GuideButton = WorkBox->AddChild(std::make_unique<VButtonSprite>(clips.GetClip("btnXinSouZiNan"), 0, 1));

@@ -390,21 +390,22 @@ TEST_F(ServerScreenTest, TheBankAndShopPagesSignOnThenRefreshAndTheGuildPageKeep
 
 TEST_F(ServerScreenTest, LeavingAsksFirstAndGoingBackReturnsToTheLogin) {
     TServerProcess& p = Open(Servers(2));
+    VSystemTool& tool = *p.GetWorkBox()->Tool;
     h.display.Answer = false;
-    p.ExitClick();
+    h.Click(*tool.ExitButton);
     ASSERT_EQ(h.display.Boxes.size(), 1u);
     EXPECT_EQ(h.display.Boxes[0].Kind, "confirm");
     EXPECT_EQ(h.display.Boxes[0].Text, "   您真的想离开游戏吗？ ");
     EXPECT_EQ(p.GetExitCode(), kServerExitNone);
     EXPECT_EQ(finishes, 0);
     h.display.Answer = true;
-    p.ExitClick();
+    h.Click(*tool.ExitButton);
     EXPECT_EQ(p.GetExitCode(), kServerExitLeaveGame);
     EXPECT_EQ(finishes, 1);
     process.reset();
 
     TServerProcess& back = Open(Servers(2));
-    back.BackClick();
+    h.Click(*back.GetWorkBox()->Tool->BackButton);
     EXPECT_EQ(back.GetExitCode(), kServerExitBackToLogin);
     EXPECT_EQ(finishes, 2);
 }
@@ -506,9 +507,12 @@ public:
 TEST_F(ServerScreenTest, APageOpeningLeavesFullScreenThroughTheScreensHook) {
     RecordingMainForm form;
     GamePublic().MainForm = &form;
-    Open(Servers(1));
+    TServerProcess& p = Open(Servers(1));
     LeaveFullScreenNow();
     EXPECT_FALSE(form.fullScreen);
+    // The work box shows the window-mode button that matches.
+    EXPECT_TRUE(p.GetWorkBox()->Tool->WindowModeButton->GetVisible());
+    EXPECT_FALSE(p.GetWorkBox()->Tool->FullScreenButton->GetVisible());
     LeaveFullScreenNow();
     EXPECT_EQ(form.switches, 1);
     GamePublic().MainForm = nullptr;
