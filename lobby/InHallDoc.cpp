@@ -251,7 +251,7 @@ void THallDocBase::WndProc(platform::Message& message) {
             message.Result = 0;
             const std::weak_ptr<void> alive = Alive();
             MessageDisplay().ShowMessage(pendingMoneyText_, "");
-            if (alive.expired()) return;
+            if (alive.expired() || StayEnded("[sh_NotEnough_Money]")) return;
             exitType_ = HallNotEnoughMoney;
             EndHall();
             return;
@@ -469,8 +469,17 @@ void THallDocBase::InitFinished() {
     if (view_ != nullptr) view_->InitFinished();
 }
 
+bool THallDocBase::StayEnded(const char* what) const {
+    if (!endCalled_) return false;
+    // A table holds the connection (or another ending is on its way): ending again would change
+    // the exit type the main form reads and take a lock nobody gives back.
+    DebugLine(std::string("Hall: ") + what + " ignored: the stay has already ended");
+    return true;
+}
+
 void THallDocBase::MsgUserLeave(const std::string& name) {
     if (name == data_->UserName) {
+        if (StayEnded("[sh_User_Leave]")) return;
         exitType_ = HallRemoved;
         disposer_->LockDispatch();
         EndHall();
@@ -513,6 +522,7 @@ void THallDocBase::MsgChat(const std::string& from, const std::string& to, const
 }
 
 void THallDocBase::MsgQijuJoinSelf(const std::string& roomId, const std::string& userName, int32_t seat, bool started) {
+    if (StayEnded("[sh_Qiju_Join_Self]")) return;
     THallData& data = *data_;
     join_ = {};
     join_.RoomId = roomId;
@@ -880,12 +890,13 @@ void THallDocBase::QijuJoin(const std::string& roomId, const std::string& userNa
 
 void THallDocBase::LeaveGame() {
     const std::weak_ptr<void> alive = Alive();
-    if (!ConfirmLeaveGame() || alive.expired()) return;
+    if (StayEnded("leaving") || !ConfirmLeaveGame() || alive.expired() || StayEnded("leaving")) return;
     exitType_ = HallLeaveGame;
     EndHall();
 }
 
 void THallDocBase::BackToMainServer() {
+    if (StayEnded("back to the main server")) return;
     exitType_ = HallBackToMainServer;
     EndHall();
 }

@@ -228,6 +228,8 @@ protected:
     IHallProcess* view_ = nullptr;
 
 private:
+    // True (one debug line) once the stay has ended, until ResumeHall.
+    bool StayEnded(const char* what) const;
     void HandleEnd();
     void HandleConnectionLost();
     void KeepAlive();

@@ -529,6 +529,17 @@ TEST_F(HallDocTest, HandOverLocksOnceEndsAtDepthZeroAndResumesWithTheSavedState)
     EXPECT_EQ(join.Mission, data.Mission.get());
     EXPECT_EQ(join.TimeBank, 30);
 
+    // While the table holds the connection no further ending changes the type or the locks.
+    Push("[sh_User_Leave]bob");
+    Push("[sh_Qiju_Join_Self]r8\rbob\r1\r0");
+    Push("[sh_NotEnough_Money]poor");
+    doc->ShortCuts().Trigger(TextToShortCut("Ctrl+Shift+Alt+O"));
+    Drain();
+    EXPECT_EQ(doc->ExitType(), HallEnterTable);
+    EXPECT_EQ(dispatcher.GetLockCount(), 1);
+    EXPECT_EQ(doc->JoinSelf().RoomId, "r7");
+    EXPECT_EQ(finished, 1);
+
     // The main form: the table started gives the hand-over lock back; closing it leaves one,
     // which it gives back after the hall has resumed.
     doc->Disposer()->UnlockDispatch();
