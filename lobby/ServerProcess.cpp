@@ -176,6 +176,7 @@ void TServerProcess::PauseDone() {
         }
     }
     WebPanel = std::make_unique<VWebBrowserSprite>(kServerWebPanelWidth, kServerWebPanelHeight);
+    WebPanel->SetParent(Background);
     WebPanel->SetLeft(kServerWebPanelLeft);
     WebPanel->SetTop(kServerWebPanelTop);
     WebPanel->Show();

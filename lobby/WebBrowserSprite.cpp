@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "graphics/graphicFactoryInter.h"
 #include "lobby/WebPages.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
@@ -66,6 +67,12 @@ VWebBrowserSprite::VWebBrowserSprite(int width, int height) : width_(width), hei
         if (handlingCommand_) return;
         if (OnLoadError) OnLoadError(code, platform::Utf8ToGbk(text));
     };
+    events.closeWanted = [this] {
+        if (OnCloseWanted) OnCloseWanted();
+    };
+    events.frameReady = [this] {
+        if (VWebFrameSprite* frame = Frame()) frame->FrameReady();
+    };
     events.popupWanted = [this](const std::string& address, int w, int h) {
         LeaveFullScreenNow();
         int width = 0;
@@ -76,7 +83,55 @@ VWebBrowserSprite::VWebBrowserSprite(int width, int height) : width_(width), hei
     view_->SetEvents(std::move(events));
 }
 
-VWebBrowserSprite::~VWebBrowserSprite() = default;
+VWebBrowserSprite::~VWebBrowserSprite() {
+    // The frame lives in the screen's tree; it goes with the page.
+    if (VWebFrameSprite* frame = Frame()) frame->RemoveFromParent();
+}
+
+void VWebBrowserSprite::SetParent(AbstractSprite* parent) {
+    if (VWebFrameSprite* frame = Frame()) frame->RemoveFromParent();
+    frame_ = nullptr;
+    frameAlive_.reset();
+    if (parent == nullptr || !view_) return;
+    frame_ = parent->AddChild(std::make_unique<VWebFrameSprite>(*this));
+    frameAlive_ = frame_->Alive();
+    PlaceFrame();
+}
+
+void VWebBrowserSprite::SetAlignClient(bool value) {
+    alignClient_ = value;
+    ParentResized();
+}
+
+void VWebBrowserSprite::ParentResized() {
+    VWebFrameSprite* frame = Frame();
+    if (!alignClient_ || frame == nullptr || frame->GetParent() == nullptr) return;
+    left_ = 0;
+    top_ = 0;
+    width_ = frame->GetParent()->GetWidth();
+    height_ = frame->GetParent()->GetHeight();
+    if (view_) view_->Resize(std::max(width_, 1), std::max(height_, 1));
+    PlaceFrame();
+}
+
+void VWebBrowserSprite::PlaceFrame() {
+    VWebFrameSprite* frame = Frame();
+    if (frame == nullptr) return;
+    frame->SetPosition(left_, top_);
+    frame->SetWidth(width_);
+    frame->SetHeight(height_);
+    frame->SetVisible(shown_);
+}
+
+void VWebBrowserSprite::SetLeft(int left) {
+    left_ = left;
+    PlaceFrame();
+}
+
+void VWebBrowserSprite::SetTop(int top) {
+    top_ = top;
+    PlaceFrame();
+}
 
 void VWebBrowserSprite::PopupSize(int requestedWidth, int requestedHeight, int spriteWidth, int spriteHeight,
                                   int& width, int& height) {
@@ -89,15 +144,23 @@ void VWebBrowserSprite::PopupSize(int requestedWidth, int requestedHeight, int s
 void VWebBrowserSprite::SetWidth(int width) {
     width_ = width;
     if (view_) view_->Resize(std::max(width_, 1), std::max(height_, 1));
+    PlaceFrame();
 }
 
 void VWebBrowserSprite::SetHeight(int height) {
     height_ = height;
     if (view_) view_->Resize(std::max(width_, 1), std::max(height_, 1));
+    PlaceFrame();
 }
 
 void VWebBrowserSprite::Show() {
-    if (view_) view_->Show();
+    if (!view_) return;
+    shown_ = true;
+    view_->Show();
+    if (VWebFrameSprite* frame = Frame()) {
+        frame->SetVisible(true);
+        frame->BringToFront();
+    }
 }
 
 void VWebBrowserSprite::Load(const std::string& address) {
@@ -144,6 +207,106 @@ void VWebBrowserSprite::HandleActivitiesPage(const std::string& params) {
     } else {
         OpenUrlOutside(kind == "IE" ? 1 : 2, target);
     }
+}
+
+// ---- the frame on the screen ----
+
+namespace {
+
+// The page's buttons: 1 left, 2 middle, 3 right.
+int PageButton(TMouseButton button) {
+    switch (button) {
+        case mbRight: return 3;
+        case mbMiddle: return 2;
+        default: return 1;
+    }
+}
+
+}  // namespace
+
+VWebFrameSprite::VWebFrameSprite(VWebBrowserSprite& Browser)
+    : browser_(&Browser), browserAlive_(Browser.life_), frame_(GetGraphicFactory().CreateSurface()) {
+    TabStop = true;
+    frame_->SetTransparent(false);
+}
+
+VWebFrameSprite::~VWebFrameSprite() {
+    if (!browserAlive_.expired() && browser_->frame_ == this) browser_->frame_ = nullptr;
+}
+
+platform::IWebView* VWebFrameSprite::View() const { return browserAlive_.expired() ? nullptr : browser_->View(); }
+
+void VWebFrameSprite::FrameReady() {
+    dirty_ = true;
+    Changed();
+}
+
+void VWebFrameSprite::Draw(AbstractSurface& Surface) {
+    platform::IWebView* view = View();
+    const int32_t width = std::max(GetWidth(), 0), height = std::max(GetHeight(), 0);
+    if (view != nullptr && (dirty_ || frame_->GetWidth() != width || frame_->GetHeight() != height)) {
+        dirty_ = false;
+        frame_->SetWidth(width);
+        frame_->SetHeight(height);
+        TARGBColor32BufRef rows;
+        frame_->GetCanvas().GetBufRef(rows);
+        if (rows.Bits != nullptr && rows.Width > 0 && rows.Height > 0)
+            hasFrame_ =
+                view->CopyFrame(reinterpret_cast<uint32_t*>(rows.Bits), rows.Pitch / 4, rows.Width, rows.Height) ||
+                hasFrame_;
+    }
+    // Before the first frame the panel stays empty, as a page that has not drawn yet.
+    if (hasFrame_) {
+        const TRect rect = GetAbsoluteRect();
+        Surface.GetCanvas().Draw(*frame_, rect.Left, rect.Top, 255);
+    }
+    AbstractSprite::Draw(Surface);
+}
+
+void VWebFrameSprite::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    AbstractSprite::MouseDown(Button, Shift, X, Y);
+    if (platform::IWebView* view = View()) view->PointerButton(X, Y, PageButton(Button), true);
+}
+
+void VWebFrameSprite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    AbstractSprite::MouseMove(Shift, X, Y);
+    if (moved_ && lastMove_.X == X && lastMove_.Y == Y) return;
+    moved_ = true;
+    lastMove_ = TPoint{X, Y};
+    if (platform::IWebView* view = View()) view->PointerMove(X, Y);
+}
+
+void VWebFrameSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    if (platform::IWebView* view = View()) view->PointerButton(X, Y, PageButton(Button), false);
+    AbstractSprite::MouseUp(Button, Shift, X, Y);
+}
+
+void VWebFrameSprite::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (platform::IWebView* view = View()) view->Key(Key, true);
+    AbstractSprite::KeyDown(Key, Shift);
+}
+
+void VWebFrameSprite::KeyUp(uint16_t& Key, TShiftState Shift) {
+    if (platform::IWebView* view = View()) view->Key(Key, false);
+    AbstractSprite::KeyUp(Key, Shift);
+}
+
+void VWebFrameSprite::KeyPress(char& Key) {
+    platform::IWebView* view = View();
+    if (view == nullptr) return;
+    const auto byte = static_cast<unsigned char>(Key);
+    // Controls (Enter, Backspace, Tab) reach the page as keys, not text.
+    if (byte < 0x20 || byte == 0x7F) {
+        pendingLead_.clear();
+        return;
+    }
+    if (pendingLead_.empty() && platform::IsGbkLeadByte(byte)) {
+        pendingLead_ = std::string(1, Key);
+        return;
+    }
+    const std::string character = pendingLead_ + std::string(1, Key);
+    pendingLead_.clear();
+    view->Text(platform::GbkToUtf8(character));
 }
 
 }  // namespace morvek

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/WebView.h"
+#include "sprites/Sprites.h"
 
 namespace morvek {
 
@@ -21,6 +22,42 @@ extern const char kSendClientCommandScript[];
 constexpr int kPopupMaxWidth = 800;
 constexpr int kPopupMaxHeight = 600;
 
+// The page on the screen: the view's last frame drawn over the browser's rectangle, and the
+// player's pointer and keys handed to the page. Made by VWebBrowserSprite::SetParent.
+class VWebFrameSprite final : public AbstractSprite {
+public:
+    explicit VWebFrameSprite(VWebBrowserSprite& Browser);
+    ~VWebFrameSprite() override;
+
+    // A new frame waits in the view: it is copied at the next draw.
+    void FrameReady();
+    // False until the view has handed over a frame.
+    bool HasFrame() const { return hasFrame_; }
+
+    void Draw(AbstractSurface& Surface) override;
+    void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+    void KeyDown(uint16_t& Key, TShiftState Shift) override;
+    void KeyUp(uint16_t& Key, TShiftState Shift) override;
+    void KeyPress(char& Key) override;
+
+private:
+    friend class VWebBrowserSprite;
+    platform::IWebView* View() const;
+
+    VWebBrowserSprite* browser_;
+    std::weak_ptr<void> browserAlive_;
+    std::unique_ptr<AbstractSurface> frame_;
+    bool dirty_ = false;
+    bool hasFrame_ = false;
+    // A lead byte typed alone waits for its trail before the pair goes to the page as one character.
+    std::string pendingLead_;
+    // The pointer as the page last saw it: a repeated move at the same point is not sent again.
+    bool moved_ = false;
+    TPoint lastMove_;
+};
+
 // A web page inside a panel: one view of the web runtime (none when the runtime is unavailable:
 // every operation then does nothing).
 class VWebBrowserSprite {
@@ -33,8 +70,8 @@ public:
     VWebBrowserSprite(int width = 0, int height = 0);
     ~VWebBrowserSprite();
 
-    void SetLeft(int left) { left_ = left; }
-    void SetTop(int top) { top_ = top; }
+    void SetLeft(int left);
+    void SetTop(int top);
     void SetWidth(int width);
     void SetHeight(int height);
     int GetLeft() const { return left_; }
@@ -42,6 +79,11 @@ public:
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
     void Show();
+    // The sprite the page shows on (null: none); the frame comes to the front of its children.
+    void SetParent(AbstractSprite* parent);
+    // The whole client of the parent, following its size.
+    void SetAlignClient(bool value);
+    VWebFrameSprite* Frame() const { return frameAlive_.expired() ? nullptr : frame_; }
     void Load(const std::string& address);
     void SetCredentials(const std::string& userName, const std::string& digest);
 
@@ -49,6 +91,8 @@ public:
     LoadErrorCallback OnLoadError;
     // The pop-up to create (size already capped); without it pop-ups are refused.
     PopupCallback OnPopup;
+    // The page asked to close its window.
+    std::function<void()> OnCloseWanted;
 
     bool HasView() const { return view_ != nullptr; }
     platform::IWebView* View() { return view_.get(); }
@@ -57,7 +101,12 @@ public:
     static void PopupSize(int requestedWidth, int requestedHeight, int spriteWidth, int spriteHeight, int& width,
                           int& height);
 
+    // The parent changed size: an aligned page takes it.
+    void ParentResized();
+
 private:
+    friend class VWebFrameSprite;
+    void PlaceFrame();
     void HandleCommandAddress(const std::string& address);
     void HandleActivitiesPage(const std::string& params);
 
@@ -69,6 +118,11 @@ private:
     std::string userName_;
     std::string digest_;
     bool handlingCommand_ = false;
+    bool shown_ = false;
+    bool alignClient_ = false;
+    VWebFrameSprite* frame_ = nullptr;  // owned by its parent sprite
+    std::weak_ptr<void> frameAlive_;
+    std::shared_ptr<char> life_ = std::make_shared<char>();
 };
 
 }  // namespace morvek

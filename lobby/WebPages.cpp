@@ -1,5 +1,6 @@
 #include "lobby/WebPages.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "foundation/Convert.h"
@@ -10,6 +11,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/ShellOpener.h"
 #include "platform/TextCase.h"
+#include "platform/Window.h"
 
 namespace morvek {
 
@@ -27,7 +29,10 @@ platform::Process& PagesProcess() {
 
 void OpenBy(uint8_t openWith, const std::string& address, const std::string& userName, const std::string& digest) {
     if (openWith == 0) {
-        OpenInBrowserWindow(address, userName, digest, kBrowserMaxWidth, kBrowserMaxHeight, true);
+        // At most the display's size.
+        const platform::DisplayExtent display = platform::DisplaySize();
+        OpenInBrowserWindow(address, userName, digest, std::min(display.Width, kBrowserMaxWidth),
+                            std::min(display.Height, kBrowserMaxHeight), true);
     } else if (openWith == 1 || openWith == 2) {
         OpenUrlOutside(openWith, address);
     }

@@ -61,6 +61,13 @@ public:
     void FirePopup(const std::string& address, int w, int h) {
         if (events.popupWanted) events.popupWanted(address, w, h);
     }
+    void FireFrame() {
+        hasFrame = true;
+        if (events.frameReady) events.frameReady();
+    }
+    void FireClose() {
+        if (events.closeWanted) events.closeWanted();
+    }
 
     bool hasFrame = false;
     uint32_t frameColour = 0xFFFFFFFF;

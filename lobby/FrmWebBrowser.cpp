@@ -1,0 +1,170 @@
+#include "lobby/FrmWebBrowser.h"
+
+#include <algorithm>
+
+#include "foundation/GamePublic.h"
+#include "graphics/graphicFactoryInter.h"
+#include "lobby/WebPages.h"
+#include "net/ProcessCtrl.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/MessageLoop.h"
+#include "platform/MultimediaTimer.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/GameBase.h"
+#include "sprites/q_Impl.h"
+
+namespace morvek {
+namespace {
+
+// Posted by a closed window that frees itself.
+constexpr uint32_t kBrowserFree = platform::WM_USER + 1;
+
+std::vector<std::unique_ptr<TfrmWebBrowser>>& OwnWindows() {
+    static std::vector<std::unique_ptr<TfrmWebBrowser>> windows;
+    return windows;
+}
+
+TMessageBoxHost Resolved(TMessageBoxHost host) {
+    if (host.Loop == nullptr) host.Loop = platform::MessageLoop::Current();
+    if (host.Clock == nullptr) host.Clock = &platform::SystemClock();
+    if (host.Timer == nullptr) host.Timer = &platform::SystemMultimediaTimer();
+    return host;
+}
+
+// Takes a window that frees itself into the list that owns it.
+TfrmWebBrowser* Keep(std::unique_ptr<TfrmWebBrowser> form) {
+    OwnWindows().push_back(std::move(form));
+    return OwnWindows().back().get();
+}
+
+}  // namespace
+
+TfrmWebBrowser::TfrmWebBrowser(const TMessageBoxHost& host, std::string address, std::string userName,
+                               std::string digest, int32_t width, int32_t height, bool freeOnClose)
+    : Host(Resolved(host)), Address(std::move(address)), UserName(std::move(userName)), Digest(std::move(digest)),
+      FreeOnClose(freeOnClose) {
+    if (Host.Loop == nullptr) throw Exception("A browser window needs a message loop");
+    Window = platform::CreateFormWindow(*Host.Loop);
+    Window->SetCaption("");
+    Window->SetResizable(true);
+    Window->SetClientSize(std::max(width, 1), std::max(height, 1));
+    Window->SetFormProcedure([this](platform::Message& message) { FormProcedure(message); });
+    Screen = std::make_unique<VQScreen>(*Window, *Host.Clock, *Host.Timer);
+    Screen->SetForceFullRepaint(false);
+    Screen->SetFps(GamePublic().FrameRate);
+    Screen->SetAlign(alClient);
+    Game = std::make_unique<VGameBase>(GetGraphicFactory(), Screen.get(), 0);
+    Page = Game->GetEngine()->AddSprite(std::make_unique<AbstractSprite>());
+    Page->IgnoreMouse = true;
+    Page->SetWidth(Window->ClientWidth());
+    Page->SetHeight(Window->ClientHeight());
+}
+
+TfrmWebBrowser::~TfrmWebBrowser() {
+    Window->SetFormProcedure({});
+    Browser.reset();
+    Game.reset();
+    Screen.reset();
+    Window->EndModal();
+}
+
+void TfrmWebBrowser::PostShow(bool modal) {
+    Host.Loop->PostMessage(Window->Handle(), WM_BROWSER_SHOW, modal ? 1 : 0, 0);
+}
+
+void TfrmWebBrowser::FormProcedure(platform::Message& message) {
+    switch (message.Msg) {
+        case WM_BROWSER_SHOW: BrowserShow(message.WParam != 0); break;
+        case platform::WM_CLOSE: Close(); break;
+        case platform::WM_SIZE:
+            Page->SetWidth(Window->ClientWidth());
+            Page->SetHeight(Window->ClientHeight());
+            if (Browser) Browser->ParentResized();
+            break;
+        case kBrowserFree: {
+            // The last thing this window does: nothing of it is touched after the erase.
+            auto& windows = OwnWindows();
+            const auto found =
+                std::find_if(windows.begin(), windows.end(),
+                             [this](const std::unique_ptr<TfrmWebBrowser>& w) { return w.get() == this; });
+            if (found != windows.end()) {
+                std::unique_ptr<TfrmWebBrowser> self = std::move(*found);
+                windows.erase(found);
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+void TfrmWebBrowser::FormShow() {
+    Browser = std::make_unique<VWebBrowserSprite>(Page->GetWidth(), Page->GetHeight());
+    Browser->SetParent(Page);
+    Browser->SetAlignClient(true);
+    Browser->SetCredentials(UserName, Digest);
+    Browser->OnLoadError = [this](int code, const std::string& text) { LoadError(code, text); };
+    Browser->OnPopup = [this](const std::string& address, int width, int height) { Popup(address, width, height); };
+    Browser->OnCloseWanted = [this] { Close(); };
+    Browser->Load(Address);
+    Browser->Show();
+    if (VWebFrameSprite* frame = Browser->Frame()) frame->SetFocus();
+}
+
+void TfrmWebBrowser::BrowserShow(bool modal) {
+    if (Shown || Closed) return;
+    Shown = true;
+    FormShow();
+    if (Closed) return;  // the page failed at once
+    const platform::DisplayExtent display = platform::DisplaySize();
+    Window->SetPosition(std::max(0, (display.Width - Window->ClientWidth()) / 2),
+                        std::max(0, (display.Height - Window->ClientHeight()) / 2));
+    if (PopupParent != nullptr) Window->SetOwner(PopupParent);
+    Window->Show();
+    if (PopupParent == nullptr) Window->Maximize();
+    Window->SetFocus();
+    if (!modal) return;
+    Window->BeginModal();
+    struct EndModal {
+        platform::Window& window;
+        ~EndModal() { window.EndModal(); }
+    } endModal{*Window};
+    Host.Loop->RunModal([this] { return Closed; });
+}
+
+void TfrmWebBrowser::Close() {
+    if (Closed) return;
+    Closed = true;
+    Window->Hide();
+    Window->EndModal();
+    if (FreeOnClose) Host.Loop->PostMessage(Window->Handle(), kBrowserFree, 0, 0);
+}
+
+void TfrmWebBrowser::LoadError(int, const std::string& text) {
+    MessageDisplay().ShowMessage(BrowserLoadErrorText(text), kMessageBoxCaption);
+    Close();
+}
+
+void TfrmWebBrowser::Popup(const std::string& address, int width, int height) {
+    auto popup =
+        std::make_unique<TfrmWebBrowser>(Host, platform::Utf8ToGbk(address), UserName, Digest, width, height, true);
+    popup->SetPopupOf(Window.get());
+    Keep(std::move(popup))->PostShow(false);
+}
+
+std::vector<TfrmWebBrowser*> OpenBrowserWindows() {
+    std::vector<TfrmWebBrowser*> open;
+    for (const auto& window : OwnWindows()) open.push_back(window.get());
+    return open;
+}
+
+void ShowBrowserWindow(const std::string& address, const std::string& userName, const std::string& digest,
+                       int32_t width, int32_t height, bool modal) {
+    Keep(std::make_unique<TfrmWebBrowser>(MessageBoxHost(), address, userName, digest, width, height, true))
+        ->PostShow(modal);
+}
+
+void InstallBrowserWindow() { BrowserWindowOpener().Set(ShowBrowserWindow); }
+
+}  // namespace morvek

@@ -1,0 +1,253 @@
+#include "lobby/FrmWebBrowser.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lobby/WebBrowserSprite.h"
+#include "lobby/WebPages.h"
+#include "platform/CodePage.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeWebView.h"
+#include "platform/HiddenWindow.h"
+#include "platform/Input.h"
+#include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/GameBase.h"
+#include "tests/support/RecordingMessageDisplay.h"
+
+namespace morvek {
+namespace {
+
+using namespace platform;
+
+// A fake clock, manual frame timers, a null display of 1024 x 768 and the recording web runtime.
+// Steps are posted to a hidden window and run one after the other inside the modal loops.
+class BrowserWindowTest : public ::testing::Test {
+public:
+    BrowserWindowTest() {
+        SetNullDisplaySize(1024, 768);
+        previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timer, &main});
+        previousLeave_ = LeaveFullScreen().Set([this] { ++leftFullScreen; });
+        InstallBrowserWindow();
+    }
+    ~BrowserWindowTest() override {
+        for (TfrmWebBrowser* open : OpenBrowserWindows()) open->Close();
+        loop.ProcessMessages();
+        BrowserWindowOpener().Set({});
+        LeaveFullScreen().Set(previousLeave_);
+        SetMessageBoxHost(previousHost_);
+    }
+
+    void Then(std::function<void()> step) {
+        steps_.push_back(std::move(step));
+        if (steps_.size() == 1) stepper_.Post(WM_USER, 0, 0);
+    }
+    TfrmWebBrowser& Only() {
+        const auto open = OpenBrowserWindows();
+        EXPECT_EQ(open.size(), 1u);
+        return *open.front();
+    }
+    FakeWebView& View() { return *runtime.views.back(); }
+    void Frame() {
+        clock.Advance(40);
+        timer.FireAll();
+        loop.ProcessMessages();
+    }
+
+    FakeClock clock;
+    ManualMultimediaTimer timer;
+    MessageLoop loop{clock};
+    NullWindow main{loop, 800, 600};
+    FakeWebRuntime runtime;
+    ScopedWebRuntime scopedRuntime{runtime};
+    test::RecordingMessageDisplay boxes;
+    int leftFullScreen = 0;
+
+private:
+    void Step(Message& message) {
+        if (message.Msg != WM_USER || steps_.empty()) return;
+        auto step = std::move(steps_.front());
+        steps_.pop_front();
+        step();
+        if (!steps_.empty()) stepper_.Post(WM_USER, 0, 0);
+    }
+
+    std::deque<std::function<void()>> steps_;
+    HiddenWindow stepper_{[this](Message& m) { Step(m); }, &loop};
+    TMessageBoxHost previousHost_;
+    LeaveFullScreenHook previousLeave_;
+};
+
+TEST_F(BrowserWindowTest, APageOpensInAMaximisedResizableWindowWhoseNormalSizeIsTheGivenOne) {
+    OpenPlainPage("http://h/页");
+    EXPECT_EQ(leftFullScreen, 1);
+    TfrmWebBrowser& form = Only();
+    EXPECT_FALSE(form.IsShown());  // shown by the message it posted to itself
+    EXPECT_TRUE(runtime.views.empty());
+
+    Then([&] {
+        Window& window = form.GetWindow();
+        EXPECT_EQ(loop.ModalDepth(), 1);
+        EXPECT_TRUE(window.Modal());
+        EXPECT_TRUE(window.Visible());
+        EXPECT_TRUE(window.Resizable());
+        EXPECT_TRUE(window.Maximized());
+        EXPECT_EQ(window.Caption(), "");
+        EXPECT_EQ(window.ClientWidth(), 1024);
+        EXPECT_EQ(window.ClientHeight(), 768);
+        // The page loads the address as UTF-8 and shows.
+        EXPECT_EQ(View().loads, std::vector<std::string>{GbkToUtf8("http://h/页")});
+        EXPECT_TRUE(View().shown);
+    });
+    Then([&] {
+        // Once the new size has arrived the page fills the client.
+        EXPECT_EQ(View().width, 1024);
+        EXPECT_EQ(View().height, 768);
+        VWebFrameSprite* frame = form.GetBrowser()->Frame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetBoundsRect(), (TRect{0, 0, 1024, 768}));
+        Window& window = form.GetWindow();
+        // Normal again: the size the page asked for, and the page follows.
+        window.ShowNormal();
+    });
+    Then([&] {
+        EXPECT_EQ(form.GetWindow().ClientWidth(), 800);
+        EXPECT_EQ(form.GetWindow().ClientHeight(), 600);
+        EXPECT_EQ(View().width, 800);
+        EXPECT_EQ(View().height, 600);
+        EXPECT_EQ(form.GetBrowser()->Frame()->GetBoundsRect(), (TRect{0, 0, 800, 600}));
+        form.GetWindow().RequestClose();  // the close box
+    });
+    loop.ProcessMessages();
+    // The modal loop has ended and the window is freed after its handler returned.
+    EXPECT_EQ(loop.ModalDepth(), 0);
+    EXPECT_TRUE(OpenBrowserWindows().empty());
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(BrowserWindowTest, ALoadErrorShowsItsTextOrTheNoticeThenTheWindowCloses) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "加载网页失败，请稍后重试！"},
+        {"x", "加载网页失败，请稍后重试！"},
+        {"Could not connect", "Could not connect"},
+    };
+    for (const Case& c : cases) {
+        boxes.Boxes.clear();
+        ShowBrowserWindow("http://h/", "bob", "D", 800, 600, true);
+        Then([&] { View().FireLoadFailed(39, c.text); });
+        loop.ProcessMessages();
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{c.shown}) << c.text;
+        EXPECT_EQ(loop.ModalDepth(), 0);
+        EXPECT_TRUE(OpenBrowserWindows().empty());
+    }
+}
+
+TEST_F(BrowserWindowTest, TheFrameIsDrawnAndPointerKeysAndTextReachThePage) {
+    ShowBrowserWindow("http://h/", "bob", "D", 400, 300, false);
+    loop.ProcessMessages();  // not modal: shown, and the loop goes on
+    TfrmWebBrowser& form = Only();
+    ASSERT_TRUE(form.IsShown());
+    EXPECT_EQ(loop.ModalDepth(), 0);
+    NullWindow& window = dynamic_cast<NullWindow&>(form.GetWindow());
+    FakeWebView& view = View();
+
+    // Before the first frame the panel stays empty; then the page's pixels show.
+    Frame();
+    EXPECT_FALSE(form.GetBrowser()->Frame()->HasFrame());
+    view.frameColour = 0xFF336699;
+    view.FireFrame();
+    Frame();
+    EXPECT_TRUE(form.GetBrowser()->Frame()->HasFrame());
+    EXPECT_EQ(window.FrontPixel(10, 10) & 0xFFFFFF, 0x336699u);
+    EXPECT_EQ(window.FrontPixel(1023, 767) & 0xFFFFFF, 0x336699u);
+
+    view.input.clear();
+    window.Input().MouseMove(30, 40, 0);
+    window.Input().MouseButton(MouseButtonKind::Left, true, 30, 40, 0);
+    window.Input().MouseButton(MouseButtonKind::Left, false, 30, 40, 0);
+    window.Input().MouseMove(31, 41, 0);
+    window.Input().MouseButton(MouseButtonKind::Right, true, 31, 41, 0);
+    window.Input().MouseButton(MouseButtonKind::Right, false, 31, 41, 0);
+    loop.ProcessMessages();
+    window.Input().KeyDown(VK_RETURN, 0);
+    window.Input().KeyUp(VK_RETURN, 0);
+    window.Input().Text(GbkToUtf8("a中"), 0);
+    loop.ProcessMessages();
+    EXPECT_EQ(view.input, (std::vector<std::string>{"move 30 40", "button 30 40 1 1", "button 30 40 1 0", "move 31 41",
+                                                    "button 31 41 3 1", "button 31 41 3 0", "key 13 1", "key 13 0",
+                                                    "text a", "text " + GbkToUtf8("中")}));
+
+    // The page asks to close its window.
+    view.FireClose();
+    loop.ProcessMessages();
+    EXPECT_TRUE(OpenBrowserWindows().empty());
+}
+
+TEST_F(BrowserWindowTest, APopUpOpensAsAChildWindowOfItsRequestedSizeWithinTheCap) {
+    ShowBrowserWindow("http://h/", "bob", "D", 800, 600, false);
+    loop.ProcessMessages();
+    TfrmWebBrowser& form = Only();
+    leftFullScreen = 0;
+    View().FirePopup(GbkToUtf8("http://h/弹"), 1024, 700);
+    EXPECT_EQ(leftFullScreen, 1);
+    loop.ProcessMessages();
+    const auto open = OpenBrowserWindows();
+    ASSERT_EQ(open.size(), 2u);
+    TfrmWebBrowser& popup = *open[1];
+    EXPECT_EQ(popup.GetAddress(), "http://h/弹");
+    EXPECT_EQ(popup.GetWindow().Owner(), &form.GetWindow());
+    EXPECT_FALSE(popup.GetWindow().Maximized());
+    EXPECT_EQ(popup.GetWindow().ClientWidth(), 800);
+    EXPECT_EQ(popup.GetWindow().ClientHeight(), 600);
+    EXPECT_EQ(View().loads, std::vector<std::string>{GbkToUtf8("http://h/弹")});
+}
+
+TEST_F(BrowserWindowTest, APanelShowsOnItsParentAndGoesWithIt) {
+    VGamePicRes game{GetGraphicFactory(), 0};
+    AbstractSprite* parent = game.GetEngine()->AddSprite(std::make_unique<AbstractSprite>());
+    {
+        VWebBrowserSprite panel(527, 121);
+        panel.SetLeft(10);
+        panel.SetTop(20);
+        panel.SetParent(parent);
+        VWebFrameSprite* frame = panel.Frame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetBoundsRect(), (TRect{10, 20, 537, 141}));
+        EXPECT_FALSE(frame->GetVisible());  // until Show
+        panel.Show();
+        EXPECT_TRUE(frame->GetVisible());
+        panel.SetWidth(300);
+        EXPECT_EQ(frame->GetWidth(), 300);
+        EXPECT_EQ(View().width, 300);
+    }
+    EXPECT_EQ(parent->GetChildren().Count(), 0);  // the frame went with the panel
+
+    // The tree freed first: the panel lives on without its frame.
+    auto other = std::make_unique<AbstractSprite>();
+    VWebBrowserSprite panel(100, 100);
+    panel.SetParent(other.get());
+    other.reset();
+    EXPECT_EQ(panel.Frame(), nullptr);
+    panel.SetLeft(5);
+    View().FireFrame();
+
+    // Without the runtime there is no frame.
+    runtime.available = false;
+    VWebBrowserSprite none(100, 100);
+    none.SetParent(parent);
+    EXPECT_EQ(none.Frame(), nullptr);
+    EXPECT_EQ(parent->GetChildren().Count(), 0);
+}
+
+}  // namespace
+}  // namespace morvek
