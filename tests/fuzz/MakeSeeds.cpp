@@ -418,6 +418,28 @@ void SsoAnswerSeeds() {
     Put("sso_answer", "error.json", R"({"error":{"code":-1,"message":"x"},"result":null})");
 }
 
+// Server lists with their last-login settings: a recent leave with the last server far down, an
+// unreadable leave time, and counts at the 64-bit ends.
+void ServerListSeeds() {
+    auto u32 = [](uint32_t v) {
+        std::string b;
+        for (int i = 0; i < 4; ++i) b += char(v >> (8 * i) & 0xFF);
+        return b;
+    };
+    auto i64 = [&](int64_t v) { return u32(uint32_t(uint64_t(v))) + u32(uint32_t(uint64_t(v) >> 32)); };
+    auto list = [&](const std::string& leave, uint32_t delay, int count, int64_t online, int64_t capacity, int last) {
+        std::string b = char(leave.size()) + leave + u32(delay) + char(count);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "S" + std::to_string(i);
+            b += char(name.size()) + name + i64(100 - i) + i64(i == 0 ? 0 : online / i) + i64(capacity);
+        }
+        return b + char(last);
+    };
+    Put("server_list", "recent.bin", list("2026-12-16 02:59:00", 300, 13, 150, 1000, 12));
+    Put("server_list", "unreadable.bin", list("2026-13-45 99:99:99", 300, 9, 300, 1000, 8));
+    Put("server_list", "ends.bin", list("2026-12-16 02:58:20", 0x7FFFFFFF, 3, INT64_MAX, INT64_MAX, 2));
+}
+
 // Cursors of each depth the reader takes, one with several entries.
 void CursorSeeds() {
     morvek::CurSpec deep;
@@ -471,6 +493,7 @@ int main(int argc, char** argv) {
         ReplaySeeds();
         WireSeeds();
         SsoAnswerSeeds();
+        ServerListSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;
