@@ -81,6 +81,11 @@ private:
             const std::string got = ReadFrame();
             if (step.Op == "expect" ? got != expected : got.compare(0, expected.size(), expected) != 0)
                 throw Flag("expected '" + expected + "', got '" + got + "'");
+        } else if (step.Op == "await") {
+            // What the client sends meanwhile (keep-alive, chat, requests) is dropped unread.
+            const std::string expected = UnescapeScriptText(step.Arg);
+            while (ReadFrame().compare(0, expected.size(), expected) != 0) {
+            }
         } else if (step.Op == "expect-eof") {
             try {
                 connection_.ReadExact(1, deadline_);

@@ -23,6 +23,7 @@ namespace morvek::tools {
 //   split <n>            the next send or raw goes out in n writes
 //   expect <flag><text>  the next client frame (its "1111" text deciphered) must be exactly this
 //   expect-prefix <p>    ... must start with this
+//   await <p>            drops client frames until one starts with this
 //   expect-eof           the client must close the connection next
 //   cipher <16 values>   "," separated: the key; the send and the receive state each start from a
 //                        fresh copy of it

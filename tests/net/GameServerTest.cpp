@@ -97,5 +97,22 @@ TEST(GameServer, ChallengeCarriesTheKeyForTheLastLogonUser) {
     EXPECT_TRUE(server.Flags().empty()) << server.Flags()[0];
 }
 
+TEST(GameServer, AwaitDropsWhatComesBeforeItsPrefixAndFlagsAnEndBeforeIt) {
+    GameServer server("await 0000[c_Go]\nexpect 0000[c_After]\n---\nawait 0000[c_Go]\n");
+    {
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+        client.WriteAll(Frame(1, "0000[c_KeepAlive]") + Frame(2, "0000[c_Chat]hi") + Frame(3, "0000[c_Go]now") +
+                        Frame(4, "0000[c_After]"));
+        // The second connection closes before the awaited frame came.
+        platform::TcpClient second;
+        second.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+        second.WriteAll(Frame(1, "0000[c_KeepAlive]"));
+    }
+    server.Wait();
+    ASSERT_EQ(server.Flags().size(), 1u);
+    EXPECT_NE(server.Flags()[0].find("line 4"), std::string::npos) << server.Flags()[0];
+}
+
 }  // namespace
 }  // namespace morvek::tools
