@@ -209,6 +209,12 @@ private:
 
 TEST_F(HallScreenTest, TheLayoutPlacesListButtonsPanelsAndTheFourteenCells) {
     Rooms(14);
+    hall.Rooms.Items(0).Room.Value1 = 3;
+    hall.Rooms.Items(1).Room.Value1 = 4;
+    hall.Rooms.Items(1).Room.Flag2 = true;
+    hall.Chat.Add("ann", "", "hello", 0, false);
+    User("ann");
+    hall.Friends.AddFriendsAndManagers({"ann", "eve"}, {});
     Start();
     VHallForm& f = Form();
     struct Case {
@@ -641,19 +647,23 @@ TEST_F(HallScreenTest, MissionPanelsBannerAndTheirSounds) {
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"DaTing2", "juanzhou", "getpoint", "complete", "goal", "juanzhou"}));
 }
 
-TEST_F(HallScreenTest, NoMissionSoundWhileTheSoundIsOff) {
+TEST_F(HallScreenTest, NoMissionSoundWhileTheSoundIsOffAndTheServerAndLeaveTimeAreSaved) {
     test::TempFolder settings;
-    settings.Write("LocalCfg.vol", "[general]\r\nVoiceIsClose=1\r\n");
+    settings.Write("LocalCfg.vol", "[general]\r\nVoiceIsClose=1\r\nLastLeaveServerDateTime=2001-02-03 04:05:06\r\n");
     {
         platform::Paths::ScopedProgramFolder in(settings.Path());
         InitLocalCfg();
     }
     Start();
+    // The hall's start keeps the server as the last one logged on to, its end the time it was left.
+    EXPECT_EQ(LocalCfg().LastLoginServerName, "Server A");
+    EXPECT_EQ(LocalCfg().LastLeaveServerDateTime, "2001-02-03 04:05:06");
     process->MissionData("k1", "first mission", "win one", "100 coins", 60000, true);
     process->MissionEvolved("k1", "1/3", true, 90000, clock.TickCount());
     process->MissionCompleted("k1", false);
     process->MissionPrize("k1", "your prize", "01_500", 0, clock.TickCount());
     process.reset();
+    EXPECT_NE(LocalCfg().LastLeaveServerDateTime, "2001-02-03 04:05:06");
     FreeLocalCfg();
     EXPECT_EQ(Sounds(), std::vector<std::string>{});
 }

@@ -178,7 +178,8 @@ std::vector<Description> Descriptions() {
                                    .Panel("WorkBoxChatBG", 380, 90)
                                    .Panel("WorkBoxToolBG", 800, 100)
                                    .Panel("AfficheBC", 300, 100, "公告")
-                                   .Button("BattleBG", 80, 60, "")
+                                   // A table under the room name with room for four figures.
+                                   .Button("BattleBG", 112, 108, "")
                                    .Sign("PeopleFree", 16, 24, "闲")
                                    .Sign("PeopleBattle", 16, 24, "战")
                                    .Buttons("BtnPages", 60, 24, {"上一页", "下一页"})
