@@ -200,16 +200,22 @@ void TPaiRoomProcess::Start() {
     Form->SetOnQuickButton(TQuickButtonEvent::Of<&TPaiRoomProcess::QuickButtonPressed>(this));
     if (!IsSpectator()) MakeStartButton();
     if (VprWorkBox* box = Form->WorkBox()) {
-        if (VChatInformation* chat = box->ChatView) {
-            chat->OnFirstChannelSend = [this](const std::string&, const std::optional<std::string>& target,
-                                              const std::string& text) {
+        box->SetOnExit([this] { LeaveTable(); });
+        box->OnAddFriend = [this](const std::string& name) {
+            if (DocCommands != nullptr) DocCommands->AddFriend(name);
+        };
+        box->OnAddBlacklist = [this](const std::string& name) {
+            if (DocCommands != nullptr) DocCommands->AddBadMan(name);
+        };
+        box->SetOnChatSend(
+            [this](const std::string&, const std::optional<std::string>& target, const std::string& text) {
                 if (DocCommands != nullptr) DocCommands->SendChat(PaiShiData->RoomId, target.value_or(""), text);
-            };
-            chat->OnSecondChannelSend = [this](const std::string&, const std::optional<std::string>& target,
-                                               const std::string& text) {
+            });
+        box->SetOnSecondChannelSend(
+            [this](const std::string&, const std::optional<std::string>& target, const std::string& text) {
                 if (ChatChannelHandler) ChatChannelHandler(target.value_or(""), text, 1);
-            };
-        }
+            });
+        box->SetOnUserListPopup([this] { FillChatTargets(); });
         box->SetLeftLabel(PaiShiData->RoomId);
         box->SetRightLabel(PaiShiData->HallText);
         box->SetBetNumber(PaiShiData->HallValue);
@@ -433,8 +439,8 @@ void TPaiRoomProcess::FillChatTargets() {
                std::find(friends->Managers.begin(), friends->Managers.end(), name) != friends->Managers.end();
     };
     if (friends != nullptr) {
-        for (const std::string& name : friends->Managers) box->AddFriendTargetName(name);
         for (const std::string& name : friends->Friends) box->AddFriendTargetName(name);
+        for (const std::string& name : friends->Managers) box->AddFriendTargetName(name);
     }
     for (int32_t seat = 0; seat < PaiShiData->PlayerCount(); ++seat) {
         const std::string& name = PaiShiData->Players(seat).GetName();

@@ -20,6 +20,7 @@
 #include "sprites/MessageBox.h"
 #include "sprites/PopupSprites.h"
 #include "sprites/q_Impl.h"
+#include "table/ChatInformation.h"
 #include "table/LPSelectSprite.h"
 #include "table/MorvekHandCardSprite.h"
 #include "table/NGCountDownSprite.h"
@@ -28,6 +29,7 @@
 #include "table/PlayerInfoSprite.h"
 #include "table/SoundManager.h"
 #include "table/SvrReplace.h"
+#include "table/WorkBox.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/StandInSet.h"
 
@@ -118,6 +120,7 @@ protected:
         for (int32_t seat = 0; seat < 4; ++seat) {
             TtagUser user;
             user.Name = names[seat];
+            user.SoundFolder = "Common\\";
             table->SetSeatUser(seat, user);
         }
         process = std::make_unique<TPaiRoomProcess>(nullptr, &screen, table.get(), nullptr);
@@ -830,6 +833,86 @@ TEST_F(TableScreenTest, TheServerReplaceNoticeCancelsForTheOwnSeatOnly) {
     VSvrReplace* notice = Form().ServerReplace();
     notice->GetCancelButton()->OnClick(notice->GetCancelButton());
     EXPECT_EQ(commands.calls, Calls{"SendServerReplace|101|0|0"});
+}
+
+TEST_F(TableScreenTest, ChatHistoryOnceThenTheSeparatorAndTheTargetsInTheirGroups) {
+    TChatList chats;
+    chats.Add("ann", "", "old line", 0, false);
+    TFriendList friends;
+    friends.Friends = {"bob", "pal"};
+    TUserList room;
+    for (const char* name : {"me", "bob", "zed"}) {
+        TtagUser user;
+        user.Name = name;
+        room.AddOrUpdate(user, false);
+    }
+    friends.Online = &room;
+    table->SetChatList(&chats);
+    table->SetFriendList(&friends);
+    process = std::make_unique<TPaiRoomProcess>(nullptr, &screen, table.get(), nullptr);
+    process->SetDocInterface(&commands);
+    process->Start();
+    VChatInformation* chat = Form().WorkBox()->ChatView;
+    VDocument& memo = chat->Memo->Document;
+    const int32_t lines = memo.GetParagraphCount();
+    EXPECT_EQ(lines, 2);  // the stored line, then the separator
+    process->ShowChatHistory();
+    EXPECT_EQ(memo.GetParagraphCount(), lines);
+
+    Calls names;
+    for (const auto& [name, colour] : chat->TargetNames()) names.push_back(name);
+    EXPECT_EQ(names, (Calls{"me", "bob", "pal", "ann", "cid", "zed", "<所有人>"}));
+    process.reset();
+}
+
+TEST_F(TableScreenTest, TheKeywordVoiceOfASeatedSenderAtMostOncePerMinute) {
+    TPaiRoomProcess::LastKeywordVoiceTick() = 0;
+    auto voices = [&] {
+        int32_t n = 0;
+        for (const auto& call : brinkel.Calls) n += call.Path.find("XianHua") != std::string::npos;
+        return n;
+    };
+    process->PlayView()->ChatLine("ann", "", "first", 0, false);  // shows the history instead
+    process->PlayView()->ChatLine("ann", "", "add VX me", 0, false);
+    EXPECT_EQ(voices(), 1);
+    process->PlayView()->ChatLine("ann", "", "vx again", 0, false);
+    EXPECT_EQ(voices(), 1);
+    clock.Advance(60001);
+    process->PlayView()->ChatLine("stranger", "", "vx", 0, false);  // not seated
+    process->PlayView()->ChatLine("ann", "ann", "vx", 0, false);    // to oneself
+    process->PlayView()->ChatLine("ann", "", "vx", 1, false);       // another kind
+    EXPECT_EQ(voices(), 1);
+    process->PlayView()->ChatLine("ann", "bob", "vx", 0, false);
+    EXPECT_EQ(voices(), 2);
+}
+
+TEST_F(TableScreenTest, ASingleCardPlaysItsVoiceAndMoneyWithoutWinnerFliesNoCoins) {
+    process->ShowPlayedCards(1, {7});
+    Run(100, 10);
+    bool single = false;
+    for (const auto& call : brinkel.Calls) {
+        std::string path = call.Path;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        single = single || path.find("/1/1.") != std::string::npos;
+    }
+    EXPECT_TRUE(single);
+    Run(3000, 50);
+
+    table->SetHallValue(0);
+    AbstractSprite* background = Form().Background();
+    const int32_t children = background->GetChildren().Count();
+    process->ShowMoneyChanges({{1, -300}, {3, 0}});
+    Run(320, 10);
+    EXPECT_EQ(background->GetChildren().Count(), children);
+    // The numbers fade in for 200 ms, hold 2000 and fade out in 1000, then go.
+    VRoomPlayerInfoSprite* panel = Form().SeatPanel(1);
+    auto* number = dynamic_cast<VShowHideSprite*>(panel->GetChildren().GetItem(panel->GetChildren().Count() - 1));
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->GetVisible());
+    const std::weak_ptr<void> life = number->Alive();
+    Run(3000, 50);
+    EXPECT_TRUE(life.expired() || number->GetReleased());
+    EXPECT_EQ(commands.locks, 0);
 }
 
 }  // namespace
