@@ -409,6 +409,8 @@ void TPaiRoomProcess::ShowChatLine(const std::string& sender, const std::string&
         if (VWorkBox* box = WorkBox()) box->AddChatLine(sender, receiver, text, kind);
         PlayChatKeywordVoice(sender, receiver, text, kind);
         missionChatLines_.push_back(pairoom::MissionChatLine(sender, receiver, text, kind));
+        if (MissionPanel != nullptr && MissionPanel->GetVisible())
+            if (VMemoSprite* hint = MissionPanel->GetHint()) hint->AddLine(missionChatLines_.back());
     } else {
         ShowChatHistory();
     }
@@ -1265,17 +1267,22 @@ void TPaiRoomProcess::VHoverAreaSprite::MouseLeave() {
 void TPaiRoomProcess::ShowAchievement(int32_t seat, int32_t value, bool grew) {
     if (!Form) return;
     TActionPtr head = Pause(1);
-    TAction* last = nullptr;
+    // The areas empty together; the main action ends with the last of them.
+    std::vector<TActionPtr> clears;
     for (int32_t p = 0; p < 4; ++p) {
         if (!Form->DunAreaHasCards(p)) continue;
         TActionPtr clear = Pause(1000);
         ActionThen(*clear, Step([this, p] {
             if (VHandCardSprite* area = Form->DunArea(p)) area->Clear();
         }));
-        last = clear.get();
-        head->AddListener(std::move(clear));
+        clears.push_back(std::move(clear));
     }
-    (void)last;
+    for (size_t i = 0; i < clears.size(); ++i) {
+        if (i + 1 < clears.size())
+            head->AddListener(std::move(clears[i]));
+        else
+            ActionThen(*head, std::move(clears[i]));
+    }
     if (scoreStarted_) SetSideAction(Form->ScoreBoard()->AnimateSeatScore(Position(seat), value));
     RunAction(std::move(head));
     if (grew && IsSoundAllowed())
@@ -1506,7 +1513,6 @@ TActionPtr TPaiRoomProcess::ShowCoins(const TXiaYuDataArray& changes) {
             coin->SetPosition(SoundRandom(10) * sx, SoundRandom(10) * sy);
             holder->AddChild(std::move(coin));
         }
-        coinHolders_.push_back(holder.get());
         flights->AddListener(MakeAction<TMoveAction>(background, std::move(holder), kCoinOrigins[p].X,
                                                      kCoinOrigins[p].Y, kCoinOrigins[target].X, kCoinOrigins[target].Y,
                                                      800, true));

@@ -390,7 +390,6 @@ private:
     AbstractSprite* markedShow_ = nullptr;
     AbstractSprite* markedOnTable_ = nullptr;
     std::weak_ptr<void> markedOnTableLife_;
-    std::vector<AbstractSprite*> coinHolders_;
     VContinuePlaySprite* continueButton_ = nullptr;
     bool scoreStarted_ = false;
     bool replayPaused_ = false;

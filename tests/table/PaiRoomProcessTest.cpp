@@ -22,6 +22,7 @@
 #include "sprites/q_Impl.h"
 #include "table/ChatInformation.h"
 #include "table/LPSelectSprite.h"
+#include "table/LeadTask.h"
 #include "table/MorvekHandCardSprite.h"
 #include "table/NGCountDownSprite.h"
 #include "table/PaiRoomForm.h"
@@ -913,6 +914,45 @@ TEST_F(TableScreenTest, ASingleCardPlaysItsVoiceAndMoneyWithoutWinnerFliesNoCoin
     Run(3000, 50);
     EXPECT_TRUE(life.expired() || number->GetReleased());
     EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(TableScreenTest, TheMissionButtonAndPanelAreMadeOnceAndFollowTheMission) {
+    TNewPlayerMissionData mission;
+    mission.State = TNewPlayerMissionData::StateAccepted;
+    mission.CurrentTask.Condition = "win";
+    mission.CurrentTask.Progress = "0/1";
+    mission.CurrentTask.PrizeText = "coins";
+    mission.CurrentTask.Remaining = 60000;
+    mission.CurrentTask.Stamp = clock.TickCount();
+    table->SetMissionData(&mission);
+    process->ShowMissionPanel();
+    VLeadTask_BtnEvolve* button = process->GetMissionButton();
+    VLeadTask_Evolve* panel = process->GetMissionPanel();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(button->GetLeft(), 2);
+    EXPECT_EQ(button->GetTop(), 397);
+    EXPECT_EQ(panel->GetLeft(), 0);
+    EXPECT_EQ(panel->GetTop(), 481);
+    process->ShowMissionPanel();
+    EXPECT_EQ(process->GetMissionButton(), button);
+
+    button->OnMouseEnter(button);
+    button->OnClick(button);
+    button->OnMouseLeave(button);
+    EXPECT_EQ(commands.calls, (Calls{"ChangeCursor|1", "ChangeCursor|0"}));
+    EXPECT_TRUE(Played("button2"));
+    EXPECT_TRUE(Played("tpkuang"));
+
+    brinkel.Calls.clear();
+    process->ShowMissionEvolve(clock.TickCount(), 30000, true);
+    EXPECT_TRUE(Played("getpoint"));
+    process->ShowMissionResult(false);
+    EXPECT_TRUE(Played("fall"));
+    EXPECT_FALSE(button->GetVisible());
+    EXPECT_FALSE(panel->GetVisible());
+    Run(4000, 100);
+    table->SetMissionData(nullptr);
 }
 
 }  // namespace
