@@ -1,5 +1,6 @@
 #include "lobby/InHallDoc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -412,11 +413,9 @@ void THallDocBase::Refresh() {
 }
 
 void THallDocBase::BuildRooms(int64_t count) {
-    for (int64_t number = 1; number <= count; ++number) {
-        TtagRoom room;
-        room.Name = HallRoomName(static_cast<int32_t>(number));
-        data_->Rooms.AddOrUpdate(room);
-    }
+    std::vector<TtagRoom> rooms(static_cast<size_t>(std::max<int64_t>(count, 0)));
+    for (size_t i = 0; i < rooms.size(); ++i) rooms[i].Name = HallRoomName(static_cast<int32_t>(i + 1));
+    data_->Rooms.AddOrUpdateAll(rooms);
 }
 
 void THallDocBase::BuildDefaultRooms() {

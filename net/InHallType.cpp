@@ -154,6 +154,23 @@ void TRoomList::AddOrUpdate(const TtagRoom& room) {
     Changed();
 }
 
+void TRoomList::AddOrUpdateAll(const std::vector<TtagRoom>& rooms) {
+    if (rooms.empty()) return;
+    // One look-up table for the batch: Find for each would cost the square of the rooms.
+    std::unordered_map<std::string, TRoom*> byName;
+    for (const auto& item : items_) byName.emplace(item->Room.Name, item.get());
+    for (const TtagRoom& room : rooms) {
+        const auto found = byName.find(room.Name);
+        if (found != byName.end()) {
+            found->second->Room = room;
+        } else {
+            items_.push_back(std::make_unique<TRoom>(room));
+            byName.emplace(room.Name, items_.back().get());
+        }
+    }
+    Changed();
+}
+
 void TRoomList::Clear() {
     items_.clear();
     Changed();

@@ -83,6 +83,9 @@ public:
     TNotifyChanged OnChanged;
 
     void AddOrUpdate(const TtagRoom& room);
+    // Each room as AddOrUpdate would, with one sort and one OnChanged for all: a hall page builds
+    // up to a thousand rooms at once.
+    void AddOrUpdateAll(const std::vector<TtagRoom>& rooms);
     void Clear();
     TRoom* Find(const std::string& name) const;
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }

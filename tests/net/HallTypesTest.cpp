@@ -126,6 +126,24 @@ TEST(RoomList, SortsByNameBytesAndReplacesByName) {
     EXPECT_EQ(counter.changes, 5);
 }
 
+TEST(RoomList, ManyRoomsAtOnceAreAddedOrReplacedAndSortedWithOneChange) {
+    TRoomList list;
+    ChangeCounter counter;
+    list.OnChanged = counter.Event();
+    list.AddOrUpdate({"c", true, false, 1, 2, 0});
+    list.AddOrUpdateAll({});
+    EXPECT_EQ(counter.changes, 1);
+    list.AddOrUpdateAll({{"b", false, false, 0, 0, 0},
+                         {"c", false, true, 5, 6, 0},
+                         {"a", false, false, 0, 0, 0},
+                         {"b", true, false, 7, 0, 0}});
+    EXPECT_EQ(counter.changes, 2);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Items(0).Room.Name, "a");
+    EXPECT_EQ(list.Items(1).Room, (TtagRoom{"b", true, false, 7, 0, 0}));
+    EXPECT_EQ(list.Items(2).Room, (TtagRoom{"c", false, true, 5, 6, 0}));
+}
+
 TEST(FriendList, BlacklistAndFriendsExcludeEachOtherExceptManagers) {
     TUserList online;
     online.AddOrUpdate(User("Ann"), false);
