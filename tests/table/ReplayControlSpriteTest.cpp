@@ -298,6 +298,22 @@ TEST_F(ReplayCopyTest, WithAReplayTheClipboardHoldsItsShareText) {
     EXPECT_TRUE(stillOpen);
 }
 
+TEST_F(ReplayCopyTest, TheBarMayGoWhileItsBoxShows) {
+    LoadedReplay replay;
+    VReplayControlSprite* bar = MakeBar();
+    bar->ClipboardWindow = &h.main;
+    const std::weak_ptr<void> life = bar->Alive();
+    // The playback ends while the box is open: whoever owns the bar frees it inside the box's loop.
+    h.Then([&] { res.GetEngine()->GetSprites().Remove(bar); });
+    h.Then([&] { h.clock.Advance(3000); });
+    h.Start();
+    ClickAt(bar->GetCopyButton());
+    EXPECT_TRUE(life.expired());
+    EXPECT_EQ(ActiveMessageBox(), nullptr);
+    EXPECT_EQ(h.main.ClipboardText(), replay.Player().ExportShareText());
+    Tick(16);
+}
+
 TEST_F(ReplaySpritesTest, TheListHidesOnAnyClickAndHandsOverTheChosenName) {
     auto* list = res.GetEngine()->AddSprite(std::make_unique<VReplayListSprite>(res));
     EXPECT_EQ(list->GetBoundsRect(), (TRect{0, -20, 800, 600}));
