@@ -330,6 +330,7 @@ TEST_F(BalanceProcessTest, GradeStepsShowEachGainAndFlashOnlyAfterTheStepAboveTh
         auto* amount = dynamic_cast<VBmpNumberSprite*>(wrapper->GetContent()->GetChildren()[0]);
         ASSERT_NE(amount, nullptr);
         EXPECT_EQ(amount->GetValue(), 15);  // 95 - 80, then 10 + (100 - 95)
+        EXPECT_EQ(amount->GetClip(), p.GetGameBase().GetClips().GetClip("BlackMoneyNumber"));
         EXPECT_EQ(At(amount), (TPoint{0, 3}));
     }
     EXPECT_TRUE(ChildrenOf<VShowHideSprite>(p.GetPanel(2)).empty());  // a seat without steps
@@ -473,6 +474,74 @@ TEST_F(BalanceProcessTest, TheContinueClickFinishesOnceAndTheScreenCanGoMidCount
     RunTo(12000);
     EXPECT_EQ(finish_.Finished, 1);
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"Photo", "stop", "Money 1318"}));
+}
+
+// The owner frees the settlement when it finishes.
+struct FreeingOwner {
+    std::unique_ptr<TBalanceProcess>* Process;
+    void Finish(TProcessCtrl*) { Process->reset(); }
+};
+
+TEST_F(BalanceProcessTest, TheScreenCanGoAtAnyStageAndFromItsOwnFinish) {
+    // During an experience fade, the grade-rise flash, and with the continue button shown.
+    for (int64_t at : {3500, 8500, 13700}) {
+        SCOPED_TRACE(at);
+        now_ = 0;
+        Open();
+        RunTo(at);
+        process_.reset();
+        RunTo(at + 100);
+    }
+    // The continue button presses itself at once, and the finish frees the whole settlement.
+    table_->ContinueTimeout = 0;
+    now_ = 0;
+    Open();
+    FreeingOwner owner{&process_};
+    process_->SetOnFinish(TProcessFinishEvent::Of<&FreeingOwner::Finish>(&owner));
+    RunTo(13700);
+    EXPECT_EQ(process_, nullptr);
+}
+
+TEST_F(BalanceProcessTest, OutOfRangeNumbersAndNamesRunTheWholeSettlement) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+    table_->SetHallValue(kIntMin);
+    table_->ContinueTimeout = kIntMin;
+    revenue_ = kMin;
+    table_->SetOwnTeamScore(kIntMin);
+    table_->SetOtherTeamScore(kIntMax);
+    const std::string markup = "{\\c=red}<b>right</b>";
+    Seats({{"own", kMin, kMax, {1, 100, 50, {}}, {{kIntMax, kIntMin, kIntMax, {}}, {kIntMin, 0, 0, {}}}},
+           {markup, 0, kMin, {kIntMax, 0, kIntMin, {}}, {{kIntMax, 0, 0, {}}}},
+           {"partner", kMax, 1, {0, 0, 0, {}}, {}},
+           {"left", kMin, -1, {1, 100, 10, {}}, {}}});
+    platform::ScopedDebugOutputCapture capture;
+    TBalanceProcess& p = Open();
+    EXPECT_EQ(p.GetRevenueNumber()->GetValue(), kMin);
+    EXPECT_EQ(p.GetPanel(1)->GetNameLabel()->GetCaption(), markup);  // a plain label
+    // The gains in 64 bits: 2^31 - 1 + (100 - 50), then 0 + (-2^31 - (2^31 - 1)).
+    const auto wrappers = ChildrenOf<VShowHideSprite>(p.GetPanel(0));
+    ASSERT_EQ(wrappers.size(), 2u);
+    const int64_t gains[] = {int64_t(kIntMax) + 50, int64_t(kIntMin) - kIntMax};
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(dynamic_cast<VBmpNumberSprite*>(wrappers[i]->GetContent()->GetChildren()[0])->GetValue(), gains[i]);
+    EXPECT_EQ(p.GetLongestDuration(), 0);  // no pace without a bet
+    RunTo(12100);
+    EXPECT_EQ(p.GetNumber(0)->GetValue(), kMax);
+    EXPECT_EQ(p.GetNumber(1)->GetValue(), kMin);
+    EXPECT_EQ(p.GetPanel(0)->GetMoneyNumber()->GetValue(), -1);
+    EXPECT_EQ(p.GetPanel(1)->GetMoneyNumber()->GetValue(), kMin);
+    EXPECT_EQ(p.GetPanel(2)->GetMoneyNumber()->GetValue(), kMax);  // would overflow: kept
+    EXPECT_EQ(p.GetPanel(3)->GetMoneyNumber()->GetValue(), kMin);  // would overflow: kept
+    EXPECT_EQ(p.GetPanel(0)->GetGradeNumber()->GetValue(), kIntMin);
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"Photo", "stop", "Experience", "stop", "Advance"}));
+    // The continue button with the most negative time-out presses itself on its first frame.
+    EXPECT_EQ(finish_.Finished, 1);
+    int lines = 0;
+    for (const std::string& line : capture.Lines()) lines += line.find("settlement") != std::string::npos;
+    EXPECT_EQ(lines, 2);
 }
 
 }  // namespace
