@@ -185,6 +185,7 @@ TEST_F(PaiRoomFormTest, EveryElementStandsInItsPlaceOnItsParent) {
         if (c.Where == Parent::None) EXPECT_EQ(sprite->GetParent(), nullptr);
         EXPECT_EQ(sprite->GetEnabled(), c.Input);
     }
+    EXPECT_DOUBLE_EQ(form->DeskCards()->GetScale(), 0.75);
     // Centred on x c means c minus half the width: an odd width leans right.
     form->RemoveBeginSign();
     dynamic_cast<VQSurface*>(base.GetSurfaces().GetSurface("BeginSign"))->Pixels->SetSize(201, 80);
