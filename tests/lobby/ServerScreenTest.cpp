@@ -12,7 +12,9 @@
 #include "lobby/XinShouZhiLan.h"
 #include "net/InServerType.h"
 #include "platform/DebugOutput.h"
+#include "platform/Paths.h"
 #include "platform/WindowMessages.h"
+#include "replay/ReplayServer.h"
 #include "sprites/ChatChannelChange.h"
 #include "sprites/ControlSprites.h"
 #include "sprites/GameBase.h"
@@ -22,6 +24,7 @@
 #include "table/PlayerInfoSprite.h"
 #include "table/WorkBox.h"
 #include "tests/lobby/ServerScreenHarness.h"
+#include "tests/support/TempFolder.h"
 #include "tools/HttpPeer.h"
 
 namespace morvek {
@@ -476,10 +479,26 @@ TEST_F(ServerScreenTest, TheGuidesOwnCloseFreesItOnlyAfterItsHandlerReturned) {
     h.Frame();
 }
 
-TEST_F(ServerScreenTest, StartResetsTheChatChannelAndDestroyLeavesNothingBehind) {
+TEST_F(ServerScreenTest, StartResetsTheChatChannelAndTheRecordersLinesAndDestroyLeavesNothingBehind) {
+    test::TempFolder replays;
+    {
+        platform::Paths::ScopedProgramFolder in(replays.Path());
+        LocalCfg().IsWriteReplayFile = true;
+        InitReplayServer(nullptr, [](uint32_t) {});
+        LocalCfg().IsWriteReplayFile = false;
+    }
+    ASSERT_NE(GetReplayServer(), nullptr);
+    struct FreeReplay {
+        ~FreeReplay() { FreeReplayServer(); }
+    } freeReplay;
+    TReceivedMsgsEx& recorder = GetReplayServer()->Recorder();
+    recorder.RecordMessage("[sh_UI]Bob\r1", true);
+    ASSERT_EQ(recorder.OwnUserLine(), "[sh_UI]Bob\r1");
     ChatChannel = 1;
     TServerProcess& p = Open(Servers(2), 0, 0);
     EXPECT_EQ(ChatChannel, 0);
+    EXPECT_EQ(recorder.OwnUserLine(), "");
+    EXPECT_EQ(recorder.OwnName(), "");
     EXPECT_NE(LeaveFullScreen().Get(), nullptr);
     PauseEnds();
     ASSERT_NE(p.GetGuide(), nullptr);
