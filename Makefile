@@ -15,7 +15,9 @@ deps:
 run: deps
 	$(CMAKE_CONFIGURE) -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEK_SANITIZE=
 	cmake --build build/run -j $(JOBS)
-	build/run/bin/morvek $(ARGS)
+	@# The demo's scripted servers and the client on the stand-in set; headless without a display.
+	build/run/bin/morvek_demo build/run/bin/morvek build/run/demo tools/scripts/demo \
+	  $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--headless) $(ARGS)
 
 test: deps
 	$(CMAKE_CONFIGURE) -B build/ci -DCMAKE_BUILD_TYPE=Debug -DMORVEK_SANITIZE=address,undefined

@@ -24,6 +24,7 @@
 #include "platform/Input.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "platform/ProgramArguments.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
@@ -39,9 +40,12 @@
 namespace morvek {
 namespace {
 
-std::string DemoScript(const std::string& name, int hallPort = 0) {
+std::string DemoScript(const std::string& name) {
     std::ifstream in(std::string(MORVEK_DEMO_SCRIPTS) + "/" + name, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(in), {});
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string WithHallPort(std::string text, int hallPort) {
     const std::string key = "{hall-port}";
     for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
         text.replace(at, key.size(), std::to_string(hallPort));
@@ -68,7 +72,7 @@ protected:
             dialogs.push_back(preset);
             user = "demo";
             password = "demo";
-            return true;
+            return answerDialog;
         });
         previousHandler_ = platform::SetApplicationExceptionHandler([this](std::exception_ptr error) {
             try {
@@ -80,10 +84,8 @@ protected:
             }
         });
         info.SetMachineId("0123456789abcdef0123456789abcdef");
-        hall = std::make_unique<tools::GameServer>(DemoScript("hall.script"), std::chrono::seconds(60));
-        main = std::make_unique<tools::GameServer>(DemoScript("main.script", hall->Port()), std::chrono::seconds(60));
-        LocalCfg().HostAddress = "127.0.0.1";
-        LocalCfg().HostPort = main->Port();
+        // The configured size is a mode of the display, unlike the desktop's.
+        modes.Modes = {{800, 600, 32, 60}, {820, 610, 32, 60}};
     }
     ~ChainTest() override {
         form.reset();
@@ -97,6 +99,14 @@ protected:
         SetMessageBoxHost(previousHost_);
         LocalCfg() = TLocalCfg{};
         std::filesystem::current_path(oldFolder_);
+    }
+
+    // The hall server first: the main server's list points at it.
+    void Open(const std::string& mainScript, const std::string& hallScript) {
+        hall = std::make_unique<tools::GameServer>(hallScript, std::chrono::seconds(60));
+        main = std::make_unique<tools::GameServer>(WithHallPort(mainScript, hall->Port()), std::chrono::seconds(60));
+        LocalCfg().HostAddress = "127.0.0.1";
+        LocalCfg().HostPort = main->Port();
     }
 
     TMainFormHooks Hooks() {
@@ -174,6 +184,7 @@ protected:
     std::unique_ptr<TfrmMain> form;
     platform::NullWindow* window_ = nullptr;
     std::vector<std::string> dialogs;
+    bool answerDialog = true;
     std::vector<std::string> exceptions;
     std::vector<uint32_t> sleeps;
     int32_t maxGeneric = 0;
@@ -183,6 +194,7 @@ protected:
 };
 
 TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
+    Open(DemoScript("main.script"), DemoScript("hall.script"));
     form = std::make_unique<TfrmMain>(loop, Hooks());
     platform::NullWindow& window = *window_;
     EXPECT_EQ(window.Caption(), kMainFormCaption);
@@ -253,6 +265,137 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
     EXPECT_EQ(Misses(), 0);
     // Not started by the launcher: nothing spawned at exit.
     EXPECT_TRUE(processes.Calls().empty());
+}
+
+// The logon block of a main or hall server for "demo" with one server on the hall server's port.
+const std::string kLogon =
+    "expect-prefix 0000[ch_Logon]demo{/#13/}QUILBORNTEVASKY\n"
+    "challenge 17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1\n"
+    "expect-prefix 1111[ch_Logon]demo{/#13/}\n"
+    "send 1111[sh_Logon]x{/#13/}demo{/#13/}5{/#13/}-6{/#13/}hi\n";
+const std::string kMainBlock =
+    kLogon +
+    "send 1111[sh_SI]One{/#13/}127.0.0.1{/#13/}{hall-port}{/#13/}3{/#13/}500{/#13/}120{/#13/}"
+    "7{/#13/}9\nsend 1111[sh_Server_Finish]\nexpect-eof\n";
+const std::string kHallBlock = kLogon + "send 1111[sh_Init_Finish]\n";
+
+TEST_F(ChainTest, ACancelledLoginHidesTheFormAndCloses) {
+    answerDialog = false;
+    Open(kMainBlock, kHallBlock + "hold\n");
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    EXPECT_FALSE(window_->Visible());
+    EXPECT_EQ(form->LoginProcess(), nullptr);
+    EXPECT_EQ(form->ServerList(), nullptr);
+}
+
+TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScreenIsWrittenOnlyOnAChange) {
+    Open(kMainBlock + "---\n" + kMainBlock, kHallBlock + "hold\n");
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    platform::NullWindow& window = *window_;
+    window.SetPosition(5, 6);
+    form->ServerList()->BackClick();
+    ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
+    // The second login leaves the window where it was: the mode is applied after the first only.
+    EXPECT_EQ(window.Left(), 5);
+    EXPECT_EQ(window.Top(), 6);
+
+    // Full screen and back: written, applied; the same value again writes nothing.
+    modes.Calls.clear();
+    form->SetFullScreen(false);
+    EXPECT_TRUE(modes.Calls.empty());
+    form->SetFullScreen(true);
+    EXPECT_TRUE(LocalCfg().IsFullScreen);
+    EXPECT_TRUE(form->IsFullScreen());
+    EXPECT_TRUE(window.Borderless());
+    EXPECT_EQ(modes.Calls, (std::vector<std::string>{"Enter 820x610x32"}));
+    form->SetFullScreen(false);
+    EXPECT_FALSE(LocalCfg().IsFullScreen);
+    EXPECT_FALSE(window.Borderless());
+    EXPECT_EQ(modes.Calls.back(), "Leave");
+
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    main->Wait();
+    EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
+}
+
+TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAtExit) {
+    platform::ScopedProgramArguments args({"/p/morvek", "/p/plat/launcher", "username=demo&password=demo"});
+    Open(kMainBlock, kHallBlock + "hold\n");
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    EXPECT_TRUE(dialogs.empty());
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    form->ServerList()->BackClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    EXPECT_TRUE(dialogs.empty());
+    form.reset();
+    const auto calls = processes.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].file, "/p/plat/launcher");
+    EXPECT_EQ(calls[0].cwd, "/p/plat/");
+    ASSERT_FALSE(calls[0].args.empty());
+    // The password stays off the command line: only the hand-off block's name goes there.
+    const std::string& parameter = calls[0].args.back();
+    EXPECT_EQ(parameter.rfind("RondomID=", 0), 0u) << parameter;
+    EXPECT_EQ(parameter.size(), std::string("RondomID=").size() + 10) << parameter;
+    for (const std::string& arg : calls[0].args) EXPECT_EQ(arg.find("demo"), std::string::npos) << arg;
+    // Nobody read the block: the form waited the whole 20 s in its polls.
+    uint32_t waited = 0;
+    for (uint32_t ms : sleeps) waited += ms;
+    EXPECT_GE(waited, 20000u);
+}
+
+TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOnTheFreshList) {
+    Open(kMainBlock + "---\n" + kMainBlock + "---\n" + kMainBlock + "---\n" + kMainBlock,
+         kHallBlock + "close\n---\n" + kHallBlock + "send 0000[sh_NotEnough_Money]poor\nhold\n");
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    form->ServerList()->ChooseServer("One");
+    // The hall server closes: type 3, the login again.
+    ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
+    EXPECT_EQ(form->Hall(), nullptr);
+    form->ServerList()->ChooseServer("One");
+    // Short of money: its notice, the refreshed list, on which the bank action runs once; the bank
+    // ends that list with a refresh of its own (the main server's fourth logon, its last block).
+    ASSERT_TRUE(Drive([&] { return form->Hall() == nullptr && form->RefreshDoc() != nullptr; }));
+    EXPECT_TRUE(form->BankPending());
+    ASSERT_TRUE(Drive([&] { return !form->BankPending() && form->RefreshDoc() != nullptr; }));
+    ASSERT_TRUE(Drive([&] { return form->RefreshDoc() == nullptr && form->ServerList() != nullptr; }));
+    EXPECT_FALSE(form->BankPending());
+    // The boxes: the lost connection's, the money notice.
+    ASSERT_GE(boxes.Boxes.size(), 2u);
+    EXPECT_NE(boxes.Boxes[0].Text.find("Connection closed"), std::string::npos);
+    EXPECT_EQ(boxes.Boxes[1].Text, "poor");
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    main->Wait();
+    hall->Wait();
+    EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+}
+
+TEST_F(ChainTest, ClosingDuringAGameAtATableSendsTheForcedCloseAndWaitsBeforeFreeing) {
+    Open(kMainBlock, kHallBlock +
+                         "send 0000[sh_Qiju_Join_Self]101{/#13/}demo{/#13/}0{/#13/}1\n"
+                         "send 0000[sg_Qiju_Join]101{/#13/}ann{/#13/}1{/#13/}1\n"
+                         "send 0000[sg_Begin_Play]101{/#13/}1{/#13/}2{/#13/}3{/#13/}4\n"
+                         "await 0000[cg_Force_Close]\nhold\n");
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    form->ServerList()->ChooseServer("One");
+    ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && form->Room()->Table().Started != 0; }));
+    form->ToCloseForm();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    sleeps.clear();
+    form.reset();
+    ASSERT_FALSE(sleeps.empty());
+    EXPECT_EQ(sleeps[0], kForceCloseWaitMs);
+    hall->Wait();
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
 }
 
 }  // namespace
