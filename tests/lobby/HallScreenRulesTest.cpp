@@ -166,6 +166,10 @@ TEST(HallScreenRulesTest, RollingNeverCutsADoubleByteCharacter) {
     EXPECT_EQ(RollFrame(text, 25, 24).Text, text.substr(0, 23));
     // A window from byte 2 starts on a second byte: it starts one later.
     EXPECT_EQ(RollFrame(text, 25, 27).Text, text.substr(3, 24));
+    // A lone first byte at the very end counts as one byte of its own.
+    const std::string cut = std::string(30, 'x') + "\xB9";
+    EXPECT_EQ(RollFrame(cut, 25, 30).Text, std::string(25, 'x'));
+    EXPECT_EQ(RollFrame(cut, 25, 31).Text, std::string(24, 'x') + "\xB9");
     // A window ending inside a character ends before it.
     EXPECT_EQ(RollFrame(text, 25, 26).Text, text.substr(1, 24));
 }

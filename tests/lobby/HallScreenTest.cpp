@@ -487,6 +487,10 @@ TEST_F(HallScreenTest, GuildButtonsFollowMembershipAndTheLeaguePanelToggles) {
     panel->GetList()->GetItem(0, row);
     EXPECT_EQ(row, LeagueRow("ann", "Cards", "S1"));
     EXPECT_EQ(Absolute(*panel->GetSearchButton()).Left, 225 + 234);
+    EXPECT_EQ(Absolute(*panel->GetList()).Left, 225 + 18);
+    EXPECT_EQ(Absolute(*panel->GetList()).Top, 270 + 38);
+    EXPECT_EQ(Absolute(*panel->GetScrollBar()).Left, 225 + 295);
+    EXPECT_EQ(panel->GetList()->GetFontColor(), 0xFFFFFFFFu);
     EXPECT_EQ(Absolute(*panel->GetCloseButton()).Top, 270 + 11);
     // Shown: the button hides it; hidden: it asks again.
     process->GetLeaguerButton()->Click();
