@@ -637,6 +637,21 @@ TEST_F(HallDocTest, EachEndingSetsItsTypeOnceWithItsBox) {
     }
 }
 
+TEST_F(HallDocTest, ASecondLossInsideTheLossBoxShowsNoSecondBoxAndEndsOnce) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    boxes.During = [&] {
+        boxes.During = nullptr;
+        doc->Error(doc->Manager()->GetComm(), "again");
+        loop.ProcessMessages();
+    };
+    doc->Error(doc->Manager()->GetComm(), "gone");
+    Drain();
+    EXPECT_EQ(boxes.Texts(), Calls{"gone"});
+    EXPECT_EQ(doc->ExitType(), HallConnectionLost);
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(HallDocTest, ALeaveAnsweredCancelKeepsTheHall) {
     tools::GameServer server(Script("hall-logon.script"));
     LogOn(server);
