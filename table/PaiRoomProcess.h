@@ -160,6 +160,7 @@ public:
     }
     VContinuePlaySprite* ContinueButton() const { return continueButton_; }
     VLeadTask_BtnEvolve* GetMissionButton() const { return MissionButton; }
+    VReplayControlSprite* GetReplayControls() const { return ReplayControls; }
     VLeadTask_Evolve* GetMissionPanel() const { return MissionPanel; }
     TBalanceProcess* GetBalanceProcess() const { return BalanceProcess.get(); }
     VStrMotiveFrame* GetNetSpeedSign() const { return NetSpeedSign; }

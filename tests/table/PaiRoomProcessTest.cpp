@@ -7,15 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LocalCfg.h"
 #include "foundation/Q_Types.h"
 #include "net/Dispatcher.h"
 #include "platform/FakeClock.h"
 #include "platform/HiddenWindow.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
+#include "replay/ReplayFile.h"
+#include "replay/ReplayServer.h"
 #include "sprites/Animations.h"
+#include "sprites/MMTimer.h"
 #include "sprites/MemoSprite.h"
 #include "sprites/MessageBox.h"
 #include "sprites/PopupSprites.h"
@@ -28,11 +33,13 @@
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "table/PlayerInfoSprite.h"
+#include "table/ReplayControlSprite.h"
 #include "table/SoundManager.h"
 #include "table/SvrReplace.h"
 #include "table/WorkBox.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/StandInSet.h"
+#include "tests/support/TempFolder.h"
 
 namespace morvek {
 namespace {
@@ -953,6 +960,65 @@ TEST_F(TableScreenTest, TheMissionButtonAndPanelAreMadeOnceAndFollowTheMission) 
     EXPECT_FALSE(panel->GetVisible());
     Run(4000, 100);
     table->SetMissionData(nullptr);
+}
+
+TEST_F(TableScreenTest, AReplayBeingPlayedShowsItsBarTakesItsTableValuesAndHoldsItsCountdowns) {
+    class NoTimer final : public TAbstractTimer {};
+    test::TempFolder folder;
+    {
+        // The replay file lies in a program folder of its own; the game is read in at once.
+        platform::Paths::ScopedProgramFolder program{folder.Path()};
+        TReplayRecord r;
+        r.GameCode = kReplayGameCode;
+        r.FormatVersion = kReplayFormatVersion;
+        r.IdPart1 = "A";
+        r.IdPart2 = "B";
+        r.IdPart3 = "C";
+        r.IdPart5 = "E";
+        r.TableValue = 100;
+        r.RecorderName = "alice";
+        r.SeatCount = 4;
+        TReplayWriteFile file(kReplayGameCode, folder.Path() + kReplayFileName, 5, 0, [](uint32_t) {});
+        ASSERT_TRUE(file.AddEntry("2013-05-07 08:09:00 Received: [sg_A]1\r\n", r));
+        LocalCfg().IsWriteReplayFile = true;
+        InitReplayServer(std::make_unique<NoTimer>(), [](uint32_t) {});
+        LocalCfg().IsWriteReplayFile = false;
+        ASSERT_TRUE(GetReplayServer()->Player().LoadById("B"));
+        GetReplayServer()->Player().SetMessageSink([](const std::string&) {});
+        GetReplayServer()->Player().Play();
+        ASSERT_EQ(GetReplayServer()->Player().GetState(), TReplayReadFile::kPlaying)
+            << GetReplayServer()->Player().HasMessages();
+    }
+    struct FreeReplay {
+        ~FreeReplay() { FreeReplayServer(); }
+    } freeReplay;
+    process = std::make_unique<TPaiRoomProcess>(nullptr, &screen, table.get(), nullptr);
+    process->SetDocInterface(&commands);
+    process->Start();
+    VReplayControlSprite* bar = process->GetReplayControls();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetLeft(), 0);
+    EXPECT_EQ(bar->GetTop(), 0);
+    EXPECT_EQ(table->QijuId, "A_B_C_alice_E");
+    EXPECT_EQ(table->HallText, "A");
+    EXPECT_EQ(table->HallValue, 100);
+    // No flash while the replay plays.
+    window.LoseFocus();
+    process->PlayView()->ChatLine("ann", "me", "psst", 0, false);
+    EXPECT_EQ(window.FlashCount(), 0);
+
+    // Paused by the bar, the countdowns stand still, except while an action holds the replay.
+    process->PlayView()->Countdown(0, 15000, clock.TickCount(), false);
+    bar->GetPauseButton()->OnClick(bar->GetPauseButton());
+    Run(3000, 100);
+    EXPECT_EQ(Form().Countdown(0)->GetCountDown()->GetValue(), 15);
+    process->RunAction(process->Pause(2000));
+    Run(2100, 100);
+    const int32_t held = Form().Countdown(0)->GetCountDown()->GetValue();
+    EXPECT_LT(held, 15);
+    Run(2000, 100);
+    EXPECT_EQ(Form().Countdown(0)->GetCountDown()->GetValue(), held);
+    process.reset();
 }
 
 }  // namespace
