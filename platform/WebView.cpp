@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "platform/Window.h"
+#include "platform/WpeWebView.h"
+
 namespace morvek::platform {
 
 namespace {
@@ -19,6 +22,8 @@ std::atomic<IWebRuntime*> overrideRuntime{nullptr};
 
 IWebRuntime& WebRuntime() {
     if (IWebRuntime* runtime = overrideRuntime.load()) return *runtime;
+    // The engine serves real windows; headless runs and tests on the null backend show no pages.
+    if (WpeBuiltIn() && CurrentWindowBackend() == WindowBackend::Sdl) return WpeWebRuntime();
     static NoWebRuntime none;
     return none;
 }

@@ -58,7 +58,8 @@ public:
     virtual std::unique_ptr<IWebView> CreateView(int width, int height) = 0;
 };
 
-// The process-wide runtime: the built-in engine or, without one, a runtime that is never available.
+// The process-wide runtime: the built-in engine while windows are real (the SDL backend) or, without
+// one or on the null backend, a runtime that is never available.
 IWebRuntime& WebRuntime();
 // Tests and later layers install another runtime (null: back to the built-in one); returns the
 // previous override.

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/WebView.h"
+
+namespace morvek::platform {
+
+// True when the build found the embedded engine's libraries.
+bool WpeBuiltIn();
+
+// The embedded engine: one browser thread owns every engine call; requests reach it through its
+// main context and events come back as messages to each view's hidden window on the loop that made
+// the view. Without the engine in the build it is never available.
+IWebRuntime& WpeWebRuntime();
+
+}  // namespace morvek::platform

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/MessageLoop.h"
+#include "platform/Paths.h"
+#include "platform/WpeWebView.h"
+#include "tests/support/TempFolder.h"
+
+namespace morvek::platform {
+namespace {
+
+// A red box at the top-left and a link to a client command below it.
+constexpr char kPage[] =
+    "<html><head><title>WpeTest</title><style>"
+    "body{margin:0;background:#ffffff}"
+    "#box{position:absolute;left:0;top:0;width:100px;height:50px;background:#c03030}"
+    "#go{position:absolute;left:0;top:100px;width:200px;height:50px;display:block;background:#3030c0}"
+    "</style></head><body><div id=\"box\"></div><a id=\"go\" href=\"command:foo\">go</a></body></html>";
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+// The engine itself: a page from the program folder drawn into our rows, a click on a command
+// link and a script's navigation caught, and a missing file's error. The loop waits on the engine's
+// messages, as the client's loop does.
+TEST(WpeWebViewTest, APageDrawsTakesClicksRunsScriptsAndReportsAMissingFile) {
+    test::TempFolder folder;
+    Paths::ScopedProgramFolder programFolder{folder.Path()};
+    folder.Write("page.html", kPage);
+    MessageLoop loop;
+    IWebRuntime& runtime = WpeWebRuntime();
+    ASSERT_TRUE(runtime.Available());
+    ASSERT_TRUE(runtime.Start(folder.Path() + "Cache/"));
+    std::unique_ptr<IWebView> view = runtime.CreateView(kWidth, kHeight);
+    ASSERT_NE(view, nullptr);
+
+    std::vector<std::string> commands;
+    std::vector<std::pair<int, std::string>> failures;
+    int finished = 0;
+    int frames = 0;
+    WebViewEvents events;
+    events.commandAddress = [&](const std::string& address) { commands.push_back(address); };
+    events.loadFinished = [&] { ++finished; };
+    events.loadFailed = [&](int code, const std::string& text) { failures.emplace_back(code, text); };
+    events.frameReady = [&] { ++frames; };
+    view->SetEvents(std::move(events));
+    view->Show();
+    view->Load("file://" + folder.Path() + "page.html");
+
+    std::vector<uint32_t> rows(size_t(kWidth) * kHeight, 0);
+    const auto pixel = [&](int x, int y) { return rows[size_t(y) * kWidth + x]; };
+    // Each copy lets the engine draw its next frame.
+    loop.RunModal([&] {
+        return frames > 0 && view->CopyFrame(rows.data(), kWidth, kWidth, kHeight) && pixel(10, 10) == 0xFFC03030u &&
+               pixel(150, 140) == 0xFF3030C0u;
+    });
+    EXPECT_EQ(pixel(300, 250), 0xFFFFFFFFu);
+    loop.RunModal([&] { return finished > 0; });
+
+    view->PointerMove(50, 120);
+    view->PointerButton(50, 120, 1, true);
+    view->PointerButton(50, 120, 1, false);
+    loop.RunModal([&] { return !commands.empty(); });
+    EXPECT_EQ(commands, std::vector<std::string>{"command:foo"});
+
+    view->RunScript("window.location.href='COMMAND:title,' + document.title;");
+    loop.RunModal([&] { return commands.size() >= 2; });
+    EXPECT_EQ(commands[1], "command:title,WpeTest");
+    EXPECT_TRUE(failures.empty());  // cancelled commands are no errors
+
+    view->Load("file://" + folder.Path() + "missing.html");
+    loop.RunModal([&] { return !failures.empty(); });
+    EXPECT_NE(failures[0].second.find("missing.html"), std::string::npos) << failures[0].second;
+    view.reset();
+    loop.ProcessMessages();
+}
+
+}  // namespace
+}  // namespace morvek::platform
