@@ -60,40 +60,52 @@ void InstallCrashDialogs() {
 class TUnits {
 public:
     TUnits() {
-        InstallDebugWriteLog();
-        InitLocalCfg();
-        localCfg_ = true;
-        InitGamePublic();  // reads the loader settings first
-        gamePublic_ = true;
-        CpuFlags();
-        InstallExceptionReport();
-        InstallCrashDialogs();
-        InstallMessageBoxDisplay();
-        InstallLoginDialog();
-        LoadReplayShareList();
-        if (LocalCfg().IsWriteReplayFile) {
-            InitReplayServer();
-            replayServer_ = true;
+        // What a failing step leaves half made is finalised too (its flag is set before it runs).
+        try {
+            InstallDebugWriteLog();
+            localCfg_ = true;
+            InitLocalCfg();
+            gamePublic_ = true;
+            InitGamePublic();  // reads the loader settings first
+            CpuFlags();
+            exceptionReport_ = true;
+            InstallExceptionReport();
+            InstallCrashDialogs();
+            InstallMessageBoxDisplay();
+            InstallLoginDialog();
+            LoadReplayShareList();
+            if (LocalCfg().IsWriteReplayFile) {
+                replayServer_ = true;
+                InitReplayServer();
+            }
+            soundConfig_ = true;
+            LoadSoundConfig();
+        } catch (...) {
+            Finalise();
+            throw;
         }
-        LoadSoundConfig();
-        soundConfig_ = true;
     }
-    ~TUnits() {
-        if (soundConfig_) FreeSoundConfig();
-        if (replayServer_) FreeReplayServer();
-        SetDefaultMessageDisplay(nullptr);
-        SetCrashDialogs({});
-        RemoveExceptionReport();
-        if (gamePublic_) FreeGamePublic();  // and the loader settings
-        if (localCfg_) FreeLocalCfg();
-        RemoveDebugWriteLog();
-    }
+    ~TUnits() { Finalise(); }
     TUnits(const TUnits&) = delete;
     TUnits& operator=(const TUnits&) = delete;
 
 private:
+    void Finalise() {
+        if (soundConfig_) FreeSoundConfig();
+        if (replayServer_) FreeReplayServer();
+        SetLoginDialog({});
+        SetDefaultMessageDisplay(nullptr);
+        SetCrashDialogs({});
+        if (exceptionReport_) RemoveExceptionReport();
+        if (gamePublic_) FreeGamePublic();  // and the loader settings
+        if (localCfg_) FreeLocalCfg();
+        RemoveDebugWriteLog();
+        soundConfig_ = replayServer_ = exceptionReport_ = gamePublic_ = localCfg_ = false;
+    }
+
     bool localCfg_ = false;
     bool gamePublic_ = false;
+    bool exceptionReport_ = false;
     bool replayServer_ = false;
     bool soundConfig_ = false;
 };
@@ -215,7 +227,7 @@ int ProgramMain(TProgramOptions options) {
     }
 
     if (StartSingleInstanceAndCef(options.ProgramPath)) {
-        if (platform::Signal(kMainWindowClassName, WM_MAIN_REACTIVATE)) {
+        if (platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE)) {
             // The running client restores itself; this start shows nothing.
             FinishSingleInstance();
             return 0;
@@ -233,7 +245,7 @@ int ProgramMain(TProgramOptions options) {
             hooks.WindowCreated = [&, created = hooks.WindowCreated](TfrmMain& form) {
                 const platform::WindowHandle handle = form.Handle();
                 try {
-                    listener = platform::Listen(kMainWindowClassName, [&loop, handle](uint32_t message) {
+                    listener = platform::Listen(options.WindowClassName, [&loop, handle](uint32_t message) {
                         if (message == WM_MAIN_REACTIVATE) loop.PostMessage(handle, WM_MAIN_REACTIVATE, 0, 0);
                     });
                 } catch (const std::exception& e) {

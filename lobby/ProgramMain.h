@@ -58,6 +58,8 @@ std::vector<std::string> CommandLineToArguments(int argc, const char* const* arg
 struct TProgramOptions {
     bool Headless = false;
     std::string ProgramPath;  // the running program file when empty
+    // The name a second start finds the running client by (tests give their own).
+    std::string WindowClassName = kMainWindowClassName;
     TMainFormHooks Form;
     // Called with the form once it exists (tests close it or look at it); the loop runs after.
     std::function<void(TfrmMain&)> FormCreated;

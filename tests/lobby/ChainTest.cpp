@@ -98,6 +98,8 @@ protected:
         SetLoginDialog(previousDialog_);
         SetMessageBoxHost(previousHost_);
         LocalCfg() = TLocalCfg{};
+        GamePublic().ScreenWidth = TGamePublic{}.ScreenWidth;
+        GamePublic().ScreenHeight = TGamePublic{}.ScreenHeight;
         std::filesystem::current_path(oldFolder_);
     }
 

@@ -2,8 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "foundation/GamePublic.h"
+#include "foundation/VirtualFileSystem.h"
+#include "platform/FakeProcess.h"
+#include "platform/FakeWebView.h"
+#include "platform/InstanceSignal.h"
+#include "platform/Paths.h"
+#include "platform/ProgramArguments.h"
+#include "platform/Window.h"
+#include "tests/support/StandInSet.h"
+#include "tests/support/TempFolder.h"
 
 namespace morvek {
 namespace {
@@ -59,6 +74,81 @@ TEST(ProgramMainTest, TheCommandLineBecomesGbkArgumentsWithoutTheHeadlessOption)
     const char* plain[] = {"/p/morvek", "RondomID=abc"};
     EXPECT_EQ(CommandLineToArguments(2, plain, headless), (std::vector<std::string>{"/p/morvek", "RondomID=abc"}));
     EXPECT_FALSE(headless);
+}
+
+// A whole run of the entry, in this process on the null window: settings from a temporary program
+// folder holding the stand-in package, a fake browser runtime, the launcher's credentials (so no
+// dialog), nothing spawned, no real waits.
+class ProgramRunTest : public ::testing::Test {
+protected:
+    ProgramRunTest()
+        : programFolder_(folder.Path()), arguments_({"/p/morvek", "/p/launcher", "username=a&password=b"}) {
+        std::filesystem::copy_file(test::MountedStandInSet::Folder() + kPicturePackage,
+                                   folder.Path() + kPicturePackage);
+        previousRuntime_ = platform::SetWebRuntime(&runtime);
+        options.Headless = true;
+        options.ProgramPath = folder.Path() + "morvek-run-" + std::to_string(getpid());
+        options.Form.Sleep = [](uint32_t) {};
+        options.Form.Processes = &processes;
+        options.WindowClassName = "Morvek Test Client " + std::to_string(getpid());
+    }
+    ~ProgramRunTest() override { platform::SetWebRuntime(previousRuntime_); }
+
+    test::TempFolder folder;
+    platform::Paths::ScopedProgramFolder programFolder_;
+    platform::ScopedProgramArguments arguments_;
+    platform::FakeWebRuntime runtime;
+    platform::FakeProcess processes;
+    TProgramOptions options;
+    platform::IWebRuntime* previousRuntime_ = nullptr;
+};
+
+TEST_F(ProgramRunTest, TheClientMountsThePackageBeforeItsFormAndUnmountsItAfterTheLoop) {
+    bool mounted = false;
+    options.FormCreated = [&](TfrmMain& form) {
+        mounted = FileExistsInPackages("pic\\messagebox\\btnok.kqe");
+        EXPECT_EQ(form.Window().Caption(), kMainFormCaption);
+        form.Close();
+    };
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_TRUE(mounted);
+    EXPECT_FALSE(FileExistsInPackages("pic\\messagebox\\btnok.kqe"));
+    EXPECT_EQ(runtime.starts, (std::vector<std::string>{GetRootFolder(options.ProgramPath) + "Cache"}));
+    EXPECT_TRUE(GetRootFolder().empty());
+}
+
+TEST_F(ProgramRunTest, ASecondStartWakesTheRunningClientUnderAnyFileNameAndShowsNoWindow) {
+    // The running client, as its listener sees the second start.
+    std::mutex mutex;
+    std::vector<uint32_t> signals;
+    auto running = platform::Listen(options.WindowClassName, [&](uint32_t message) {
+        std::lock_guard lock(mutex);
+        signals.push_back(message);
+    });
+    bool formMade = false;
+    options.FormCreated = [&](TfrmMain&) { formMade = true; };
+    options.ProgramPath = folder.Path() + "another-name";
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_FALSE(formMade);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(signals, (std::vector<uint32_t>{WM_MAIN_REACTIVATE}));
+}
+
+TEST_F(ProgramRunTest, AStartUpSettingThatIsNotANumberEndsWithAMessageAndNoWindow) {
+    folder.Write("LocalCfg.vol", "[general]\r\nScreenWidth=abc\r\n");
+    bool formMade = false;
+    options.FormCreated = [&](TfrmMain&) { formMade = true; };
+    EXPECT_EQ(ProgramMain(options), kStartupErrorStatus);
+    EXPECT_FALSE(formMade);
+    // Nothing of the failed start stays: a corrected setting starts the next run.
+    folder.Write("LocalCfg.vol", "[general]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n");
+    options.FormCreated = [&](TfrmMain& form) {
+        formMade = true;
+        EXPECT_EQ(GamePublic().ScreenWidth, 1024);
+        form.Close();
+    };
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_TRUE(formMade);
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/GamePublic.h"
+#include "foundation/LocalCfg.h"
+#include "lobby/MVInHallDoc.h"
+#include "lobby/ServerProcess.h"
+#include "lobby/frmLogin.h"
+#include "lobby/frmMain.h"
+#include "platform/DisplayModes.h"
+#include "platform/FakeClock.h"
+#include "platform/FakeProcess.h"
+#include "platform/HiddenWindow.h"
+#include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
+#include "platform/SystemInfo.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/MessageBox.h"
+#include "sprites/q_Impl.h"
+#include "table/InRoomDoc.h"
+#include "table/SoundManager.h"
+#include "tests/support/RecordingBrinkel.h"
+#include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/StandInSet.h"
+#include "tools/GameServer.h"
+#include "tools/ImageEncoders.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace morvek {
+namespace {
+
+std::string DemoScript(const std::string& name, int hallPort = 0) {
+    std::ifstream in(std::string(MORVEK_DEMO_SCRIPTS) + "/" + name, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    const std::string key = "{hall-port}";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
+        text.replace(at, key.size(), std::to_string(hallPort));
+    return text;
+}
+
+// What the X server shows of a window's client area, as opaque RGB.
+struct Shot {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;
+};
+
+Shot ReadBack(platform::Window& window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    Shot shot;
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.NativeWindow()), &info)) return shot;
+    XSync(info.info.x11.display, False);
+    XImage* image = XGetImage(info.info.x11.display, info.info.x11.window, 0, 0, window.ClientWidth(),
+                              window.ClientHeight(), AllPlanes, ZPixmap);
+    if (image == nullptr) return shot;
+    shot.Width = window.ClientWidth();
+    shot.Height = window.ClientHeight();
+    for (int y = 0; y < shot.Height; ++y)
+        for (int x = 0; x < shot.Width; ++x) shot.Pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return shot;
+}
+
+void SavePng(const Shot& shot, const std::string& file) {
+    PngSpec spec;
+    spec.Width = shot.Width;
+    spec.Height = shot.Height;
+    spec.ColorType = 2;
+    for (const uint32_t pixel : shot.Pixels) {
+        spec.Rows.push_back(static_cast<uint8_t>(pixel >> 16));
+        spec.Rows.push_back(static_cast<uint8_t>(pixel >> 8));
+        spec.Rows.push_back(static_cast<uint8_t>(pixel));
+    }
+    std::ofstream(file, std::ios::binary) << EncodePng(spec);
+}
+
+// The chain of the headless test on SDL windows of a private X server: the same demo scripts, the
+// login dialog a real one, keys pushed as SDL events; each screen read back from the X server,
+// saved under artifacts/chain/ and held to the stand-in set's rule (at least 64 colours, no
+// flat fill of the whole screen).
+class ChainXvfbTest : public ::testing::Test {
+protected:
+    ChainXvfbTest() : oldFolder_(std::filesystem::current_path()) {
+        platform::SetWindowBackend(platform::WindowBackend::Sdl);
+        std::filesystem::current_path(test::MountedStandInSet::Folder());
+        std::filesystem::create_directories(kArtifacts);
+        LocalCfg() = TLocalCfg{};
+        GamePublic().ScreenWidth = 800;
+        GamePublic().ScreenHeight = 600;
+        FirstLogin() = true;
+        LoadSoundConfig();
+        previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timer, nullptr});
+        // The real dialog: shown, drawn, read back, then filled in as the player would.
+        previousDialog_ = SetLoginDialog([this](const std::string&, std::string& user, std::string& password) {
+            TfrmLogin dialog(MessageBoxHost());
+            dialog.GetWindow().Show();
+            for (int i = 0; i < 3; ++i) Frame();
+            Check("login", ReadBack(dialog.GetWindow()));
+            user = "demo";
+            password = "demo";
+            return true;
+        });
+        info.SetMachineId("0123456789abcdef0123456789abcdef");
+        modes.Modes = {{800, 600, 32, 60}};
+        hall = std::make_unique<tools::GameServer>(DemoScript("hall.script"), std::chrono::seconds(60));
+        main = std::make_unique<tools::GameServer>(DemoScript("main.script", hall->Port()), std::chrono::seconds(60));
+        LocalCfg().HostAddress = "127.0.0.1";
+        LocalCfg().HostPort = main->Port();
+    }
+    ~ChainXvfbTest() override {
+        form.reset();
+        main.reset();
+        hall.reset();
+        FreeMusicManager();
+        FreeSoundManager();
+        FreeSoundConfig();
+        SetLoginDialog(previousDialog_);
+        SetMessageBoxHost(previousHost_);
+        LocalCfg() = TLocalCfg{};
+        GamePublic().ScreenWidth = TGamePublic{}.ScreenWidth;
+        GamePublic().ScreenHeight = TGamePublic{}.ScreenHeight;
+        std::filesystem::current_path(oldFolder_);
+        platform::SetWindowBackend(platform::WindowBackend::Null);
+    }
+
+    TMainFormHooks Hooks() {
+        TMainFormHooks hooks;
+        hooks.Clock = &clock;
+        hooks.Sleep = [](uint32_t) {};
+        hooks.Processes = &processes;
+        hooks.DisplayModes = &modes;
+        hooks.Login = TLoginProcessHooks{&clock, {&clock, &info, [](uint32_t) {}}};
+        hooks.Refresh = {&clock, &info, [](uint32_t) {}};
+        hooks.Hall = {&clock, &info};
+        hooks.Screen = [this](platform::Window& window) { return std::make_unique<VQScreen>(window, clock, timer); };
+        return hooks;
+    }
+
+    void Frame() {
+        clock.Advance(40);
+        timer.FireAll();
+        if (form && form->Screen()) form->Screen()->RunFrame();
+        loop.ProcessMessages();
+    }
+
+    bool Drive(const std::function<bool()>& done, int frames = 1500) {
+        for (int i = 0; i < frames; ++i) {
+            if (done()) return true;
+            if (i % 4 == 0) {
+                bool expired = false;
+                platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
+                guard.SetTimer(1, platform::kMinTimerIntervalMs);
+                loop.RunModal([&] { return expired || done(); });
+            }
+            loop.ProcessMessages();
+            if (done() || form->Closed()) return done();
+            Frame();
+        }
+        return done();
+    }
+
+    void Check(const std::string& name, const Shot& shot) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(shot.Width, 0);
+        SavePng(shot, kArtifacts + name + ".png");
+        const std::set<uint32_t> colours(shot.Pixels.begin(), shot.Pixels.end());
+        EXPECT_GE(colours.size(), 64u);
+        shots.push_back(name);
+    }
+
+    void PushKey(SDL_Keycode key, Uint16 mod, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(form->Window().NativeWindow()));
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = mod;
+        SDL_PushEvent(&event);
+    }
+
+    const std::string kArtifacts = std::string(MORVEK_ARTIFACTS) + "/chain/";
+    std::filesystem::path oldFolder_;
+    test::MountedStandInSet set;
+    test::RecordingBrinkel brinkel;
+    test::RecordingMessageDisplay boxes;
+    platform::FakeClock clock;
+    platform::ManualMultimediaTimer timer;
+    platform::MessageLoop loop;
+    platform::FakeSystemInfo info;
+    platform::FakeProcess processes;
+    platform::RecordingDisplayModes modes;
+    std::unique_ptr<tools::GameServer> hall;
+    std::unique_ptr<tools::GameServer> main;
+    std::unique_ptr<TfrmMain> form;
+    std::vector<std::string> shots;
+    TMessageBoxHost previousHost_;
+    TLoginDialogFunction previousDialog_;
+};
+
+TEST_F(ChainXvfbTest, EveryScreenOfTheChainReachesTheXServerInColour) {
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    platform::Window& window = form->Window();
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr && form->LoginProcess() == nullptr; }));
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_EQ(window.ClientWidth(), 800);
+    Check("server-list", ReadBack(window));
+
+    form->ServerList()->ChooseServer("Demo One");
+    ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
+    // The hall server lets the hall show a moment before it seats the player.
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_EQ(form->Room(), nullptr);
+    Check("hall", ReadBack(window));
+
+    const auto played = [&](const std::string& stem) {
+        for (const std::string& path : brinkel.Played())
+            if (path.find(stem) != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && played("Bomb"); }));
+    for (int i = 0; i < 10; ++i) Frame();
+    Check("table", ReadBack(window));
+
+    ASSERT_TRUE(Drive([&] { return form->Room() == nullptr; }, 3000));
+    for (int i = 0; i < 10; ++i) Frame();
+    Check("hall-again", ReadBack(window));
+
+    // Ctrl+Shift+Alt+O as SDL events.
+    const Uint16 mod = KMOD_LCTRL | KMOD_LSHIFT | KMOD_LALT;
+    PushKey(SDLK_o, mod, true);
+    PushKey(SDLK_o, mod, false);
+    ASSERT_TRUE(Drive(
+        [&] { return form->Hall() == nullptr && form->RefreshDoc() == nullptr && form->ServerList() != nullptr; }));
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    main->Wait();
+    hall->Wait();
+    EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+    EXPECT_EQ(shots.size(), 5u);
+}
+
+}  // namespace
+}  // namespace morvek
