@@ -8,6 +8,7 @@
 #include "foundation/LocalCfg.h"
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/CPUInf.h"
+#include "lobby/FrmWebBrowser.h"
 #include "lobby/frmLogin.h"
 #include "net/DebugWriteLog.h"
 #include "net/ExceptionReport.h"
@@ -73,6 +74,7 @@ public:
             InstallCrashDialogs();
             InstallMessageBoxDisplay();
             InstallLoginDialog();
+            InstallBrowserWindow();
             LoadReplayShareList();
             if (LocalCfg().IsWriteReplayFile) {
                 replayServer_ = true;

@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CodePage.h"
 #include "platform/MessageLoop.h"
 #include "platform/Paths.h"
 #include "platform/WpeWebView.h"
 #include "tests/support/TempFolder.h"
+#include "tools/HttpPeer.h"
 
 namespace morvek::platform {
 namespace {
@@ -75,6 +77,57 @@ TEST(WpeWebViewTest, APageDrawsTakesClicksRunsScriptsAndReportsAMissingFile) {
     view->Load("file://" + folder.Path() + "missing.html");
     loop.RunModal([&] { return !failures.empty(); });
     EXPECT_NE(failures[0].second.find("missing.html"), std::string::npos) << failures[0].second;
+    view.reset();
+    loop.ProcessMessages();
+}
+
+// A page over loopback HTTP asks in the client's language, and typed text, Chinese included, reaches
+// its input.
+TEST(WpeWebViewTest, RequestsAskForChineseAndTypedTextReachesTheInput) {
+    test::TempFolder folder;
+    Paths::ScopedProgramFolder programFolder{folder.Path()};
+    tools::HttpPeer peer({tools::HttpPeer::Reply::Respond(
+        200,
+        "<html><body style=\"margin:0\"><input id=\"t\" style=\"position:absolute;left:0;top:0;width:200px;"
+        "height:40px\"></body></html>",
+        "Content-Type: text/html\r\n")});
+    MessageLoop loop;
+    IWebRuntime& runtime = WpeWebRuntime();
+    ASSERT_TRUE(runtime.Start(folder.Path() + "Cache/"));
+    std::unique_ptr<IWebView> view = runtime.CreateView(kWidth, kHeight);
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> commands;
+    int finished = 0;
+    WebViewEvents events;
+    events.commandAddress = [&](const std::string& address) { commands.push_back(address); };
+    events.loadFinished = [&] { ++finished; };
+    std::vector<uint32_t> rows(size_t(kWidth) * kHeight, 0);
+    events.frameReady = [&] { view->CopyFrame(rows.data(), kWidth, kWidth, kHeight); };
+    view->SetEvents(std::move(events));
+    view->Show();
+    view->Load(peer.Url("/page"));
+    loop.RunModal([&] { return finished > 0; });
+    ASSERT_FALSE(peer.Requests().empty());
+    EXPECT_EQ(peer.Requests()[0].Header("Accept-Language"), "zh-CN");
+
+    view->PointerMove(20, 20);
+    view->PointerButton(20, 20, 1, true);
+    view->PointerButton(20, 20, 1, false);
+    // The engine hands input to the page one event after the other as the page takes them, while a
+    // script goes at once: each state is read until it has arrived (a bounded number of times).
+    const auto readUntil = [&](const std::string& script, const std::string& expected) {
+        for (int attempt = 0; attempt < 200 && (commands.empty() || commands.back() != expected); ++attempt) {
+            const size_t seen = commands.size();
+            view->RunScript(script);
+            loop.RunModal([&] { return commands.size() > seen; });
+        }
+    };
+    readUntil("window.location.href='command:focus,' + document.activeElement.id;", "command:focus,t");
+    view->Text("ab" + GbkToUtf8("中"));
+    const std::string typed = "command:value,ab%E4%B8%AD";
+    readUntil("window.location.href='command:value,' + document.getElementById('t').value;", typed);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back(), typed);
     view.reset();
     loop.ProcessMessages();
 }
