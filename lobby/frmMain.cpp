@@ -83,6 +83,7 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks) : loop_(lo
     SetCrashCaptionSource([this] { return window_ ? window_->Caption() : std::string(kMainFormCaption); });
     GamePublic().MainForm = this;
     ApplyWindowMode();
+    activationHooked_ = true;
     InstallHandCursor();
     screen_ = hooks_.Screen(*window_);
     // The boxes and the login dialog stay above the main form.
@@ -137,6 +138,7 @@ TfrmMain::~TfrmMain() {
             platform::DebugOutput(std::string("Restoring the desktop mode failed: ") + e.what());
         }
         sleep(kRestoreModeWaitMs);
+        activationHooked_ = false;
         FreeQuietly(screenSet_);
     }
     TMessageBoxHost host = MessageBoxHost();
@@ -197,6 +199,12 @@ void TfrmMain::PostStep(uint32_t msg, const void* step) {
 }
 
 void TfrmMain::FormProcedure(platform::Message& message) {
+    // The application coming back to the front: full screen is taken again (a switch to another
+    // program may have given the desktop its mode back).
+    if (message.Msg == platform::WM_SETFOCUS && activationHooked_ && LocalCfg().IsFullScreen) {
+        ApplyWindowMode();
+        return;
+    }
     if (message.Msg == platform::WM_TIMER) {
         deferral_->Retry(message, [this](platform::Message& m) { Handle(m); });
         return;
@@ -248,9 +256,11 @@ void TfrmMain::ApplyWindowMode() {
     if (LocalCfg().IsFullScreen) {
         if (window_->Minimized()) window_->Restore();
         window_->SetBorderless(true);
+        window_->Maximize();
         if (screenSet_) screenSet_->Apply();
         window_->SetBorderless(true);
     } else {
+        window_->ShowNormal();
         if (screenSet_) screenSet_->Restore();
         if (!screenSet_ || screenSet_->NeedsChange())
             window_->SetSingleBorder();

@@ -169,6 +169,8 @@ private:
     bool closed_ = false;
     bool soundsMade_ = false;
     bool bankPending_ = false;
+    // Activation re-applies full screen from FormCreate until the display switch is freed.
+    bool activationHooked_ = false;
 };
 
 // True until the first successful login has applied the window mode again.

@@ -296,6 +296,12 @@ TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScree
     form = std::make_unique<TfrmMain>(loop, Hooks());
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
     platform::NullWindow& window = *window_;
+    // A step message naming an object that is not the current step changes nothing.
+    TServerProcess* list = form->ServerList();
+    loop.PostMessage(form->Handle(), WM_MAIN_SERVER_SELECT_DONE, 1, WM_MAIN_SERVER_SELECT_DONE);
+    loop.ProcessMessages();
+    EXPECT_EQ(form->ServerList(), list);
+    EXPECT_EQ(form->State(), TfrmMain::TChainState::ServerList);
     window.SetPosition(5, 6);
     form->ServerList()->BackClick();
     ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
@@ -311,10 +317,17 @@ TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScree
     EXPECT_TRUE(LocalCfg().IsFullScreen);
     EXPECT_TRUE(form->IsFullScreen());
     EXPECT_TRUE(window.Borderless());
+    EXPECT_TRUE(window.Maximized());
     EXPECT_EQ(modes.Calls, (std::vector<std::string>{"Enter 820x610x32"}));
+    // Back to the front after another program: full screen is taken again.
+    window.LoseFocus();
+    window.SetFocus();
+    loop.ProcessMessages();
+    EXPECT_EQ(modes.Calls.size(), 2u);
     form->SetFullScreen(false);
     EXPECT_FALSE(LocalCfg().IsFullScreen);
     EXPECT_FALSE(window.Borderless());
+    EXPECT_FALSE(window.Maximized());
     EXPECT_EQ(modes.Calls.back(), "Leave");
 
     form->ServerList()->ExitClick();
