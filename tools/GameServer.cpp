@@ -1,6 +1,8 @@
 #include "tools/GameServer.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +20,17 @@ using Step = GameServer::Step;
 struct Flag : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// A script's mistakes show when it is read, not when a client reaches them.
+bool KnownStep(const Step& step) {
+    static const char* const kOps[] = {"send",   "raw",   "batch", "expect", "expect-prefix", "expect-eof", "await",
+                                       "cipher", "split", "pause", "close",  "hold",          "challenge"};
+    if (std::find(std::begin(kOps), std::end(kOps), step.Op) == std::end(kOps)) return false;
+    if (step.Op == "pause" || step.Op == "split")
+        return !step.Arg.empty() && step.Arg.size() <= 9 &&
+               step.Arg.find_first_not_of("0123456789") == std::string::npos;
+    return true;
+}
 
 std::vector<std::vector<Step>> ParseScript(const std::string& script) {
     std::vector<std::vector<Step>> blocks(1);
@@ -37,6 +50,8 @@ std::vector<std::vector<Step>> ParseScript(const std::string& script) {
             target = &blocks.back();
         } else if (step.Op == "end" && inBatch) {
             target = &blocks.back();
+        } else if (!KnownStep(step)) {
+            throw std::invalid_argument("line " + std::to_string(number) + ": unknown step '" + line + "'");
         } else if (inBatch && step.Op != "send" && step.Op != "raw") {
             throw std::invalid_argument("line " + std::to_string(number) + ": only send and raw inside a batch");
         } else {
@@ -229,12 +244,34 @@ void GameServer::Wait() {
     if (thread_.joinable()) thread_.join();
 }
 
+bool GameServer::WaitFor(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return doneChanged_.wait_for(lock, bound, [this] { return done_; });
+}
+
+bool GameServer::Playing() const {
+    std::lock_guard lock(mutex_);
+    return connection_ != nullptr;
+}
+
+int GameServer::BlocksStarted() const {
+    std::lock_guard lock(mutex_);
+    return started_;
+}
+
 std::vector<std::string> GameServer::Flags() const {
     std::lock_guard lock(mutex_);
     return flags_;
 }
 
 void GameServer::Run() {
+    PlayBlocks();
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    doneChanged_.notify_all();
+}
+
+void GameServer::PlayBlocks() {
     for (const std::vector<Step>& block : blocks_) {
         const int fd = listener_.Accept(deadline_);
         if (fd < 0) return;
@@ -243,6 +280,7 @@ void GameServer::Run() {
             std::lock_guard lock(mutex_);
             if (stopped_) return;
             connection_ = connection;
+            ++started_;
         }
         Player player(*connection, deadline_);
         try {

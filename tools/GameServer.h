@@ -23,7 +23,8 @@ namespace morvek::tools {
 //   split <n>            the next send or raw goes out in n writes
 //   expect <flag><text>  the next client frame (its "1111" text deciphered) must be exactly this
 //   expect-prefix <p>    ... must start with this
-//   await <p>            drops client frames until one starts with this
+//   await <p>            drops client frames (still checked) until one starts with this, so
+//                        keep-alives and chat the client sends at its own times pass
 //   expect-eof           the client must close the connection next
 //   cipher <16 values>   "," separated: the key; the send and the receive state each start from a
 //                        fresh copy of it
@@ -49,7 +50,15 @@ public:
     int Port() const { return listener_.Port(); }
     // Blocks until the script has been played or the time bound has passed.
     void Wait();
+    // Waits at most `bound` for the script's end; true when it was played or the time bound of the
+    // server passed. A server still waiting for a block's connection answers false.
+    bool WaitFor(std::chrono::milliseconds bound);
     std::vector<std::string> Flags() const;
+    // Whether a block's connection is being played now.
+    bool Playing() const;
+    // How many blocks had their connection accepted, and how many the script has.
+    int BlocksStarted() const;
+    int BlockCount() const { return static_cast<int>(blocks_.size()); }
 
     struct Step {
         int Line = 0;
@@ -60,6 +69,7 @@ public:
 
 private:
     void Run();
+    void PlayBlocks();
 
     std::vector<std::vector<Step>> blocks_;
     const platform::Deadline deadline_;
@@ -68,6 +78,9 @@ private:
     std::shared_ptr<platform::TcpClient> connection_;
     std::vector<std::string> flags_;
     bool stopped_ = false;
+    bool done_ = false;
+    int started_ = 0;
+    std::condition_variable doneChanged_;
     std::thread thread_;
 };
 

@@ -8,6 +8,8 @@
 // round the scripted seats play, leaves the hall with Ctrl+Shift+Alt+O, leaves the refreshed list)
 // and prints a line for each step it reaches, saving the screen of each as a PNG under screens/.
 // Either way it prints what the scripts flagged and returns the client's status (1 for a flag).
+#include <pthread.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +20,10 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/GamePublic.h"
@@ -193,23 +198,70 @@ private:
     int waited_ = 0;
 };
 
-int RunDesktop(const std::string& morvek, const std::string& folder, const std::vector<std::string>& args) {
+// A Ctrl+C or a termination of the demo ends the client too: the spawn gives it a session of its own,
+// out of the terminal's reach.
+class SignalForwarder {
+public:
+    SignalForwarder() {
+        sigemptyset(&signals_);
+        sigaddset(&signals_, SIGINT);
+        sigaddset(&signals_, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    }
+    ~SignalForwarder() {
+        if (thread_.joinable()) {
+            pthread_kill(thread_.native_handle(), SIGTERM);
+            thread_.join();
+        }
+    }
+    void Forward(pid_t child) {
+        thread_ = std::thread([this, child] {
+            int signal = 0;
+            sigwait(&signals_, &signal);
+            std::lock_guard lock(mutex_);
+            if (!childEnded_) kill(child, SIGTERM);
+        });
+    }
+    void ChildEnded() {
+        std::lock_guard lock(mutex_);
+        childEnded_ = true;
+    }
+
+private:
+    sigset_t signals_;
+    std::mutex mutex_;
+    bool childEnded_ = false;
+    std::thread thread_;
+};
+
+int RunDesktop(const std::string& morvek, const std::string& folder, const std::vector<std::string>& args,
+               SignalForwarder& forwarder) {
     // The program's folder is where it finds the picture package: it runs from the demo folder.
     const std::string program = folder + "morvek";
     std::error_code error;
     std::filesystem::remove(program, error);
     std::filesystem::create_hard_link(morvek, program, error);
     if (error) std::filesystem::copy_file(morvek, program, std::filesystem::copy_options::overwrite_existing);
-    std::vector<std::string> argv{program};
-    argv.insert(argv.end(), args.begin(), args.end());
+    // The spawn puts the program itself in front of the arguments.
     platform::HostProcess processes;
-    const pid_t pid = processes.Spawn(program, argv, folder);
+    const pid_t pid = processes.Spawn(program, args, folder);
     if (pid < 0) {
         std::cerr << "morvek_demo: cannot start " << program << "\n";
         return 2;
     }
+    forwarder.Forward(pid);
     const int status = processes.Wait(pid);
+    forwarder.ChildEnded();
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// How far a server's script got, once the client has ended: a block being played gets a moment to
+// see the end of its connection; a server waiting for a connection has none to come.
+void ReportUnplayed(const char* name, tools::GameServer& server) {
+    const bool ended = server.WaitFor(server.Playing() ? std::chrono::seconds(2) : std::chrono::seconds(0));
+    if (!ended || server.BlocksStarted() < server.BlockCount())
+        std::cout << "morvek_demo: " << name << " stopped before block " << server.BlocksStarted() + 1 << " of "
+                  << server.BlockCount() << " (the client did not come to it)" << std::endl;
 }
 
 }  // namespace
@@ -219,10 +271,12 @@ int main(int argc, char** argv) {
         std::cerr << "usage: morvek_demo <morvek> <demo folder> <scripts folder> [--headless] [arguments...]\n";
         return 2;
     }
-    const std::string morvek = argv[1];
-    std::string folder = argv[2];
+    // Absolute: the headless run changes into the demo folder before it reads the settings there.
+    const auto absolute = [](const char* path) { return std::filesystem::absolute(path).lexically_normal().string(); };
+    const std::string morvek = absolute(argv[1]);
+    std::string folder = absolute(argv[2]);
     if (folder.back() != '/') folder += '/';
-    const std::string scripts = std::string(argv[3]) + "/";
+    const std::string scripts = absolute(argv[3]) + "/";
     bool headless = false;
     std::vector<std::string> args;
     for (int i = 4; i < argc; ++i) {
@@ -232,6 +286,10 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
     }
     try {
+        // On a desktop, before the servers' threads exist: they inherit the blocked signals, only the
+        // forwarder takes them. Headless, the client is this process and a Ctrl+C ends it as usual.
+        std::optional<SignalForwarder> forwarder;
+        if (!headless) forwarder.emplace();
         tools::GameServer hall(ReadFile(scripts + "hall.script"), std::chrono::minutes(30));
         tools::GameServer main(WithHallPort(ReadFile(scripts + "main.script"), hall.Port()), std::chrono::minutes(30));
         const std::string cfg = folder + "LocalCfg.vol";
@@ -257,7 +315,9 @@ int main(int argc, char** argv) {
             FreeGamePublic();
             FreeLocalCfg();
         } else {
-            status = RunDesktop(morvek, folder, args);
+            status = RunDesktop(morvek, folder, args, *forwarder);
+            ReportUnplayed("main.script", main);
+            ReportUnplayed("hall.script", hall);
         }
         for (tools::GameServer* server : {&main, &hall}) {
             for (const std::string& flag : server->Flags()) {

@@ -114,5 +114,59 @@ TEST(GameServer, AwaitDropsWhatComesBeforeItsPrefixAndFlagsAnEndBeforeIt) {
     EXPECT_NE(server.Flags()[0].find("line 4"), std::string::npos) << server.Flags()[0];
 }
 
+// "await" passes over frames the client sends at its own times, but the frames it drops are still
+// checked.
+TEST(GameServer, AwaitStillChecksTheFramesItDrops) {
+    const struct {
+        std::vector<std::string> texts;
+        int sequenceOfLast;
+        const char* flag;
+    } cases[] = {
+        {{"0000[c_Go]now"}, 1, nullptr},
+        {{"0000[ch_Living]", "0000[ch_Chat]a\rb", "0000[c_Go]now"}, 3, nullptr},
+        {{"0000[ch_Living]", "0000[c_Go]now"}, 3, "line 2: sequence 3 where 2 was due"},
+        {{"2222[ch_Living]", "0000[c_Go]now"}, 2, "line 2: bad flag '2222'"},
+    };
+    for (const auto& c : cases) {
+        GameServer server("# the demo's hall\nawait 0000[c_Go]\nsend 0000[s_Ok]\n");
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            client.WriteAll(Frame(i + 1 == c.texts.size() ? c.sequenceOfLast : static_cast<int>(i) + 1, c.texts[i]));
+        if (c.flag == nullptr) EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), "0000[s_Ok]");
+        server.Wait();
+        const std::vector<std::string> flags = server.Flags();
+        if (c.flag == nullptr) {
+            EXPECT_TRUE(flags.empty()) << flags.front();
+        } else {
+            ASSERT_EQ(flags.size(), 1u) << c.flag;
+            EXPECT_EQ(flags[0], c.flag);
+        }
+    }
+}
+
+// Unknown steps and pauses that are no number are refused when the script is read.
+TEST(GameServer, RefusesAScriptWithAStepItCannotPlay) {
+    for (const char* script : {"send 0000[s_A]\npaus 5\n", "pause soon\n", "split\n", "batch\nexpect x\nend\n"})
+        EXPECT_THROW(GameServer{script}, std::invalid_argument) << script;
+    EXPECT_NO_THROW(GameServer{"# fine\npause 0\nsplit 3\nsend 0000[s_A]\n"});
+}
+
+// A server whose next block's connection has not come has not finished its script.
+TEST(GameServer, TellsTheBlocksStartedAndWhetherItFinished) {
+    GameServer server("send 0000[s_A]\n---\nsend 0000[s_B]\n");
+    EXPECT_EQ(server.BlockCount(), 2);
+    for (const char* expected : {"0000[s_A]", "0000[s_B]"}) {
+        EXPECT_FALSE(server.WaitFor(std::chrono::milliseconds(0)));
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+        EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), expected);
+    }
+    server.Wait();
+    EXPECT_TRUE(server.WaitFor(std::chrono::milliseconds(0)));
+    EXPECT_EQ(server.BlocksStarted(), 2);
+    EXPECT_TRUE(server.Flags().empty());
+}
+
 }  // namespace
 }  // namespace morvek::tools
