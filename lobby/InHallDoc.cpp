@@ -187,6 +187,14 @@ void THallDocBase::ResumeHall() {
     presentation_ = false;
     disposer_->Reregister();
     ReleaseView();
+    if (lostAtTable_) {
+        // Nothing to come back to: the stay ends as a lost connection, with no screen.
+        lostAtTable_ = false;
+        exitType_ = HallConnectionLost;
+        endCalled_ = false;
+        EndHall();
+        return;
+    }
     exitType_ = HallRunning;
     endCalled_ = false;
     data_->EntryText.clear();
@@ -301,9 +309,17 @@ void THallDocBase::ConnectionError(const std::string& text) {
 }
 
 void THallDocBase::HandleConnectionLost() {
-    // Once the stay has ended (a table took over, or another ending is on its way) a loss is not
-    // this hall's to report.
-    if (endCalled_) return;
+    if (endCalled_) {
+        // Another ending on its way keeps its type. A table playing on this connection cannot go
+        // on: the player is told now, and the hall ends instead of resuming when the table closes.
+        if (exitType_ != HallEnterTable || lostAtTable_) return;
+        lostAtTable_ = true;
+        manager_->SetListener(nullptr);
+        if (disconnectReported_) return;
+        disconnectReported_ = true;
+        ConnectionError(pendingError_);
+        return;
+    }
     exitType_ = HallConnectionLost;
     manager_->SetListener(nullptr);
     if (disconnectReported_) return;

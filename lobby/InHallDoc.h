@@ -259,6 +259,8 @@ private:
     std::string pendingError_;
     std::string pendingMoneyText_;
     bool disconnectReported_ = false;
+    // The connection died while a table held it: the hall ends when the table gives it back.
+    bool lostAtTable_ = false;
     bool endCalled_ = false;
     bool initFinished_ = false;
     bool presentation_ = false;

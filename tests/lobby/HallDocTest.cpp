@@ -560,6 +560,38 @@ TEST_F(HallDocTest, HandOverLocksOnceEndsAtDepthZeroAndResumesWithTheSavedState)
     EXPECT_EQ(doc->ExitType(), HallBackToMainServer);
 }
 
+TEST_F(HallDocTest, ALossWhileATableHoldsTheConnectionIsToldAtOnceAndEndsTheHallOnItsReturn) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    TDispatcher& dispatcher = *doc->Dispatcher();
+    Push("[sh_Qiju_Join_Self]r7\rbob\r2\r1");
+    Pass(platform::kMinTimerIntervalMs);
+    ASSERT_EQ(finished, 1);
+    ASSERT_EQ(doc->ExitType(), HallEnterTable);
+    doc->Disposer()->UnlockDispatch();  // the table has started
+
+    doc->Error(doc->Manager()->GetComm(), "gone");
+    doc->Disconnected(doc->Manager()->GetComm());
+    doc->Disconnected(doc->Manager()->GetComm());
+    Drain();
+    EXPECT_EQ(boxes.Texts(), Calls{"gone"});
+    EXPECT_EQ(doc->ExitType(), HallEnterTable);
+    EXPECT_EQ(finished, 1);
+
+    // The table closes: the main form resumes the hall, which ends at once without a screen.
+    doc->Disposer()->LockDispatch();
+    calls.clear();
+    doc->ResumeHall();
+    doc->Disposer()->UnlockDispatch();
+    Pass(platform::kMinTimerIntervalMs);
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(doc->ExitType(), HallConnectionLost);
+    EXPECT_FALSE(Has(calls, "view.Create"));
+    EXPECT_EQ(dispatcher.GetLockCount(), 0);
+    EXPECT_EQ(dispatcher.GetGenericLockCount(), 0);
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+}
+
 TEST_F(HallDocTest, LotteryAndQueueTexts) {
     tools::GameServer server(Script("hall-logon.script"));
     LogOn(server);
