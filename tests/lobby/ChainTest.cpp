@@ -222,6 +222,10 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
     form->ServerList()->ChooseServer("Demo One");
     ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
     EXPECT_EQ(form->ServerList(), nullptr);
+    // The hall server waits a moment before it seats the player: no lock held in the hall.
+    ASSERT_EQ(form->Room(), nullptr);
+    EXPECT_EQ(LockCount(), 0);
+    EXPECT_EQ(GenericLockCount(), 0);
 
     // The server seats the player: the table, started, the hand-over's lock given back.
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
@@ -391,6 +395,35 @@ TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOn
     hall->Wait();
     EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
     EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+}
+
+TEST_F(ChainTest, AHallEndingWithLeaveOrRemovalClosesALauncherStartedClientWithoutTheDialog) {
+    platform::ScopedProgramArguments args({"/p/morvek", "/p/plat/launcher", "username=demo&password=demo"});
+    const struct {
+        const char* Name;
+        std::string HallScript;
+        bool Leave;
+    } cases[] = {
+        {"removed by the server (type 2)", kHallBlock + "send 0000[sh_User_Leave]demo\nhold\n", false},
+        {"left by the player (type 1)", kHallBlock + "hold\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(kMainBlock, c.HallScript);
+        form = std::make_unique<TfrmMain>(loop, Hooks());
+        ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+        form->ServerList()->ChooseServer("One");
+        ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
+        if (c.Leave) form->Hall()->LeaveGame();
+        ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+        EXPECT_EQ(form->Hall(), nullptr);
+        EXPECT_TRUE(dialogs.empty());
+        form.reset();
+        main->Wait();
+        hall->Wait();
+        EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
+        EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+    }
 }
 
 TEST_F(ChainTest, ClosingDuringAGameAtATableSendsTheForcedCloseAndWaitsBeforeFreeing) {
