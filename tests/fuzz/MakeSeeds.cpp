@@ -467,6 +467,18 @@ void CursorSeeds() {
     Put("cur", "mono.cur", morvek::EncodeCur({indexed}));
 }
 
+// Command lines as the launcher, its hand-off and a headless start give them (NUL between arguments).
+void CommandLineSeeds() {
+    const auto line = [](const std::vector<std::string>& args) {
+        std::string bytes;
+        for (size_t i = 0; i < args.size(); ++i) bytes += (i == 0 ? "" : std::string(1, '\0')) + args[i];
+        return bytes;
+    };
+    Put("command_line", "launcher.bin", line({"/p/morvek", "/p/launcher", "username=demo&password=demo"}));
+    Put("command_line", "handoff.bin", line({"/p/morvek", "/p/launcher", "RondomID=abcdefghij"}));
+    Put("command_line", "headless.bin", line({"/p/morvek", "--headless", "\xE5\xBC\xA0\xF0\x9F\x98\x80"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -494,6 +506,7 @@ int main(int argc, char** argv) {
         WireSeeds();
         SsoAnswerSeeds();
         ServerListSeeds();
+        CommandLineSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;
