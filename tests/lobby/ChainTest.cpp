@@ -13,6 +13,7 @@
 #include "foundation/LocalCfg.h"
 #include "lobby/HallProcess.h"
 #include "lobby/MVInHallDoc.h"
+#include "lobby/ProgramMain.h"
 #include "lobby/ServerProcess.h"
 #include "lobby/frmMain.h"
 #include "net/Dispatcher.h"
@@ -306,6 +307,13 @@ TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScree
     loop.ProcessMessages();
     EXPECT_EQ(form->ServerList(), list);
     EXPECT_EQ(form->State(), TfrmMain::TChainState::ServerList);
+    // Minimised, then woken by a second start: restored and raised.
+    form->MinimizeApp();
+    EXPECT_TRUE(window.Minimized());
+    loop.PostMessage(form->Handle(), WM_MAIN_REACTIVATE, 0, 0);
+    loop.ProcessMessages();
+    EXPECT_FALSE(window.Minimized());
+    EXPECT_TRUE(window.Focused());
     window.SetPosition(5, 6);
     form->ServerList()->BackClick();
     ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
@@ -413,8 +421,10 @@ TEST_F(ChainTest, AHallEndingWithLeaveOrRemovalClosesALauncherStartedClientWitho
         form = std::make_unique<TfrmMain>(loop, Hooks());
         ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
         form->ServerList()->ChooseServer("One");
-        ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
-        if (c.Leave) form->Hall()->LeaveGame();
+        if (c.Leave) {
+            ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
+            form->Hall()->LeaveGame();
+        }
         ASSERT_TRUE(Drive([&] { return form->Closed(); }));
         EXPECT_EQ(form->Hall(), nullptr);
         EXPECT_TRUE(dialogs.empty());

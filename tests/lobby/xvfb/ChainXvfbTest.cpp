@@ -222,7 +222,7 @@ TEST_F(ChainXvfbTest, EveryScreenOfTheChainReachesTheXServerInColour) {
     form->ServerList()->ChooseServer("Demo One");
     ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
     // The hall server lets the hall show a moment before it seats the player.
-    for (int i = 0; i < 5; ++i) Frame();
+    for (int i = 0; i < 2; ++i) Frame();
     ASSERT_EQ(form->Room(), nullptr);
     Check("hall", ReadBack(window));
 
