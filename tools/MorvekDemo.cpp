@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -299,6 +300,9 @@ int main(int argc, char** argv) {
             platform::ProfileIni::WriteString(cfg, "general", "UserName", "demo");
         int status = 0;
         if (headless) {
+            // No desktop session, so no sound card to play on: the sound goes to SDL's dummy driver
+            // (unless the caller chose one) instead of a screen of audio errors.
+            setenv("SDL_AUDIODRIVER", "dummy", 0);
             // The client's settings and package, as the program's start-up reads them.
             platform::Paths::ScopedProgramFolder programFolder(folder);
             std::filesystem::current_path(folder);
