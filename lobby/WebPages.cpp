@@ -127,7 +127,8 @@ void OpenInBrowserWindow(const std::string& address, const std::string& userName
     if (auto hook = BrowserWindowOpener().Get()) {
         (*hook)(address, userName, digest, width, height, modal);
     } else {
-        platform::DebugOutput("WebPages: no browser window, page not shown: " + address.substr(0, 200));
+        platform::DebugOutput("WebPages: no browser window, page not shown: " +
+                              platform::ShellOpener::LoggedAddress(address));
     }
 }
 

@@ -15,4 +15,8 @@ constexpr char kOpenerPath[] = "/usr/bin/xdg-open";
 // options in disguise) is refused with one debug line. False when refused or not started.
 bool OpenHttpAddress(const std::string& gbk, Process& process = HostProcesses());
 
+// What a debug line may show of an address: its scheme and host, no user part. Path, query and
+// fragment are left out, because a signed page carries the player's sign-on key or signature there.
+std::string LoggedAddress(const std::string& address);
+
 }  // namespace morvek::platform::ShellOpener

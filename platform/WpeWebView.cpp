@@ -24,6 +24,7 @@
 #include "platform/Input.h"
 #include "platform/MessageLoop.h"
 #include "platform/Paths.h"
+#include "platform/ShellOpener.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
@@ -222,7 +223,7 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
         return TRUE;
     }
     if (!AllowedAddress(address)) {
-        DebugOutput("WpeWebView: address of a kind that is not shown: " + address.substr(0, 200));
+        DebugOutput("WpeWebView: address of a kind that is not shown: " + ShellOpener::LoggedAddress(address));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }

@@ -6,6 +6,7 @@
 #include "lobby/WebBrowserSprite.h"
 #include "lobby/WebPages.h"
 #include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
 #include "platform/FakeClock.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
@@ -217,6 +218,16 @@ TEST(BrowserWindow, ShortLoadErrorsShowTheFixedNotice) {
     EXPECT_EQ(BrowserLoadErrorText("\xD5\xC5"), notice);  // one character of two bytes
     EXPECT_EQ(BrowserLoadErrorText("ab"), "ab");
     EXPECT_EQ(BrowserLoadErrorText("Could not connect"), "Could not connect");
+}
+
+TEST(BrowserWindow, WithoutAWindowTheDebugLineLeavesTheSignedPartOut) {
+    platform::ScopedDebugOutputCapture capture;
+    const auto previous = BrowserWindowOpener().Set({});
+    OpenInBrowserWindow("http://bank/?r=1&k=SECRETKEY", "bob", "D", 800, 600, true);
+    BrowserWindowOpener().Set(previous);
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_NE(capture.Lines()[0].find("http://bank"), std::string::npos) << capture.Lines()[0];
+    EXPECT_EQ(capture.Lines()[0].find("SECRETKEY"), std::string::npos) << capture.Lines()[0];
 }
 
 TEST(WebAddress, CommandAddressesDecode) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/DebugOutput.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
 #include "platform/Json.h"
@@ -66,6 +67,29 @@ TEST(ShellOpener, OnlyHttpAddressesReachTheOpenerAsOneArgument) {
             EXPECT_EQ(calls[0].args, std::vector<std::string>{c.address});
         }
     }
+}
+
+TEST(ShellOpener, DebugLinesShowNoMoreOfAnAddressThanItsSchemeAndHost) {
+    struct Case {
+        std::string address, logged;
+    };
+    const Case cases[] = {
+        {"http://bank/?r=12&k=SECRETKEY", "http://bank..."},
+        {"https://u:pw@shop.example:8080/p/KEY#token/KEY", "https://shop.example:8080..."},
+        {"http://host", "http://host"},
+        {"file:///home/KEY", "file://..."},
+        {"javascript:alert(KEY)", "javascript:..."},
+        {"no scheme KEY", "(no scheme)"},
+        {"ftp://h\x01st/KEY", "ftp://h?st..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShellOpener::LoggedAddress(c.address), c.logged) << c.address;
+
+    // A refused address with a key in it leaves only its scheme in the debug line.
+    ScopedDebugOutputCapture capture;
+    FakeProcess process;
+    EXPECT_FALSE(ShellOpener::OpenHttpAddress("file:///x?k=SECRETKEY", process));
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_EQ(capture.Lines()[0].find("SECRETKEY"), std::string::npos) << capture.Lines()[0];
 }
 
 TEST(WebRuntime, WithoutAnEngineNothingIsAvailable) {
