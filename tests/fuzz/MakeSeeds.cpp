@@ -418,6 +418,15 @@ void SsoAnswerSeeds() {
     Put("sso_answer", "error.json", R"({"error":{"code":-1,"message":"x"},"result":null})");
 }
 
+// Online-count blocks: a fresh one with another game's line, one too old, and a foreign text.
+// Each starts with the clock's advance and this game's count (4 + 8 bytes).
+void OnlineBlockSeeds() {
+    const std::string head("\x10\x00\x00\x00\x00\x00\x00\x00\x1e\x00\x00\x00", 12);
+    Put("online_block", "fresh.bin", head + "QMR_Clipbrd=10\r\nMorvek=3\r\nX=5\r\n");
+    Put("online_block", "stale.bin", head + "QMR_Clipbrd=4294000000\r\nX=abc\r\n");
+    Put("online_block", "foreign.bin", head + "something else");
+}
+
 // Server lists with their last-login settings: a recent leave with the last server far down, an
 // unreadable leave time, and counts at the 64-bit ends.
 void ServerListSeeds() {
@@ -507,6 +516,7 @@ int main(int argc, char** argv) {
         SsoAnswerSeeds();
         ServerListSeeds();
         CommandLineSeeds();
+        OnlineBlockSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;
