@@ -41,6 +41,18 @@ TfrmWebBrowser* Keep(std::unique_ptr<TfrmWebBrowser> form) {
 
 }  // namespace
 
+// Marks a handler of the window as running; the last one to return posts a free that came meanwhile.
+struct TBrowserBusy {
+    explicit TBrowserBusy(TfrmWebBrowser& form) : Form(form) { ++Form.Busy; }
+    ~TBrowserBusy() {
+        if (--Form.Busy == 0 && Form.FreePending) {
+            Form.FreePending = false;
+            Form.Host.Loop->PostMessage(Form.Window->Handle(), kBrowserFree, 0, 0);
+        }
+    }
+    TfrmWebBrowser& Form;
+};
+
 TfrmWebBrowser::TfrmWebBrowser(const TMessageBoxHost& host, std::string address, std::string userName,
                                std::string digest, int32_t width, int32_t height, bool freeOnClose)
     : Host(Resolved(host)), Address(std::move(address)), UserName(std::move(userName)), Digest(std::move(digest)),
@@ -84,6 +96,11 @@ void TfrmWebBrowser::FormProcedure(platform::Message& message) {
             if (Browser) Browser->ParentResized();
             break;
         case kBrowserFree: {
+            // A nested loop of this window's own (its error box) may deliver the free: not yet.
+            if (Busy > 0) {
+                FreePending = true;
+                break;
+            }
             // The last thing this window does: nothing of it is touched after the erase.
             auto& windows = OwnWindows();
             const auto found =
@@ -115,6 +132,7 @@ void TfrmWebBrowser::FormShow() {
 void TfrmWebBrowser::BrowserShow(bool modal) {
     if (Shown || Closed) return;
     Shown = true;
+    const TBrowserBusy busy(*this);
     FormShow();
     if (Closed) return;  // the page failed at once
     const platform::DisplayExtent display = platform::DisplaySize();
@@ -142,6 +160,7 @@ void TfrmWebBrowser::Close() {
 }
 
 void TfrmWebBrowser::LoadError(int, const std::string& text) {
+    const TBrowserBusy busy(*this);
     MessageDisplay().ShowMessage(BrowserLoadErrorText(text), kMessageBoxCaption);
     Close();
 }

@@ -60,6 +60,11 @@ private:
     bool FreeOnClose;
     bool Closed = false;
     bool Shown = false;
+    // Handlers of this window still on the stack (its modal loop, its error box): a free that
+    // arrives meanwhile waits until the last of them has returned.
+    int Busy = 0;
+    bool FreePending = false;
+    friend struct TBrowserBusy;
     platform::Window* PopupParent = nullptr;
     std::unique_ptr<platform::Window> Window;
     std::unique_ptr<AbstractScreen> Screen;

@@ -152,6 +152,25 @@ TEST_F(BrowserWindowTest, ALoadErrorShowsItsTextOrTheNoticeThenTheWindowCloses) 
     }
 }
 
+TEST_F(BrowserWindowTest, AWindowClosedWhileItsErrorBoxShowsIsFreedOnlyAfterTheBox) {
+    for (const bool modal : {true, false}) {
+        SCOPED_TRACE(modal ? "modal" : "not modal");
+        boxes.Boxes.clear();
+        ShowBrowserWindow("http://h/", "bob", "D", 800, 600, modal);
+        // The player closes the window behind the box, and the box's own loop runs on.
+        boxes.During = [&] {
+            Only().GetWindow().RequestClose();
+            loop.ProcessMessages();
+        };
+        Then([&] { View().FireLoadFailed(39, "Could not connect"); });
+        loop.ProcessMessages();
+        boxes.During = {};
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Could not connect"});
+        EXPECT_EQ(loop.ModalDepth(), 0);
+        EXPECT_TRUE(OpenBrowserWindows().empty());
+    }
+}
+
 TEST_F(BrowserWindowTest, TheFrameIsDrawnAndPointerKeysAndTextReachThePage) {
     ShowBrowserWindow("http://h/", "bob", "D", 400, 300, false);
     loop.ProcessMessages();  // not modal: shown, and the loop goes on
