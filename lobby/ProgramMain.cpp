@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
@@ -150,6 +152,32 @@ std::string Utf8ArgumentToGbk(std::string_view utf8) {
     return result;
 }
 
+// Screens name their descriptions, pictures and sounds relative to the working folder, which a
+// launcher sets to the program's own: a start from anywhere else gets the same, for its length.
+class TProgramWorkingFolder {
+public:
+    explicit TProgramWorkingFolder(const std::string& folder) {
+        std::error_code error;
+        previous_ = std::filesystem::current_path(error);
+        if (error || folder.empty()) return;
+        std::filesystem::current_path(platform::Paths::Resolve(folder), error);
+        if (error)
+            platform::DebugOutput("The program folder cannot be the working folder: " + error.message());
+        else
+            changed_ = true;
+    }
+    ~TProgramWorkingFolder() {
+        std::error_code error;
+        if (changed_) std::filesystem::current_path(previous_, error);
+    }
+    TProgramWorkingFolder(const TProgramWorkingFolder&) = delete;
+    TProgramWorkingFolder& operator=(const TProgramWorkingFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+    bool changed_ = false;
+};
+
 }  // namespace
 
 std::vector<std::string> CommandLineToArguments(int argc, const char* const* argv, bool& headless) {
@@ -219,6 +247,7 @@ int ProgramMain(TProgramOptions options) {
     }
     platform::SetWindowBackend(options.Headless ? platform::WindowBackend::Null : platform::WindowBackend::Sdl);
     if (options.ProgramPath.empty()) options.ProgramPath = RunningProgram();
+    const TProgramWorkingFolder workingFolder(platform::Paths::ProgramFolder());
 
     std::unique_ptr<TUnits> units;
     try {

@@ -105,13 +105,19 @@ protected:
 
 TEST_F(ProgramRunTest, TheClientMountsThePackageBeforeItsFormAndUnmountsItAfterTheLoop) {
     bool mounted = false;
+    // Relative names of descriptions and sounds are the program folder's while the client runs.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::path during;
     options.FormCreated = [&](TfrmMain& form) {
+        during = std::filesystem::current_path();
         mounted = FileExistsInPackages("pic\\messagebox\\btnok.kqe");
         EXPECT_EQ(form.Window().Caption(), kMainFormCaption);
         form.Close();
     };
     EXPECT_EQ(ProgramMain(options), 0);
     EXPECT_TRUE(mounted);
+    EXPECT_TRUE(std::filesystem::equivalent(during, folder.Path()));
+    EXPECT_EQ(std::filesystem::current_path(), before);
     EXPECT_FALSE(FileExistsInPackages("pic\\messagebox\\btnok.kqe"));
     EXPECT_EQ(runtime.starts, (std::vector<std::string>{GetRootFolder(options.ProgramPath) + "Cache"}));
     EXPECT_TRUE(GetRootFolder().empty());
