@@ -315,9 +315,12 @@ void THallDocBase::HandleConnectionLost() {
         if (exitType_ != HallEnterTable || lostAtTable_) return;
         lostAtTable_ = true;
         manager_->SetListener(nullptr);
-        if (disconnectReported_) return;
-        disconnectReported_ = true;
-        ConnectionError(pendingError_);
+        const std::weak_ptr<void> alive = Alive();
+        if (!disconnectReported_) {
+            disconnectReported_ = true;
+            ConnectionError(pendingError_);
+        }
+        if (!alive.expired() && onLostAtTable_) onLostAtTable_(this);
         return;
     }
     exitType_ = HallConnectionLost;

@@ -97,6 +97,9 @@ public:
     // Entering and re-entering the hall: the handlers taken back, a fresh screen given the saved
     // state, the connection's listener attached last.
     virtual void ResumeHall();
+    // Called once when the connection dies while a table holds it, after the player was told: the
+    // table cannot go on, and its owner closes it (the hall then ends on ResumeHall).
+    void SetOnLostAtTable(TProcessFinishEvent handler) { onLostAtTable_ = handler; }
 
     // The page's rooms (14 a page, 14 more with flag); pages outside 0..kLastRoomPage are ignored.
     void ShowRoomPage(int32_t page, int32_t extra, bool flag);
@@ -261,6 +264,7 @@ private:
     bool disconnectReported_ = false;
     // The connection died while a table held it: the hall ends when the table gives it back.
     bool lostAtTable_ = false;
+    TProcessFinishEvent onLostAtTable_;
     bool endCalled_ = false;
     bool initFinished_ = false;
     bool presentation_ = false;

@@ -418,6 +418,7 @@ void TfrmMain::EnterHall(const TtagMainServerData& data) {
     hall_ = std::make_unique<TMVInHallDoc>(this, screen_.get(), data, data.GameCode, hooks_.HallView, hooks_.Hall);
     hall_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::HallFinished>(this));
     hall_->SetCursorCallback(THallCursorCallback::Of<&TfrmMain::HallCursor>(this));
+    hall_->SetOnLostAtTable(TProcessFinishEvent::Of<&TfrmMain::TableConnectionLost>(this));
     hall_->Start();
 }
 
@@ -468,6 +469,11 @@ void TfrmMain::EnterRoom() {
 }
 
 void TfrmMain::RoomFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_ROOM_DONE, sender); }
+
+// The table's connection is gone: it ends as if it had finished, and the hall then ends as lost.
+void TfrmMain::TableConnectionLost(TProcessCtrl*) {
+    if (room_) PostStep(WM_MAIN_ROOM_DONE, room_.get());
+}
 
 void TfrmMain::WMRoomDone() {
     SetChainClientSize();

@@ -137,6 +137,7 @@ private:
     void EnterHall(const TtagMainServerData& data);
     void WMHallDone();
     void EnterRoom();
+    void TableConnectionLost(TProcessCtrl* sender);
     void RoomFinished(TProcessCtrl* sender);
     void WMRoomDone();
     void CursorKind(int32_t kind);

@@ -405,6 +405,32 @@ TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOn
     EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
 }
 
+TEST_F(ChainTest, AConnectionLostDuringAGameEndsTheTableAndGoesBackToLogin) {
+    Open(kMainBlock + "---\n" + kMainBlock, kHallBlock +
+                                                "send 0000[sh_Qiju_Join_Self]101{/#13/}demo{/#13/}0{/#13/}1\n"
+                                                "send 0000[sg_Qiju_Join]101{/#13/}ann{/#13/}1{/#13/}1\n"
+                                                "send 0000[sg_Begin_Play]101{/#13/}1{/#13/}2{/#13/}3{/#13/}4\n"
+                                                "pause 1000\nclose\n");
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    form->ServerList()->ChooseServer("One");
+    // The server gives the table a second before it closes the connection.
+    ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
+    // The table goes, the hall ends as lost and the login asks again; one box told the player.
+    ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
+    EXPECT_EQ(form->Room(), nullptr);
+    EXPECT_EQ(form->Hall(), nullptr);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_NE(boxes.Boxes[0].Text.find("Connection closed"), std::string::npos);
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    main->Wait();
+    hall->Wait();
+    EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+}
+
 TEST_F(ChainTest, AHallEndingWithLeaveOrRemovalClosesALauncherStartedClientWithoutTheDialog) {
     platform::ScopedProgramArguments args({"/p/morvek", "/p/plat/launcher", "username=demo&password=demo"});
     const struct {

@@ -8,7 +8,10 @@ set -euo pipefail
 morvek=$1 launcher=$2 server=$3 standin=$4 script=$5
 dir=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$dir"' EXIT
-cp -rl "$standin"/. "$dir"/ 2>/dev/null || cp -r "$standin"/. "$dir"/
+# Copied, not linked: the client writes its settings back, and a link would carry that into the
+# shared stand-in folder. Only the programs are linked, as the test is about them.
+cp -r "$standin"/. "$dir"/
+rm -f "$dir/morvek" "$dir/fake_launcher"
 ln "$morvek" "$dir/morvek" 2>/dev/null || cp "$morvek" "$dir/morvek"
 ln "$launcher" "$dir/fake_launcher" 2>/dev/null || cp "$launcher" "$dir/fake_launcher"
 fail() { echo "FAIL: $*"; exit 1; }
