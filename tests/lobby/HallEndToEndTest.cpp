@@ -243,5 +243,51 @@ TEST_F(HallEndToEndTest, AStayThroughTheProxyFromLogonToTheTableAndBack) {
     EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
 }
 
+TEST_F(HallEndToEndTest, ATableJoinedWhileTheNameBoxIsOpenEndsTheStayOnlyAfterTheBox) {
+    tools::SocksPeer proxy(tools::SocksPeer::TMode::Grant);
+    tools::GameServer server(Script("hall-logon.script"));
+    Make(server.Port(), proxy.Port());
+    doc->Start();
+    ASSERT_TRUE(PumpUntil([&] { return doc->Initialised(); }));
+    loop.ProcessMessages();
+    THallProcess* hall = Process();
+    ASSERT_NE(hall, nullptr);
+
+    // Inside the box's loop the table is joined, then the end's retry timer falls due twice: the
+    // screen the box answers into stays until the box has closed.
+    std::vector<bool> kept;
+    const auto held = [&] { return doc->ExitType() == HallEnterTable && doc->View() == hall && finished == 0; };
+    Then([&] {
+        ASSERT_NE(ActiveMessageBox(), nullptr);
+        doc->Dispatcher()->PushMessage("[sh_Qiju_Join_Self]017\rbob\r1\r0");
+        Then([&] {
+            kept.push_back(held());
+            clock.Advance(platform::kMinTimerIntervalMs);
+            Then([&] {
+                clock.Advance(platform::kMinTimerIntervalMs);
+                Then([&] {
+                    kept.push_back(held());
+                    ActiveMessageBox()->GetBox().Edit->Text = "pal";
+                    ActiveMessageBox()->GetBox().OkClick(nullptr);
+                });
+            });
+        });
+    });
+    hall->FriendAddClick(nullptr);
+    EXPECT_EQ(kept, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(Sent("0000[ch_Friends_Add]pal"));
+
+    // Back at depth 0 the end runs once: the screen goes, the hand-over's lock stays.
+    clock.Advance(platform::kMinTimerIntervalMs);
+    loop.ProcessMessages();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(doc->View(), nullptr);
+    EXPECT_EQ(doc->JoinSelf().RoomId, "017");
+    EXPECT_EQ(doc->Dispatcher()->GetLockCount(), 1);
+    doc->Disposer()->UnlockDispatch();
+    doc.reset();
+    server.Wait();
+}
+
 }  // namespace
 }  // namespace morvek
