@@ -592,6 +592,37 @@ TEST_F(HallDocTest, ALossWhileATableHoldsTheConnectionIsToldAtOnceAndEndsTheHall
     EXPECT_EQ(boxes.Boxes.size(), 1u);
 }
 
+TEST_F(HallDocTest, ResumingTakesBackTheHallsAndTheMissionsHandlersFromTheTable) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    Push("[sh_Qiju_Join_Self]r7\rbob\r2\r1");
+    Pass(platform::kMinTimerIntervalMs);
+    ASSERT_EQ(finished, 1);
+    doc->Disposer()->UnlockDispatch();  // the table has started
+
+    // The table's own handlers replace entries of the same names while it runs.
+    struct Table {
+        int heard = 0;
+        void Handle(const std::vector<std::string>&, uint32_t) { ++heard; }
+    } table;
+    const std::vector<std::string> messages = {"[sh_Queue]5", "[s_New_Player_Mission]k1\rd\rc\rp\r60000\r1"};
+    for (const char* name : {"[sh_Queue]", "[s_New_Player_Mission]"})
+        doc->Dispatcher()->RegisterHandler(name, TDisposeProc::Of<&Table::Handle>(&table));
+    for (const std::string& message : messages) Push(message);
+    EXPECT_EQ(table.heard, 2);
+    EXPECT_EQ(doc->Data().QueueCount, 0);
+
+    doc->Disposer()->LockDispatch();
+    doc->ResumeHall();
+    doc->Disposer()->UnlockDispatch();
+    calls.clear();
+    for (const std::string& message : messages) Push(message);
+    EXPECT_EQ(table.heard, 2);
+    EXPECT_EQ(doc->Data().QueueCount, 5);
+    EXPECT_EQ(doc->Data().Mission->State, TNewPlayerMissionData::StateAccepted);
+    EXPECT_TRUE(Has(calls, "view.MissionData(k1|true)")) << ::testing::PrintToString(calls);
+}
+
 TEST_F(HallDocTest, LotteryAndQueueTexts) {
     tools::GameServer server(Script("hall-logon.script"));
     LogOn(server);

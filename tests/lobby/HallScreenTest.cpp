@@ -272,6 +272,14 @@ TEST_F(HallScreenTest, TheLayoutPlacesListButtonsPanelsAndTheFourteenCells) {
     EXPECT_EQ(listener.Take(), (std::vector<std::string>{"QijuJoin(006|me|)"}));
 }
 
+TEST_F(HallScreenTest, TheHallLoadsItsScreenAndItsGuildPropAndAssociatorPictures) {
+    Start();
+    VGamePicRes& res = process->GetGameBase();
+    for (const char* picture : {"HallBG", "HallConsortiaBackground", "Prop_1"})
+        EXPECT_TRUE(res.GetSurfaces().Exists(picture)) << picture;
+    EXPECT_NE(res.GetClips().Find("Associator"), nullptr);
+}
+
 TEST_F(HallScreenTest, CellsShowNameStateAndFiguresAndMoveThemWhilePressed) {
     Rooms(14);
     Room(0).Value1 = 3;
