@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DebugOutput.h"
 #include "platform/Input.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "replay/ReplayServer.h"
@@ -43,7 +44,7 @@ void SetGuideShownThisRun(bool shown) { gGuideShown = shown; }
 
 TServerProcess::TServerProcess(VObject* owner, AbstractScreen* screen, platform::Window* mainWindow)
     : TGameProcess(owner, screen), MainWindow(mainWindow) {
-    LoadUI(kServerScreenXml);
+    LoadUI(platform::Paths::ProgramFolder() + kServerScreenXml);
     ExitCode = kServerExitNone;
     gServerProcess = this;
     morvek::LeaveFullScreen().Set([] {

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/MultimediaTimer.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "sprites/ControlSprites.h"
@@ -58,7 +59,7 @@ VXinShouZhiLan::VXinShouZhiLan(TfrmXinShouZhiLan& form, const std::string& text)
     Screen->SetAlign(alClient);
     Screen->SetFps(GamePublic().FrameRate);
     Game = std::make_unique<VGameBase>(GetGraphicFactory(), Screen.get(), 0);
-    Game->LoadXml(kMessageBoxXml);
+    Game->LoadXml(platform::Paths::ProgramFolder() + kMessageBoxXml);
 
     AbstractSurface* surface = Game->GetSurfaces().GetSurface(kGuideBackground);
     Background = Game->GetEngine()->AddSprite(std::make_unique<VBitmapSprite>(surface));

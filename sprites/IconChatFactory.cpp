@@ -20,10 +20,12 @@ int32_t VIconChatFactory::GetIconWidth(std::string_view name) { return GetIcon(n
 
 VIconChatFactory* GetIconChatFactory() {
     static std::unique_ptr<VIconChatFactory> instance;
-    if (!platform::Paths::FileExists(kIconChatXml)) return nullptr;
+    // The shared icons lie beside the program folder, wherever the program was started from.
+    const std::string file = platform::Paths::ProgramFolder() + kIconChatXml;
+    if (!platform::Paths::FileExists(file)) return nullptr;
     if (!instance) {
         auto made = std::make_unique<VIconChatFactory>();
-        made->LoadXml(kIconChatXml);
+        made->LoadXml(file);
         instance = std::move(made);
     }
     return instance.get();

@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/MultimediaTimer.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "sprites/ControlSprites.h"
@@ -76,7 +77,7 @@ VMessageBox::VMessageBox(TfrmMessageBox& form) : Form(form) {
     Screen->SetFps(GamePublic().FrameRate);
     Screen->SetAlign(alClient);
     Game = std::make_unique<VGameBase>(GetGraphicFactory(), Screen.get(), 0);
-    Game->LoadXml(kMessageBoxXml);
+    Game->LoadXml(platform::Paths::ProgramFolder() + kMessageBoxXml);
     SetBackground();
 }
 

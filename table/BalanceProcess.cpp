@@ -10,6 +10,7 @@
 #include "foundation/Exception.h"
 #include "net/NewPlayerMissionData.h"
 #include "platform/DebugOutput.h"
+#include "platform/Paths.h"
 #include "sprites/Animations.h"
 #include "sprites/GameBase.h"
 #include "sprites/LightFlash.h"
@@ -182,9 +183,11 @@ bool VChangeMoneyAnimation::Step(AbstractSprite*, int32_t ElapsedMs) {
 TBalanceProcess::TBalanceProcess(VObject* Owner, AbstractScreen* Screen, TPaiShiData* TableData, bool SoundOn,
                                  int32_t Value, const platform::Clock& Clock)
     : TGameProcess(Owner, Screen), TableData(TableData), SoundOn(SoundOn), Value(Value), clock_(Clock) {
-    LoadUI("Balance.xml");
-    GameBase->LoadXml("Pic\\Prop\\Prop.xml");
-    GameBase->LoadXml("Pic\\Associator\\Associator.xml");
+    // The descriptions lie in the program folder, wherever the program was started from.
+    const std::string& folder = platform::Paths::ProgramFolder();
+    LoadUI(folder + "Balance.xml");
+    GameBase->LoadXml(folder + "Pic\\Prop\\Prop.xml");
+    GameBase->LoadXml(folder + "Pic\\Associator\\Associator.xml");
 }
 
 TBalanceProcess::~TBalanceProcess() {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/Paths.h"
 #include "sprites/EditingPropertyInterface.h"
 #include "sprites/Sprites.h"
 #include "tests/sprites/Pictures.h"
@@ -11,13 +12,13 @@
 namespace morvek {
 namespace {
 
-// The working folder is "run" beside "Common", as the program's is beside the emoticons.
+// The program folder is "run" beside "Common", as the program's is beside the emoticons; the
+// working folder is another one.
 TEST(IconChatFactory, AbsentThenLoadedOnceAndRetriedAfterAFailure) {
     test::TempFolder root;
     std::filesystem::create_directories(root.Path() + "run");
     std::filesystem::create_directories(root.Path() + "Common/IconChat");
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(root.Path() + "run");
+    platform::Paths::ScopedProgramFolder program(root.Path() + "run/");
 
     EXPECT_EQ(GetIconChatFactory(), nullptr);
     root.Write("Common/IconChat/IconChat.xml", "<broken>");
@@ -36,7 +37,6 @@ TEST(IconChatFactory, AbsentThenLoadedOnceAndRetriedAfterAFailure) {
     // Asked on every call.
     std::filesystem::remove(root.Path() + "Common/IconChat/IconChat.xml");
     EXPECT_EQ(GetIconChatFactory(), nullptr);
-    std::filesystem::current_path(old);
 }
 
 TEST(SpriteReg, TheBaseSpriteIsRegisteredOnce) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "MemoTestSupport.h"
+#include "platform/Paths.h"
 #include "sprites/IconChatFactory.h"
 #include "sprites/MemoSprite.h"
 #include "tests/sprites/Pictures.h"
@@ -15,7 +17,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using test::LinesOf;
 
-// The chat icons "hi" (24 x 20) and "dot" (6 x 4), described beside a working folder "run" as the
+// The chat icons "hi" (24 x 20) and "dot" (6 x 4), described beside a program folder "run" as the
 // program finds them; cells of 6 x 12.
 class MemoIcons : public ::testing::Test {
 protected:
@@ -27,8 +29,7 @@ protected:
         root_.Write("Common/IconChat/IconChat.xml",
                     R"(<icons><surfacelist><surface name="hi" filename="hi.png" transparent="1"/>)"
                     R"(<surface name="dot" filename="dot.png" transparent="1"/></surfacelist></icons>)");
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_.Path() + "run");
+        program_.emplace(root_.Path() + "run/");
         // The icon set is made once per process: another test's set may be in place already.
         VIconChatFactory* factory = GetIconChatFactory();
         ASSERT_NE(factory, nullptr);
@@ -42,7 +43,7 @@ protected:
         document_.SetCharWidth(6);
         document_.SetHeight(100);
     }
-    void TearDown() override { std::filesystem::current_path(old_); }
+    void TearDown() override { program_.reset(); }
 
     std::vector<std::string> Draw(int32_t topLine = 0) {
         surface_.Logger().Log.clear();
@@ -52,7 +53,7 @@ protected:
 
     test::MemoGlyphs glyphs_;
     test::TempFolder root_;
-    std::filesystem::path old_;
+    std::optional<platform::Paths::ScopedProgramFolder> program_;
     VDocument document_;
     test::LoggingSurface surface_;
 };

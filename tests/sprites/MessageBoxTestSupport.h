@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "platform/Input.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "sprites/MessageBox.h"
@@ -20,21 +22,20 @@
 
 namespace morvek::test {
 
-// The boxes' world: the stand-in set as the working folder, a fake clock, manual frame timers, a
+// The boxes' world: the stand-in set as the program folder, a fake clock, manual frame timers, a
 // 1024 x 768 null display and a main window the boxes stay above. Steps are posted to a hidden
 // window of the test's own and run one after the other inside the nested loop of a box.
 class MessageBoxHarness {
 public:
     MessageBoxHarness() {
         WriteStandInAssets(folder.Path());
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(folder.Path());
+        program_.emplace(folder.Path());
         platform::SetNullDisplaySize(1024, 768);
         previous_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timer, &main});
     }
     ~MessageBoxHarness() {
         SetMessageBoxHost(previous_);
-        std::filesystem::current_path(old_);
+        program_.reset();
         platform::SetNullGlobalCursor({});
     }
 
@@ -97,7 +98,7 @@ private:
     std::deque<std::function<void()>> steps_;
     bool* posted_ = nullptr;  // the running step's: it posted the next itself
     platform::HiddenWindow stepper_{[this](platform::Message& m) { Step(m); }, &loop};
-    std::filesystem::path old_;
+    std::optional<platform::Paths::ScopedProgramFolder> program_;
     TMessageBoxHost previous_;
 };
 

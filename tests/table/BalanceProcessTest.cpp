@@ -16,6 +16,7 @@
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "sprites/GameBase.h"
 #include "sprites/LightFlash.h"
@@ -28,6 +29,7 @@
 #include "tests/sprites/ControlTestSupport.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/StandInSet.h"
+#include "tests/support/TempFolder.h"
 
 namespace morvek {
 namespace {
@@ -113,7 +115,6 @@ struct SeatSetup {
 class BalanceProcessTest : public ::testing::Test {
 protected:
     BalanceProcessTest() {
-        std::filesystem::current_path(test::MountedStandInSet::Folder());
         InitLocalCfg();
         LoadSoundConfig();
         table_ = MakeTable<TPaiShiData>(clock);
@@ -134,7 +135,6 @@ protected:
         FreeSoundManager();
         FreeSoundConfig();
         FreeLocalCfg();
-        std::filesystem::current_path(old_);
     }
 
     void Seats(const std::vector<SeatSetup>& seats) {
@@ -193,7 +193,6 @@ protected:
         return found;
     }
 
-    std::filesystem::path old_ = std::filesystem::current_path();
     test::MountedStandInSet set_;
     test::RecordingBrinkel brinkel_;
     platform::FakeClock clock;
@@ -542,6 +541,31 @@ TEST_F(BalanceProcessTest, OutOfRangeNumbersAndNamesRunTheWholeSettlement) {
     int lines = 0;
     for (const std::string& line : capture.Lines()) lines += line.find("settlement") != std::string::npos;
     EXPECT_EQ(lines, 2);
+}
+
+// Started from another folder, the settlement still finds its descriptions as loose files beside
+// the program.
+TEST(BalanceDescriptionsTest, ComeFromTheProgramFolderWhateverTheWorkingFolder) {
+    test::TempFolder program;
+    std::filesystem::create_directories(program.Path() + "Pic/Prop");
+    std::filesystem::create_directories(program.Path() + "Pic/Associator");
+    program.Write("Balance.xml", "<Balance/>");
+    program.Write("Pic/Prop/Prop.xml", "<Prop/>");
+    program.Write("Pic/Associator/Associator.xml", "<Associator/>");
+    test::TempFolder elsewhere;
+    const std::filesystem::path old = std::filesystem::current_path();
+    std::filesystem::current_path(elsewhere.Path());
+    {
+        platform::Paths::ScopedProgramFolder folder(program.Path());
+        platform::FakeClock clock;
+        platform::ManualMultimediaTimer timer;
+        platform::MessageLoop loop{clock};
+        platform::NullWindow window{loop, 800, 600};
+        VQScreen screen{window, clock, timer};
+        std::unique_ptr<TPaiShiData> table = MakeTable<TPaiShiData>(clock);
+        EXPECT_NO_THROW(TBalanceProcess(nullptr, &screen, table.get(), false, 8000, clock));
+    }
+    std::filesystem::current_path(old);
 }
 
 }  // namespace

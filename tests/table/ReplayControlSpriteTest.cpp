@@ -180,10 +180,12 @@ TEST_F(ReplaySpritesTest, WithoutAReplayTheButtonsChangeOnlyTheirOwnStates) {
     EXPECT_FALSE(bar->GetPauseButton()->GetEnabled());
 }
 
-// A replay file with one stored game, the replay server over it with the game loaded.
+// A replay file with one stored game, the replay server over it with the game loaded; the file
+// lies in the given program folder (a temporary one of its own by default).
 class LoadedReplay {
 public:
-    LoadedReplay() {
+    explicit LoadedReplay(const std::string& programFolder = {})
+        : program{programFolder.empty() ? folder.Path() : programFolder} {
         TReplayRecord r;
         r.GameCode = kReplayGameCode;
         r.FormatVersion = kReplayFormatVersion;
@@ -196,7 +198,8 @@ public:
         r.RecorderName = "alice";
         r.Seat = 1;
         r.SeatCount = 4;
-        TReplayWriteFile file(kReplayGameCode, folder.Path() + kReplayFileName, 5, 0, [](uint32_t) {});
+        TReplayWriteFile file(kReplayGameCode, platform::Paths::ProgramFolder() + kReplayFileName, 5, 0,
+                              [](uint32_t) {});
         EXPECT_TRUE(file.AddEntry("2013-05-07 08:09:00 Received: [sg_A]1\r\n2013-05-07 08:09:05 Received: [sg_B]2", r));
         LocalCfg().IsWriteReplayFile = true;
         InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
@@ -287,7 +290,7 @@ TEST_F(ReplayCopyTest, WithoutAReplayTheClipboardIsEmptiedAndTheBoxStillShows) {
 }
 
 TEST_F(ReplayCopyTest, WithAReplayTheClipboardHoldsItsShareText) {
-    LoadedReplay replay;
+    LoadedReplay replay(h.folder.Path());
     const std::string share = replay.Player().ExportShareText();
     ASSERT_FALSE(share.empty());
     VReplayControlSprite* bar = MakeBar();
@@ -299,7 +302,7 @@ TEST_F(ReplayCopyTest, WithAReplayTheClipboardHoldsItsShareText) {
 }
 
 TEST_F(ReplayCopyTest, TheBarMayGoWhileItsBoxShows) {
-    LoadedReplay replay;
+    LoadedReplay replay(h.folder.Path());
     VReplayControlSprite* bar = MakeBar();
     bar->ClipboardWindow = &h.main;
     const std::weak_ptr<void> life = bar->Alive();

@@ -42,9 +42,7 @@ std::string Script(const std::string& name) {
 // document on the hall's stand-in connection as the main form hands it over.
 class TableScreenLoopbackTest : public test::CommTest {
 protected:
-    // The settlement's description is read from the working folder, as the program runs in its own.
-    TableScreenLoopbackTest() : old_(std::filesystem::current_path()) {
-        std::filesystem::current_path(test::MountedStandInSet::Folder());
+    TableScreenLoopbackTest() {
         LoadSoundConfig();
         join.RoomId = "101";
         join.Seat = 0;
@@ -56,7 +54,6 @@ protected:
         FreeMusicManager();
         FreeSoundManager();
         FreeSoundConfig();
-        std::filesystem::current_path(old_);
     }
 
     void Open(const std::string& script) {
@@ -112,7 +109,6 @@ protected:
 
     static constexpr uint32_t kFrameMs = 50;
 
-    std::filesystem::path old_;
     test::MountedStandInSet set;
     test::RecordingBrinkel brinkel;
     platform::FakeClock clock;
