@@ -30,7 +30,8 @@ void TReplayServer::PlaybackStarted() { recorder_.SetPaused(true); }
 
 void TReplayServer::PlaybackStopped() {
     recorder_.SetPaused(false);
-    if (roomHook_) roomHook_(0);
+    // A copy: the hook may be replaced or cleared while it runs.
+    if (RoomHook hook = roomHook_) hook(0);
 }
 
 void TReplayServer::PassSavedLines() {

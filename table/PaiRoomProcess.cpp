@@ -178,6 +178,8 @@ TPaiRoomProcess::TPaiRoomProcess(VObject* mainForm, AbstractScreen* screen, TPai
 }
 
 TPaiRoomProcess::~TPaiRoomProcess() {
+    if (replayHookSet_)
+        if (TReplayServer* replay = GetReplayServer()) replay->SetRoomHook({});
     StopActions();
     BalanceProcess.reset();
     Form.reset();
@@ -510,6 +512,7 @@ void TPaiRoomProcess::RefreshSeats() {
         panel->SetConsortiaName(player.GetConsortia().Name);
         panel->SetConsortiaGrade(int32_t(std::clamp<int64_t>(player.GetConsortia().Values[0], 0, INT32_MAX)));
         panel->SetAssociator(player.Associator != 0);
+        panel->SetReadyShown(player.Ready != 0);
         if (VBitmapSprite* sign = Form->RunAwaySign(p)) sign->SetVisible(player.RanAway != 0);
         if (VBitmapSprite* sign = Form->BreakLineSign(p)) sign->SetVisible(player.Disconnected != 0);
         if (VBitmapSprite* sign = Form->LeaveSign(p)) sign->SetVisible(player.Left != 0);
@@ -553,12 +556,16 @@ void TPaiRoomProcess::PlayStateVoice(int32_t seat) {
 void TPaiRoomProcess::GameStarted() {
     if (!IsSpectator()) ServerReplaceChanged(OwnSeat(), false);
     if (Form) {
-        for (int32_t p = 0; p < TPaiShiData::kSeatCount; ++p)
+        for (int32_t p = 0; p < TPaiShiData::kSeatCount; ++p) {
+            if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(p)) panel->SetReadyShown(true);
             if (VNGCountDownSprite* countdown = Form->Countdown(p)) countdown->Stop();
+        }
         Form->RemoveStartButton();
     }
     if (TSoundManager* sounds = GetSoundManager()) sounds->StopAll();
     if (TSoundManager* music = GetMusicManager()) music->StopAll();
+    // The game state of the work box: switching the sound on no longer brings the waiting music back.
+    if (VprWorkBox* box = Form ? Form->WorkBox() : nullptr) box->SetMusicSuppressed(true);
     if (IsSoundAllowed())
         if (TSoundManager* sounds = Sounds()) sounds->PlayGameStart();
     if (!IsSpectator()) FlashWindow();
@@ -569,6 +576,7 @@ void TPaiRoomProcess::PlayerReady(int32_t seat) {
         if (TSoundManager* sounds = Sounds()) sounds->PlaySomeoneStart();
     if (!Form) return;
     if (VNGCountDownSprite* countdown = Form->Countdown(Position(seat))) countdown->Stop();
+    if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(Position(seat))) panel->SetReadyShown(true);
     if (seat == OwnSeat()) Form->RemoveStartButton();
 }
 
@@ -798,6 +806,11 @@ void TPaiRoomProcess::ShowReplayControls() {
     bar->SetOnPauseChanged(TPauseChangedEvent::Of<&TPaiRoomProcess::SetReplayPaused>(this));
     bar->ClipboardWindow = HostWindow();
     ReplayControls = AddSprite(std::move(bar));
+    // Called when the playback stops: the bar then takes no more play or pause.
+    replay->SetRoomHook([this](int) {
+        if (ReplayControls != nullptr) ReplayControls->SetFinished();
+    });
+    replayHookSet_ = true;
     const TReplayRecord& entry = replay->Player().CurrentRecord();
     PaiShiData->SetQijuId(entry.IdPart1 + "_" + entry.IdPart2 + "_" + entry.IdPart3 + "_" + entry.RecorderName + "_" +
                           entry.IdPart5);
@@ -1105,7 +1118,10 @@ void TPaiRoomProcess::ShowCardCountHint(int32_t seat, int32_t kind, int32_t valu
         if (p >= 0 && p < 4 && passSigns_[size_t(p)] != nullptr && !passSignLives_[size_t(p)].expired())
             passSigns_[size_t(p)]->SetVisible(false);
         RemoveHoverArea(p);
-        if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(p)) panel->SlideIn();
+        if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(p)) {
+            panel->SlideIn();
+            panel->SetReadyShown(false);
+        }
         TActionPtr head = SoundStep([](TSoundManager& sounds) { sounds.PlaySign(); });
         ActionThen(*head, Step([this, p, value] { Form->ShowPlaceFlag(p, value); }));
         ActionThen(*head, Pause(250));
@@ -1183,9 +1199,13 @@ void TPaiRoomProcess::ShowHandCards(int32_t seat, bool show, const TCardNoArray&
     const int32_t p = Position(seat);
     TActionPtr head = Pause(1);
     if (p != 0) {
+        if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(p)) panel->SetDetailShown(false);
         CreateHoverArea(p);
         ActionThen(*head, Step([this, p] {
-            if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(p)) panel->SetVisible(true);
+            if (VRoomPlayerInfoSprite* panel = Form->SeatPanel(p)) {
+                panel->SetVisible(true);
+                panel->SetDetailShown(true);
+            }
         }));
     }
     if (seat != OwnSeat()) {

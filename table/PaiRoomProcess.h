@@ -394,6 +394,7 @@ private:
     VContinuePlaySprite* continueButton_ = nullptr;
     bool scoreStarted_ = false;
     bool replayPaused_ = false;
+    bool replayHookSet_ = false;  // this screen gave the replay server its refresh handler
     bool missionPanelShown_ = false;
 };
 

@@ -123,6 +123,8 @@ constexpr TARGBColor32 kLightYellow = 0xFFFFF59C;
 constexpr TARGBColor32 kSeatYellow = 0xFFF4E511;
 constexpr TARGBColor32 kGuildOrange = 0xFFFFB56A;
 constexpr TARGBColor32 kGlowYellow = 0xFFFFFF00;
+// The table's picture of a seat whose player has started.
+constexpr char kReadySignPicture[] = "ReadySign";
 constexpr TARGBColor32 kBlack = 0xFF000000;
 constexpr uint8_t kPanelAlignRight = 1;
 constexpr uint8_t kPanelAlignCentre = 2;
@@ -632,6 +634,10 @@ void VRoomPlayerInfoSprite::CreateCoverLayer() {
     GlowLabel->SetFontStyle(1);
     GlowLabel->SetGlowColor(kGlowYellow);
     GlowLabel->SetVisible(false);
+    // Where the seat's disconnected, ran-away and left signs go: those, made later, lie above it.
+    ReadySign = AddPicture(*this, kReadySignPicture);
+    ReadySign->SetVisible(false);
+    ReadySign->SetEnabled(false);
 }
 
 void VRoomPlayerInfoSprite::CreateExperienceBackground() {
@@ -654,6 +660,7 @@ void VRoomPlayerInfoSprite::ArrangeLayout() {
     Place(PKCupSign, signs.PKCup);
     Place(GeneralCupSign, signs.GeneralCup);
     Place(GlowLabel, signs.Glow);
+    Place(ReadySign, signs.Ready);
 }
 
 void VRoomPlayerInfoSprite::ConsortiaChanged() {
@@ -693,7 +700,7 @@ constexpr VRoomPlayerInfoSprite::TCoverNames kBottomNames{"BottomCover", "Bottom
 VRoomPlayerInfoSprite::TCoverNames VBottomPlayerInfoSprite::CoverNames() const { return kBottomNames; }
 const TPanelLayout& VBottomPlayerInfoSprite::Layout() const { return kBottomLayout; }
 const VRoomPlayerInfoSprite::TSignPlaces& VBottomPlayerInfoSprite::SignPlaces() const {
-    static constexpr TSignPlaces places{{-9, 14}, {-9, 51}, {52, -13}, {44, -19}, {50, -25}};
+    static constexpr TSignPlaces places{{-9, 14}, {-9, 51}, {52, -13}, {44, -19}, {50, -25}, {15, 46}};
     return places;
 }
 
@@ -709,7 +716,7 @@ VRoomPlayerInfoSprite::TCoverNames VRightPlayerInfoSprite::CoverNames() const {
 }
 const TPanelLayout& VRightPlayerInfoSprite::Layout() const { return kRightLayout; }
 const VRoomPlayerInfoSprite::TSignPlaces& VRightPlayerInfoSprite::SignPlaces() const {
-    static constexpr TSignPlaces places{{31, 83}, {31, 83}, {-39, -7}, {-47, -19}, {50, 80}};
+    static constexpr TSignPlaces places{{31, 83}, {31, 83}, {-39, -7}, {-47, -19}, {50, 80}, {68, 113}};
     return places;
 }
 
@@ -718,7 +725,7 @@ VRoomPlayerInfoSprite::TCoverNames VLeftPlayerInfoSprite::CoverNames() const {
 }
 const TPanelLayout& VLeftPlayerInfoSprite::Layout() const { return kLeftLayout; }
 const VRoomPlayerInfoSprite::TSignPlaces& VLeftPlayerInfoSprite::SignPlaces() const {
-    static constexpr TSignPlaces places{{93, 84}, {93, 84}, {-39, -7}, {-47, -19}, {50, 80}};
+    static constexpr TSignPlaces places{{93, 84}, {93, 84}, {-39, -7}, {-47, -19}, {50, 80}, {15, 115}};
     return places;
 }
 

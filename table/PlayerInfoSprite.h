@@ -339,13 +339,22 @@ public:
     VBitmapSprite* GetGeneralCupSign() const { return GeneralCupSign; }
     VBlareLabelSprite* GetGlowLabel() const { return GlowLabel; }
     TShowAndHideMoveAnimation* GetSlide() const { return Slide; }
+    // The seat's ready sign (a panel with its signs only): shown while its player has started.
+    VBitmapSprite* GetReadySign() const { return ReadySign; }
+    void SetReadyShown(bool Shown) {
+        if (ReadySign) ReadySign->SetVisible(Shown);
+    }
+    // The detail layer (the cover with names, money, grade and guild) hidden or shown again.
+    void SetDetailShown(bool Shown) {
+        if (CoverLayer) CoverLayer->SetVisible(Shown);
+    }
 
 protected:
     virtual TCoverNames CoverNames() const = 0;
     virtual const TPanelLayout& Layout() const = 0;
-    // Positions of the flags, the two cups and the glow label.
+    // Positions of the flags, the two cups, the glow label and the ready sign.
     struct TSignPlaces {
-        TPoint LiangPai, Dun, PKCup, GeneralCup, Glow;
+        TPoint LiangPai, Dun, PKCup, GeneralCup, Glow, Ready;
     };
     virtual const TSignPlaces& SignPlaces() const = 0;
 
@@ -371,6 +380,7 @@ protected:
     VBitmapSprite* PKCupSign = nullptr;
     VBitmapSprite* GeneralCupSign = nullptr;
     VBlareLabelSprite* GlowLabel = nullptr;
+    VBitmapSprite* ReadySign = nullptr;
     TShowAndHideMoveAnimation* Slide = nullptr;
 };
 

@@ -33,6 +33,7 @@
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "table/PlayerInfoSprite.h"
+#include "table/PlayerScoreMgr.h"
 #include "table/ReplayControlSprite.h"
 #include "table/SoundManager.h"
 #include "table/SvrReplace.h"
@@ -898,12 +899,17 @@ TEST_F(TableScreenTest, ASingleCardPlaysItsVoiceAndMoneyWithoutWinnerFliesNoCoin
     process->ShowPlayedCards(1, {7});
     Run(100, 10);
     bool single = false;
+    Calls voices;
     for (const auto& call : brinkel.Calls) {
         std::string path = call.Path;
         std::replace(path.begin(), path.end(), '\\', '/');
         single = single || path.find("/1/1.") != std::string::npos;
+        if (path.find("/Woman/") != std::string::npos || path.find("/Man/") != std::string::npos)
+            voices.push_back(path);
     }
     EXPECT_TRUE(single);
+    // Exactly the one-card voice "1\1" of the seat's region and sex folder.
+    EXPECT_EQ(voices, Calls{platform::Paths::ProgramFolder() + "Sound/Common/Woman/1/1.wav"});
     Run(3000, 50);
 
     table->SetHallValue(0);
@@ -962,6 +968,90 @@ TEST_F(TableScreenTest, TheMissionButtonAndPanelAreMadeOnceAndFollowTheMission) 
     table->SetMissionData(nullptr);
 }
 
+TEST_F(TableScreenTest, ReadySignsFollowTheRoundFlagAndTheGameKeepsTheWaitingMusicAway) {
+    // Before the game a sound switch brings the waiting music back.
+    VprWorkBox* box = Form().WorkBox();
+    box->Tool->SoundClick(TSoundButton::SoundOff);
+    box->Tool->SoundClick(TSoundButton::SoundOn);
+    EXPECT_TRUE(Played("~Waitting"));
+    const TPoint places[] = {{15, 46}, {68, 113}, {15, 46}, {15, 115}};
+    for (int32_t p = 0; p < 4; ++p) {
+        VBitmapSprite* sign = Form().SeatPanel(p)->GetReadySign();
+        ASSERT_NE(sign, nullptr) << p;
+        EXPECT_FALSE(sign->GetVisible()) << p;
+        EXPECT_EQ(sign->GetLeft(), places[p].X) << p;
+        EXPECT_EQ(sign->GetTop(), places[p].Y) << p;
+    }
+    table->Players(2).SetReady(1);
+    process->RefreshSeats();
+    EXPECT_TRUE(Form().SeatPanel(2)->GetReadySign()->GetVisible());
+    EXPECT_FALSE(Form().SeatPanel(1)->GetReadySign()->GetVisible());
+    process->WaitView()->SeatStarted(1);
+    EXPECT_TRUE(Form().SeatPanel(1)->GetReadySign()->GetVisible());
+    EXPECT_TRUE(Played("SomeOneStart"));
+
+    process->WaitView()->GameBegun();
+    for (int32_t p = 0; p < 4; ++p) EXPECT_TRUE(Form().SeatPanel(p)->GetReadySign()->GetVisible()) << p;
+    brinkel.Calls.clear();
+    box->Tool->SoundClick(TSoundButton::SoundOff);
+    box->Tool->SoundClick(TSoundButton::SoundOn);
+    EXPECT_FALSE(Played("~Waitting")) << testing::PrintToString(Sounds());
+
+    // A finishing place: the sign goes, "Sign" sounds, the flag shows, and the next message waits 250 ms.
+    process->ShowCardCountHint(3, 0, 2);
+    EXPECT_FALSE(Form().SeatPanel(3)->GetReadySign()->GetVisible());
+    EXPECT_EQ(commands.locks, 1);
+    Run(20, 10);
+    EXPECT_TRUE(Played("Sign"));
+    ASSERT_NE(Form().PlaceFlag(3), nullptr);
+    EXPECT_EQ(Form().PlaceFlag(3)->GetFrameIndex(), 2);
+    Run(200, 10);
+    EXPECT_EQ(commands.locks, 1);
+    Run(100, 10);
+    EXPECT_EQ(commands.locks, 0);
+}
+
+TEST_F(TableScreenTest, ADrawnRoundHoldsTheDeuceForTwoSecondsBeforeTheMessagesGoOn) {
+    process->ShowNoWinner();
+    VPlayerScoreMgr* board = Form().ScoreBoard();
+    ASSERT_NE(board->GetDeuceFlag(), nullptr);
+    EXPECT_TRUE(board->GetDeuceFlag()->GetVisible());
+    EXPECT_EQ(commands.locks, 1);
+    Run(1900, 10);
+    EXPECT_EQ(commands.locks, 1);
+    EXPECT_NE(board->GetDeuceFlag(), nullptr);
+    Run(200, 10);
+    EXPECT_EQ(commands.locks, 0);
+    EXPECT_EQ(board->GetDeuceFlag(), nullptr);
+    EXPECT_NE(process->ContinueButton(), nullptr);
+}
+
+TEST_F(TableScreenTest, MoneyNumbersFadeInForAFifthHoldTwoSecondsAndFadeOutInOne) {
+    table->SetHallValue(100);
+    process->ShowMoneyChanges({{2, 300}});
+    VRoomPlayerInfoSprite* panel = Form().SeatPanel(2);
+    auto* number = dynamic_cast<VShowHideSprite*>(panel->GetChildren().GetItem(panel->GetChildren().Count() - 1));
+    ASSERT_NE(number, nullptr);
+    const std::weak_ptr<void> life = number->Alive();
+    struct Sample {
+        uint32_t at;  // ms since the change
+        float low, high;
+    };
+    // Fading in until about 200, held to about 2200, faded out by about 3200.
+    const Sample samples[] = {{100, 0.2f, 0.8f}, {300, 1.0f, 1.0f}, {2100, 1.0f, 1.0f}, {2700, 0.3f, 0.7f}};
+    uint32_t now = 0;
+    for (const Sample& s : samples) {
+        Run(s.at - now, 10);
+        now = s.at;
+        ASSERT_FALSE(life.expired()) << s.at;
+        EXPECT_TRUE(number->GetVisible()) << s.at;
+        EXPECT_GE(number->GetAlpha(), s.low) << s.at;
+        EXPECT_LE(number->GetAlpha(), s.high) << s.at;
+    }
+    Run(600, 10);
+    EXPECT_TRUE(life.expired() || number->GetReleased() || !number->GetVisible());
+}
+
 TEST_F(TableScreenTest, AReplayBeingPlayedShowsItsBarTakesItsTableValuesAndHoldsItsCountdowns) {
     class NoTimer final : public TAbstractTimer {};
     test::TempFolder folder;
@@ -1018,7 +1108,14 @@ TEST_F(TableScreenTest, AReplayBeingPlayedShowsItsBarTakesItsTableValuesAndHolds
     EXPECT_LT(held, 15);
     Run(2000, 100);
     EXPECT_EQ(Form().Countdown(0)->GetCountDown()->GetValue(), held);
+
+    // The playback stops: the bar takes no more play or pause; a screen gone is called no more.
+    GetReplayServer()->Player().Stop(true);
+    EXPECT_FALSE(bar->GetPlayButton()->OnClick);
+    EXPECT_FALSE(bar->GetPlayButton()->GetEnabled());
+    EXPECT_FALSE(bar->GetPauseButton()->GetEnabled());
     process.reset();
+    GetReplayServer()->PlaybackStopped();
 }
 
 }  // namespace

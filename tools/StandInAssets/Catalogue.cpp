@@ -274,6 +274,7 @@ std::vector<Description> Descriptions() {
         .Panel("smallBottomPopBack", 120, 60)
         .Panel("smallLeftPopBack", 120, 60)
         .Panel("smallRightPopBack", 120, 60)
+        .Sign("ReadySign", 80, 30, "准备")
         .Sign("BreakLine", 80, 30, "断线")
         .Sign("Leave", 80, 30, "离开")
         .Sign("RunAway", 80, 30, "逃跑")
