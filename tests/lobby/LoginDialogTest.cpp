@@ -12,6 +12,7 @@
 #include "graphics/Q_DrawTextCache.h"
 #include "lobby/LoginProcess.h"
 #include "lobby/WebPages.h"
+#include "platform/DebugOutput.h"
 #include "platform/FakeClock.h"
 #include "platform/FakeGlyphRasterizer.h"
 #include "platform/HiddenWindow.h"
@@ -23,6 +24,7 @@
 #include "sprites/EditSprite.h"
 #include "sprites/GameBase.h"
 #include "sprites/LabelSprites.h"
+#include "tests/support/ScreenLook.h"
 
 namespace morvek {
 namespace {
@@ -272,6 +274,28 @@ TEST_F(LoginDialogTest, InstallMakesTheLoginAskThroughTheDialog) {
     EXPECT_EQ(id, "");
     EXPECT_TRUE(plain);
     SetLoginDialog(old);
+}
+
+// As the player sees it: the installed CJK font's glyphs in place of the fixed-width ones.
+class LoginDialogLookTest : public LoginDialogTest {
+public:
+    FreeTypeGlyphRasterizer glyphs;
+    TDrawTextCache realCache{glyphs, clock};
+    ScopedDrawTextCache realScoped{realCache};
+};
+
+TEST_F(LoginDialogLookTest, ShowsLegibleTextsInManyColoursWithNothingMissing) {
+    ScopedDebugOutputCapture capture;
+    Then([&] {
+        for (int i = 0; i < 5; ++i) Frame();
+        auto& window = static_cast<NullWindow&>(Dialog().GetWindow());
+        const test::ScreenLook look = test::LookOf(window.FrontBuffer());
+        EXPECT_GE(look.DistinctColours, 64);
+        EXPECT_FALSE(look.FlatFill()) << look.LargestShare;
+        Click(*Dialog().btnCancel);
+    });
+    EXPECT_FALSE(Run("bob"));
+    EXPECT_EQ(test::CountMissingNameLines(capture.Lines()), 0) << test::MissingNameLines(capture.Lines());
 }
 
 }  // namespace

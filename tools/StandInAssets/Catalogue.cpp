@@ -80,11 +80,14 @@ std::vector<Picture> WorkBox() {
         // The scroll bars' tracks are buttons too: one frame a state.
         .Button("WorkBoxUserListScrollBackGround", 20, 90, "")
         .Button("WorkBoxChatScrollBarBG", 20, 63, "")
-        // Send, the friend and blacklist buttons and the channel switch share one clip.
-        .Buttons("WorkBoxBtnChat", 60, 24, {"发送", "拉黑", "加好友", "私聊", "按钮", "按钮", "公聊"})
-        .Button("btnChatClear", 60, 24, "清除")
+        // Send, the friend and blacklist buttons and the channel switch share one clip; the
+        // table's channel switch lies 58 left of its send button.
+        .Buttons("WorkBoxBtnChat", 58, 24, {"发送", "拉黑", "加好友", "私聊", "按钮", "按钮", "公聊"})
+        // Left of the hall's add-friend button, above the chat's frame.
+        .Button("btnChatClear", 34, 20, "清除")
         .Buttons("workboxbtnscroll", 20, 16, {"上", "名单", "下"})
-        .Buttons("workboxbtnsystem", 56, 24, {"最小化", "返回", "退出", "全屏", "窗口", "静音", "声音", "按钮", "按钮"})
+        // The tool buttons stand 41 apart in the hall's box.
+        .Buttons("workboxbtnsystem", 40, 24, {"最小化", "返回", "退出", "全屏", "窗口", "静音", "声音", "按钮", "按钮"})
         .Sign("BetLabel", 60, 20, "底注")
         .Digits("BetNumber", 18, 24)
         .Digits("WorkBoxBetNum", 8, 10)
@@ -159,7 +162,8 @@ std::vector<Description> Descriptions() {
     out.push_back({"Server.xml", Rows("Pic\\Server\\")
                                      .Backdrop("ServerBackGround", "选择服务器")
                                      .Sign("GameSign", 300, 100, "Morvek")
-                                     .Button("GameServerBack", 168, 112, "服务器")
+                                     // The server's name, load and count lie on it.
+                                     .Button("GameServerBack", 168, 112, "")
                                      .Animation("LastLoginMotive", 60, 40, 4, "上次")
                                      .Digits("MultipleNumber", 12, 19)
                                      .Bar("PeopleCount", 150, 10)

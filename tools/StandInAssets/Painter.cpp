@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
+// Below this the CJK glyphs run together.
+constexpr int kSmallestTextSize = 8;
 constexpr uint32_t kRed = 0xFFD01818;
 constexpr uint32_t kCardBlack = 0xFF181818;
 
@@ -138,18 +140,28 @@ void Canvas::Ellipse(double cx, double cy, double rx, double ry, uint32_t colour
         }
 }
 
-void Canvas::Text(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour, bool bold) {
+void Canvas::Text(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour, bool bold,
+                  bool fit) {
     TDrawText drawer;
-    drawer.Font().SetSize(size);
     drawer.Font().SetColor(colour);
     drawer.Font().SetStyle(bold ? platform::kGlyphBold : 0);
+    // A caption wider than its picture would be cut at both ends: it gets smaller until it fits,
+    // down to the smallest size that still reads.
+    for (;; --size) {
+        drawer.Font().SetSize(size);
+        if (!fit || size <= kSmallestTextSize) break;
+        int32_t textWidth = 0, textHeight = 0;
+        drawer.TextExtent(text, textWidth, textHeight);
+        if (textWidth <= width - 2) break;
+    }
     drawer.DrawTextAligned(View(), TRect{x, y, x + width, y + height}, false, text, kAlignCenter);
 }
 
-void Canvas::OutlinedText(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour) {
+void Canvas::OutlinedText(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour,
+                          bool fit) {
     for (const auto& [dx, dy] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}})
-        Text(x + dx, y + dy, width, height, text, size, 0xE0000000);
-    Text(x, y, width, height, text, size, colour);
+        Text(x + dx, y + dy, width, height, text, size, 0xE0000000, true, fit);
+    Text(x, y, width, height, text, size, colour, true, fit);
 }
 
 void Canvas::Bevel(int x, int y, int width, int height, int level) {
@@ -270,7 +282,8 @@ void PaintDigit(Canvas& c, int x, int y, int w, int h, const std::string& name, 
     else
         glyph = frame == 10 ? "+" : frame == 11 ? "-" : "";
     const uint32_t colour = Mix(NameColour(name), 0xFFFFE060, 150);
-    c.OutlinedText(x, y, w, h, glyph, std::max(8, h - 2), colour);
+    // A digit keeps the strip's height: its side bearings may go, its strokes stay.
+    c.OutlinedText(x, y, w, h, glyph, std::max(8, h - 2), colour, false);
 }
 
 void PaintBar(Canvas& c, int x, int y, int w, int h, const std::string& name) {

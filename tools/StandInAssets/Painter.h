@@ -30,11 +30,13 @@ public:
     // A rounded rectangle filled top to bottom from one colour to the other.
     void RoundGradient(int x, int y, int width, int height, int radius, uint32_t top, uint32_t bottom);
     void Ellipse(double cx, double cy, double rx, double ry, uint32_t colour);
-    // GBK text centred in the rectangle, in the installed CJK font.
-    void Text(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour,
-              bool bold = true);
+    // GBK text centred in the rectangle, in the installed CJK font; with fit a text wider than the
+    // rectangle is drawn smaller until it fits.
+    void Text(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour, bool bold = true,
+              bool fit = true);
     // The same with a one-pixel dark outline, legible on any background.
-    void OutlinedText(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour);
+    void OutlinedText(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour,
+                      bool fit = true);
     void Bevel(int x, int y, int width, int height, int level);
 
 private:
