@@ -35,6 +35,7 @@
 #include "table/SoundManager.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/ScreenLook.h"
 #include "tests/support/StandInSet.h"
 #include "tools/GameServer.h"
 
@@ -161,15 +162,7 @@ protected:
     int32_t GenericLockCount() const { return form->Hall()->Dispatcher()->GetGenericLockCount(); }
 
     // Debug lines that tell of something the stand-in set lacks.
-    int Misses() const {
-        int misses = 0;
-        for (const std::string& line : capture.Lines())
-            if (line.find("cannot be read") != std::string::npos ||
-                line.find("load package fail") != std::string::npos || line.find("not found") != std::string::npos ||
-                line.find("unknown kind") != std::string::npos || line.find("EListError") != std::string::npos)
-                ++misses;
-        return misses;
-    }
+    int Misses() const { return test::CountMissingNameLines(capture.Lines()); }
 
     std::filesystem::path oldFolder_;
     platform::ScopedDebugOutputCapture capture;
@@ -269,7 +262,7 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
     ASSERT_EQ(boxes.Boxes.size(), 1u) << boxes.Boxes.front().Text;
     EXPECT_EQ(boxes.Boxes[0].Text, kLeaveGameQuestion);
     EXPECT_TRUE(exceptions.empty()) << exceptions.front();
-    EXPECT_EQ(Misses(), 0);
+    EXPECT_EQ(Misses(), 0) << test::MissingNameLines(capture.Lines());
     // Not started by the launcher: nothing spawned at exit.
     EXPECT_TRUE(processes.Calls().empty());
 }
