@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "foundation/IniFiles.h"
 #include "foundation/VirtualFileSystem.h"
+#include "platform/Cursors.h"
+#include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 #include "sprites/BitmapClip.h"
 #include "sprites/GameBase.h"
 #include "sprites/IconChatFactory.h"
+#include "tests/support/ScreenLook.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
 #include "tools/PackageBuilder.h"
 #include "tools/StandInAssets/Catalogue.h"
+#include "tools/StandInAssets/Painter.h"
 #include "tools/StandInAssets/StandInAssets.h"
 
 namespace morvek {
@@ -158,6 +163,84 @@ TEST_F(StandInSetTest, TheChatIconsLieInTheSharedFolderBesideTheProgram) {
     for (const std::string& name : StandInCatalogue().Emoticons) {
         SCOPED_TRACE(name);
         EXPECT_EQ(icons.GetIconWidth(name), 24);
+    }
+}
+
+// A caption wider than its button is drawn smaller, never cut: the columns just inside the frame
+// stay as the button without a caption has them.
+TEST(StandInPainter, ACaptionTooWideForItsButtonShrinksInsideIt) {
+    const auto paint = [](const std::string& caption) {
+        standin::Canvas canvas(40, 24);
+        standin::PaintButton(canvas, 0, 0, 40, 24, "workboxbtnsystem", caption, 0);
+        return canvas;
+    };
+    const standin::Canvas bare = paint("");
+    for (const char* caption : {"最小化", "黑名单", "W"}) {
+        SCOPED_TRACE(caption);
+        const standin::Canvas shown = paint(caption);
+        EXPECT_NE(shown.Pixels(), bare.Pixels());
+        for (int y = 0; y < 24; ++y)
+            for (int x : {0, 1, 38, 39}) ASSERT_EQ(shown.At(x, y), bare.At(x, y)) << x << "," << y;
+    }
+}
+
+// The texts the loaders give for a name the set lacks, as they give them, are the ones the screen
+// checks count; other lines are not.
+TEST(StandInScreenLook, TheLoadersTextsForAMissingNameAreCounted) {
+    test::TempFolder folder;
+    folder.Write("broken.cur", "not a cursor");
+    std::vector<std::string> lines;
+    const auto raised = [&](const std::function<void()>& load) {
+        try {
+            load();
+            ADD_FAILURE() << "loaded";
+        } catch (const std::exception& error) {
+            lines.push_back(std::string("Unhandled exception: ") + error.what());
+        }
+    };
+    VGamePicRes res(GetGraphicFactory(), 1);
+    raised([&] { res.GetSurfaces().GetSurface("NoSuchSurface"); });
+    raised([&] { res.GetClips().GetClip("NoSuchClip"); });
+    raised([&] { res.LoadXml(folder.Path() + "NoSuch.xml"); });
+    VSurfaceList eager(GetGraphicFactory(), false);
+    raised([&] { eager.AddSurface("Gone", folder.Path() + "Gone.png", true, false); });
+    {
+        platform::ScopedDebugOutputCapture capture;
+        EXPECT_EQ(platform::LoadCursorFile(folder.Path() + "broken.cur"), 0u);
+        for (const std::string& line : capture.Lines()) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    for (const std::string& line : lines) EXPECT_TRUE(test::IsMissingNameLine(line)) << line;
+    EXPECT_EQ(test::CountMissingNameLines(lines), 5);
+    EXPECT_EQ(test::CountMissingNameLines({"Login: no login dialog installed", "Region sound folder not probed: x"}),
+              0);
+}
+
+TEST(StandInScreenLook, AFlatFillIsToldFromAPaintedScreen) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> pixels;
+        bool flat;
+        int colours;
+    };
+    std::vector<uint32_t> flat(800 * 600, 0xFF336699);
+    std::vector<uint32_t> captioned = flat;
+    for (int i = 0; i < 2000; ++i) captioned[static_cast<size_t>(i) * 7] = 0xFF000000u | static_cast<uint32_t>(i);
+    std::vector<uint32_t> gradient(800 * 600);
+    for (size_t i = 0; i < gradient.size(); ++i) gradient[i] = 0xFF000000u | static_cast<uint32_t>(i % 800 / 4 * 3);
+    // The unused top byte is no colour of its own.
+    std::vector<uint32_t> topBytes = flat;
+    for (size_t i = 0; i < topBytes.size(); i += 2) topBytes[i] &= 0x00FFFFFFu;
+    const Case cases[] = {
+        {"one colour", flat, true, 1},        {"a caption on one colour", captioned, true, 2001},
+        {"a gradient", gradient, false, 200}, {"top bytes differ", topBytes, true, 1},
+        {"nothing shown", {}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::ScreenLook look = test::LookOf(c.pixels);
+        EXPECT_EQ(look.FlatFill(), c.flat) << look.LargestShare;
+        EXPECT_EQ(look.DistinctColours, c.colours);
     }
 }
 

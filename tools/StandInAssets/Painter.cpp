@@ -16,6 +16,8 @@ constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kBlack = 0xFF000000;
 // Below this the CJK glyphs run together.
 constexpr int kSmallestTextSize = 8;
+// Room left beside a fitted text for the bold strokes beyond its advances.
+constexpr int kTextMargin = 4;
 constexpr uint32_t kRed = 0xFFD01818;
 constexpr uint32_t kCardBlack = 0xFF181818;
 
@@ -152,7 +154,7 @@ void Canvas::Text(int x, int y, int width, int height, const std::string& text, 
         if (!fit || size <= kSmallestTextSize) break;
         int32_t textWidth = 0, textHeight = 0;
         drawer.TextExtent(text, textWidth, textHeight);
-        if (textWidth <= width - 2) break;
+        if (textWidth <= width - kTextMargin) break;
     }
     drawer.DrawTextAligned(View(), TRect{x, y, x + width, y + height}, false, text, kAlignCenter);
 }
