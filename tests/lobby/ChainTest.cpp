@@ -17,6 +17,7 @@
 #include "lobby/ServerProcess.h"
 #include "lobby/frmMain.h"
 #include "net/Dispatcher.h"
+#include "platform/Cursors.h"
 #include "platform/DebugOutput.h"
 #include "platform/DisplayModes.h"
 #include "platform/FakeClock.h"
@@ -163,6 +164,24 @@ protected:
 
     // Debug lines that tell of something the stand-in set lacks.
     int Misses() const { return test::CountMissingNameLines(capture.Lines()); }
+    bool Played(const std::string& stem) const {
+        for (const std::string& path : brinkel.Played())
+            if (path.find(stem) != std::string::npos) return true;
+        return false;
+    }
+    // A screen as the player sees it a few frames on: drawn from the stand-in pictures (many
+    // colours, no flat fill), nothing missing so far, the form's cursor loaded (its loader writes
+    // nothing for a missing file) and the screen's music found (nor does the sound manager).
+    void CheckScreen(const std::string& screen, const std::string& music, int frames) {
+        SCOPED_TRACE(screen);
+        Drive([&] { return frames-- <= 0; });
+        const test::ScreenLook look = test::LookOf(window_->FrontBuffer());
+        EXPECT_GE(look.DistinctColours, 64);
+        EXPECT_FALSE(look.FlatFill()) << look.LargestShare;
+        EXPECT_EQ(Misses(), 0) << test::MissingNameLines(capture.Lines());
+        EXPECT_NE(platform::InstalledCursor(window_->Cursor()), 0u);
+        EXPECT_TRUE(Played(music)) << music;
+    }
 
     std::filesystem::path oldFolder_;
     platform::ScopedDebugOutputCapture capture;
@@ -211,6 +230,7 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
     EXPECT_TRUE(window.Visible());
     EXPECT_EQ(window.ClientWidth(), 820);
     EXPECT_EQ(window.ClientHeight(), 610);
+    CheckScreen("server list", "DaTing1", 10);
 
     // A server chosen: the hall, on the hall server.
     form->ServerList()->ChooseServer("Demo One");
@@ -220,6 +240,8 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
     ASSERT_EQ(form->Room(), nullptr);
     EXPECT_EQ(LockCount(), 0);
     EXPECT_EQ(GenericLockCount(), 0);
+    CheckScreen("hall", "DaTing2", 5);
+    EXPECT_EQ(form->Room(), nullptr);
 
     // The server seats the player: the table, started, the hand-over's lock given back.
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
@@ -234,8 +256,10 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
     // The round is dealt and played by the others; the settlement; the server takes the player
     // off the table: back in the hall, every lock given back.
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && played("Bomb"); }));
+    CheckScreen("table", "Waitting", 10);
     ASSERT_TRUE(Drive([&] { return form->Room() == nullptr; }, 3000));
     EXPECT_EQ(form->State(), TfrmMain::TChainState::Hall);
+    CheckScreen("hall again", "DaTing2", 10);
     ASSERT_TRUE(Drive([&] { return LockCount() == 0 && GenericLockCount() == 0; }));
     EXPECT_EQ(platform::GetApplicationShortCutHandler().Data, &form->Hall()->ShortCuts());
     EXPECT_LE(maxGeneric, 1);
