@@ -204,9 +204,12 @@ TEST_F(HallDocTest, LogsOnInTwoStepsSendingNothingBetweenAndThenTheLocalBlacklis
     EXPECT_TRUE(doc->Data().Friends.IsManager("m1"));
     EXPECT_EQ(doc->ShortCuts().TargetCount(doc.get()), 0);
 
+    clock.Advance(777);
     doc->Start();
     ASSERT_TRUE(PumpUntil([&] { return !Sent().empty(); }));
     ASSERT_EQ(Sent().size(), 1u);
+    // Connected starts the delay probe's wait before any frame has come.
+    EXPECT_EQ(doc->DelayProbe().LastTick(), clock.TickCount());
     EXPECT_EQ(Sent()[0].rfind("0000[ch_Logon]bob\rQUILBORNTEVASKY\r", 0), 0u);
     // Before the challenge a chat and the keep-alive go nowhere.
     doc->Chat("all", "early");
