@@ -418,6 +418,16 @@ void SsoAnswerSeeds() {
     Put("sso_answer", "error.json", R"({"error":{"code":-1,"message":"x"},"result":null})");
 }
 
+// Page navigations: a command with parameters, the activities page embedded from a configured
+// host and opened outside from another, escaped UTF-8, and a plain page.
+void CommandAddressSeeds() {
+    Put("command_address", "command.txt", " command:Foo,a,b ");
+    Put("command_address", "embed.txt", "command:ActivitiesPage,Embed{/#13/}http://bank.example/a?r=%d&k=%s");
+    Put("command_address", "outside.txt", "COMMAND:activitiespage,Other{/#13/}https://elsewhere/x");
+    Put("command_address", "escaped.txt", "command:Say,%e5%bc%a0%e4%b8%89+%zz%4");
+    Put("command_address", "page.txt", "http://h/index.html");
+}
+
 // Online-count blocks: a fresh one with another game's line, one too old, and a foreign text.
 // Each starts with the clock's advance and this game's count (4 + 8 bytes).
 void OnlineBlockSeeds() {
@@ -517,6 +527,7 @@ int main(int argc, char** argv) {
         ServerListSeeds();
         CommandLineSeeds();
         OnlineBlockSeeds();
+        CommandAddressSeeds();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz-make-seeds: %s\n", error.what());
         return 1;
