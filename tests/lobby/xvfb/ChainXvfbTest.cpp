@@ -5,7 +5,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "table/SoundManager.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/ScreenLook.h"
 #include "tests/support/StandInSet.h"
 #include "tools/GameServer.h"
 #include "tools/ImageEncoders.h"
@@ -178,8 +178,9 @@ protected:
         SCOPED_TRACE(name);
         ASSERT_GT(shot.Width, 0);
         SavePng(shot, kArtifacts + name + ".png");
-        const std::set<uint32_t> colours(shot.Pixels.begin(), shot.Pixels.end());
-        EXPECT_GE(colours.size(), 64u);
+        const test::ScreenLook look = test::LookOf(shot.Pixels);
+        EXPECT_GE(look.DistinctColours, 64);
+        EXPECT_FALSE(look.FlatFill()) << look.LargestShare;
         shots.push_back(name);
     }
 
