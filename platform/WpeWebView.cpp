@@ -126,7 +126,7 @@ void Invoke(GMainContext* context, std::function<void()> fn) {
 
 // What one view shares between the loop thread and the browser thread.
 struct ViewState {
-    // Loop thread's side: where events go.
+    // Loop thread's side: where events go (under the mutex; null once the view is gone).
     MessageLoop* loop = nullptr;
     WindowHandle handle = 0;
     std::mutex mutex;
@@ -142,11 +142,12 @@ struct ViewState {
     wpe_view_backend_exportable_fdo* exportable = nullptr;
     wpe_view_backend* backend = nullptr;
 
+    // The view's destructor clears loop under the mutex: the browser thread may still report for
+    // a view whose window, and whose loop, are already gone.
     void Post(std::function<void(WebViewEvents&)> event) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            events.push_back(std::move(event));
-        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (loop == nullptr) return;
+        events.push_back(std::move(event));
         loop->PostMessage(handle, WM_USER, 0, 0);
     }
 };
@@ -433,6 +434,11 @@ WpeView::WpeView(WpeRuntime& runtime, int width, int height)
 }
 
 WpeView::~WpeView() {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->loop = nullptr;
+        state_->events.clear();
+    }
     OnBrowser([](ViewState& s) {
         g_signal_handlers_disconnect_by_data(s.view, &s);
         // The view frees its backend, which frees the exportable.
