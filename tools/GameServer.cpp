@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -68,8 +69,9 @@ bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 // One connection's play of its block.
 class Player {
 public:
-    Player(platform::TcpClient& connection, platform::Deadline deadline)
-        : connection_(connection), deadline_(deadline) {}
+    Player(platform::TcpClient& connection, platform::Deadline deadline,
+           std::function<void(const std::string&)> received)
+        : connection_(connection), deadline_(deadline), received_(std::move(received)) {}
 
     void Play(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
@@ -196,11 +198,13 @@ private:
             MyDesDecrypt(bytes, bytes, text.size() - 4, *receiveKey_);
         }
         if (text.compare(0, 14, "0000[ch_Logon]") == 0) user_ = text.substr(14, text.find('\r') - 14);
+        received_(text);
         return text;
     }
 
     platform::TcpClient& connection_;
     const platform::Deadline deadline_;
+    const std::function<void(const std::string&)> received_;
     int line_ = 0;
     int split_ = 1;
     int sequence_ = 1;
@@ -249,6 +253,14 @@ bool GameServer::WaitFor(std::chrono::milliseconds bound) {
     return doneChanged_.wait_for(lock, bound, [this] { return done_; });
 }
 
+bool GameServer::WaitForFrame(const std::string& prefix, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return doneChanged_.wait_for(lock, bound, [&] {
+        return std::any_of(received_.begin(), received_.end(),
+                           [&](const std::string& text) { return text.compare(0, prefix.size(), prefix) == 0; });
+    });
+}
+
 bool GameServer::Playing() const {
     std::lock_guard lock(mutex_);
     return connection_ != nullptr;
@@ -282,7 +294,13 @@ void GameServer::PlayBlocks() {
             connection_ = connection;
             ++started_;
         }
-        Player player(*connection, deadline_);
+        Player player(*connection, deadline_, [this](const std::string& text) {
+            {
+                std::lock_guard lock(mutex_);
+                received_.push_back(text);
+            }
+            doneChanged_.notify_all();
+        });
         try {
             player.Play(block);
         } catch (const Flag& flag) {

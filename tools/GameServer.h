@@ -53,6 +53,9 @@ public:
     // Waits at most `bound` for the script's end; true when it was played or the time bound of the
     // server passed. A server still waiting for a block's connection answers false.
     bool WaitFor(std::chrono::milliseconds bound);
+    // Waits at most `bound` until a client frame starting with `prefix` has been read (deciphered
+    // "1111" texts included, any block); true when one has.
+    bool WaitForFrame(const std::string& prefix, std::chrono::milliseconds bound);
     std::vector<std::string> Flags() const;
     // Whether a block's connection is being played now.
     bool Playing() const;
@@ -77,6 +80,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<platform::TcpClient> connection_;
     std::vector<std::string> flags_;
+    std::vector<std::string> received_;
     bool stopped_ = false;
     bool done_ = false;
     int started_ = 0;

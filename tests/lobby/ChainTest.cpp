@@ -55,6 +55,11 @@ std::string WithHallPort(std::string text, int hallPort) {
     return text;
 }
 
+// How long a frame waits for the servers at most, in real time. The client's own time-outs run on
+// the fake clock, 160 ms of it per such wait: a loaded machine must not let them pass before the
+// servers' answers arrive.
+constexpr uint32_t kNetworkWaitMs = 40;
+
 // The whole client in this process: the demo's scripted main and hall servers over loopback, the
 // stand-in set, the null window with a screen on a fake clock and manual frame timers, the login
 // dialog answered, boxes, sounds, spawned programs and display switches recorded.
@@ -117,7 +122,10 @@ protected:
     TMainFormHooks Hooks() {
         TMainFormHooks hooks;
         hooks.Clock = &clock;
-        hooks.Sleep = [this](uint32_t ms) { sleeps.push_back(ms); };
+        hooks.Sleep = [this](uint32_t ms) {
+            sleeps.push_back(ms);
+            if (onSleep) onSleep(ms);
+        };
         hooks.Processes = &processes;
         hooks.DisplayModes = &modes;
         hooks.Login = TLoginProcessHooks{&clock, {&clock, &info, [this](uint32_t ms) { sleeps.push_back(ms); }}};
@@ -139,7 +147,7 @@ protected:
             if (i % 4 == 0) {
                 bool expired = false;
                 platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
-                guard.SetTimer(1, platform::kMinTimerIntervalMs);
+                guard.SetTimer(1, kNetworkWaitMs);
                 loop.RunModal([&] { return expired || done(); });
             }
             // At depth 0 the chain's deferred messages are handled.
@@ -197,6 +205,8 @@ protected:
     std::unique_ptr<tools::GameServer> hall;
     std::unique_ptr<tools::GameServer> main;
     std::unique_ptr<TfrmMain> form;
+    // Runs inside the form's waits, which take no time here.
+    std::function<void(uint32_t)> onSleep;
     platform::NullWindow* window_ = nullptr;
     std::vector<std::string> dialogs;
     bool answerDialog = true;
@@ -404,10 +414,12 @@ TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOn
     form->ServerList()->ChooseServer("One");
     // Short of money: its notice, the refreshed list, on which the bank action runs once; the bank
     // ends that list with a refresh of its own (the main server's fourth logon, its last block).
-    ASSERT_TRUE(Drive([&] { return form->Hall() == nullptr && form->RefreshDoc() != nullptr; }));
-    EXPECT_TRUE(form->BankPending());
-    ASSERT_TRUE(Drive([&] { return !form->BankPending() && form->RefreshDoc() != nullptr; }));
-    ASSERT_TRUE(Drive([&] { return form->RefreshDoc() == nullptr && form->ServerList() != nullptr; }));
+    // The refreshes may be over before a frame looks: the fourth logon tells the bank's came (a
+    // second bank action would find no fifth block).
+    ASSERT_TRUE(Drive([&] { return form->Hall() == nullptr && (form->BankPending() || form->RefreshDoc()); }));
+    ASSERT_TRUE(Drive([&] { return !form->BankPending(); }));
+    ASSERT_TRUE(Drive(
+        [&] { return main->BlocksStarted() == 4 && form->RefreshDoc() == nullptr && form->ServerList() != nullptr; }));
     EXPECT_FALSE(form->BankPending());
     // The boxes: the lost connection's, the money notice.
     ASSERT_GE(boxes.Boxes.size(), 2u);
@@ -489,6 +501,10 @@ TEST_F(ChainTest, ClosingDuringAGameAtATableSendsTheForcedCloseAndWaitsBeforeFre
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
     form->ServerList()->ChooseServer("One");
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && form->Room()->Table().Started != 0; }));
+    // The form's wait lets its last frame leave before the connection goes: so does this one.
+    onSleep = [&](uint32_t ms) {
+        if (ms == kForceCloseWaitMs) EXPECT_TRUE(hall->WaitForFrame("0000[cg_Force_Close]", std::chrono::seconds(20)));
+    };
     form->ToCloseForm();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
     sleeps.clear();
