@@ -31,6 +31,16 @@ public:
     void Tick() { DoTimer(); }
 };
 
+// Letters that do not compress well, so that a share text is as long as its log.
+std::string Letters(unsigned seed, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text.push_back(static_cast<char>('a' + (seed >> 16) % 26));
+    }
+    return text;
+}
+
 class DeveloperFormsTest : public ::testing::Test {
 protected:
     DeveloperFormsTest() : program_(folder_.Path()) {
@@ -178,13 +188,7 @@ TEST_F(DeveloperFormsTest, AddReplayDataReportsWhetherThePasteWasStored) {
     record.FormatVersion = "1.12";
     record.IdPart2 = "G1";
     record.RecorderName = "bob";
-    std::string log;
-    unsigned state = 7;
-    for (int i = 0; i < 400; ++i) {
-        state = state * 1103515245u + 12345u;
-        log.push_back(static_cast<char>('a' + (state >> 16) % 26));
-    }
-    const std::string share = MakeShareText(record, "2013-05-07 08:09:10 Received: [sg_A]" + log);
+    const std::string share = MakeShareText(record, "2013-05-07 08:09:10 Received: [sg_A]" + Letters(7, 400));
 
     TfrmAddReplayData form;
     EXPECT_EQ(form.Caption(), "添加玩家录像数据");
@@ -305,13 +309,7 @@ TEST_F(DeveloperFormsTest, TheReplayMemoTakesAPastedShareTextWhole) {
     record.FormatVersion = "1.12";
     record.IdPart2 = "G2";
     record.RecorderName = "amy";
-    std::string log;
-    unsigned state = 11;
-    for (int i = 0; i < 2000; ++i) {
-        state = state * 1103515245u + 12345u;
-        log.push_back(static_cast<char>('a' + (state >> 16) % 26));
-    }
-    const std::string share = MakeShareText(record, "2013-05-07 08:09:10 Received: [sg_A]" + log);
+    const std::string share = MakeShareText(record, "2013-05-07 08:09:10 Received: [sg_A]" + Letters(11, 2000));
     ASSERT_GT(share.size(), size_t(kEditMaxChars));
     TfrmAddReplayData form;
     Null(form).SetSystemClipboard(share);

@@ -8,9 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/LocalCfg.h"
@@ -36,6 +34,7 @@
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingHallView.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/RunLoopUntil.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
 
@@ -46,7 +45,6 @@ namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 constexpr char kKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
-constexpr uint32_t kGuardMessage = platform::WM_APP_FIRST + 0x77;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -116,29 +114,8 @@ protected:
     }
     void Finished(TProcessCtrl*) { ++finished; }
 
-    // Runs the loop until done() or ten seconds of real time have passed; returns done(). Only the
-    // guard counts real time: the document's timers run on the fake clock.
-    bool PumpUntil(const std::function<bool()>& done) {
-        if (done()) return true;
-        bool expired = false;
-        platform::HiddenWindow guard([&](platform::Message& message) { expired |= message.Msg == kGuardMessage; });
-        std::mutex mutex;
-        std::condition_variable over;
-        bool finishedPumping = false;
-        std::thread timer([&] {
-            std::unique_lock lock(mutex);
-            if (!over.wait_for(lock, std::chrono::seconds(10), [&] { return finishedPumping; }))
-                loop.PostMessage(guard.Handle(), kGuardMessage, 0, 0);
-        });
-        loop.RunModal([&] { return expired || done(); });
-        {
-            std::lock_guard lock(mutex);
-            finishedPumping = true;
-        }
-        over.notify_all();
-        timer.join();
-        return done();
-    }
+    // Real time bounds the wait: the document's timers run on the fake clock.
+    bool PumpUntil(const std::function<bool()>& done) { return test::RunLoopUntil(loop, done); }
 
     // The main form's own loop, at modal depth 0.
     void Drain() { loop.ProcessMessages(); }

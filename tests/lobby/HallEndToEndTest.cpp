@@ -7,9 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lobby/HallProcess.h"
@@ -30,6 +28,7 @@
 #include "tests/sprites/MemoTestSupport.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/RunLoopUntil.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
@@ -40,8 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
-
-constexpr uint32_t kGuardMessage = platform::WM_APP_FIRST + 0x78;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -102,29 +99,8 @@ protected:
     void Finished(TProcessCtrl*) { ++finished; }
     THallProcess* Process() const { return dynamic_cast<THallProcess*>(doc->View()); }
 
-    // Runs the loop until done() or ten seconds of real time have passed; only the guard counts
-    // real time.
-    bool PumpUntil(const std::function<bool()>& done) {
-        if (done()) return true;
-        bool expired = false;
-        platform::HiddenWindow guard([&](platform::Message& message) { expired |= message.Msg == kGuardMessage; });
-        std::mutex mutex;
-        std::condition_variable over;
-        bool pumped = false;
-        std::thread timer([&] {
-            std::unique_lock lock(mutex);
-            if (!over.wait_for(lock, std::chrono::seconds(10), [&] { return pumped; }))
-                loop.PostMessage(guard.Handle(), kGuardMessage, 0, 0);
-        });
-        loop.RunModal([&] { return expired || done(); });
-        {
-            std::lock_guard lock(mutex);
-            pumped = true;
-        }
-        over.notify_all();
-        timer.join();
-        return done();
-    }
+    // Real time bounds the wait: the document's timers run on the fake clock.
+    bool PumpUntil(const std::function<bool()>& done) { return test::RunLoopUntil(loop, done); }
     bool Sent(const std::string& command) const {
         for (const std::string& line : taps.Lines)
             if (line == "Send:" + command) return true;
