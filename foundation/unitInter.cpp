@@ -15,6 +15,10 @@ bool VMsgObject::PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) co
     return window_.Post(msg, wParam, lParam);
 }
 
+bool VMsgObject::SetTimer(uintptr_t id, uint32_t intervalMs) const { return window_.SetTimer(id, intervalMs); }
+
+bool VMsgObject::KillTimer(uintptr_t id) const { return window_.KillTimer(id); }
+
 void VMsgObject::WndProc(platform::Message& message) { message.Result = 0; }
 
 void VMsgObject::Dispatch(platform::Message& message) {

@@ -23,6 +23,9 @@ public:
 
     // True when the message was queued.
     bool PostMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam) const;
+    // A window timer of this object's window (WM_TIMER, wParam = id); false when none was set.
+    bool SetTimer(uintptr_t id, uint32_t intervalMs) const;
+    bool KillTimer(uintptr_t id) const;
     platform::WindowHandle Handle() const { return window_.Handle(); }
 
 protected:

@@ -138,6 +138,16 @@ THallDocBase::~THallDocBase() {
         } catch (...) {
         }
     };
+    // A playback outlives the hall (its connection lost during a replay): it must not push into the
+    // dispatcher freed below. No end messages either: nobody is left to handle them.
+    guarded([&] {
+        if (!replaySinkSet_) return;
+        replaySinkSet_ = false;
+        if (TReplayServer* replay = GetReplayServer()) {
+            replay->Player().SetMessageSink({});
+            replay->Player().Stop(false);
+        }
+    });
     guarded([&] {
         if (shortCuts_) shortCuts_->RemoveTarget(this);
         shortCuts_.reset();
@@ -372,6 +382,7 @@ void THallDocBase::LogonAccepted(int32_t number1, int32_t number2, const std::st
     if (TReplayServer* replay = GetReplayServer()) {
         TDispatcher* dispatcher = dispatcher_.get();
         replay->Player().SetMessageSink([dispatcher](const std::string& message) { dispatcher->PushMessage(message); });
+        replaySinkSet_ = true;
         StartReplay();
     }
     RegisterHotKeys();

@@ -269,6 +269,7 @@ private:
     bool initFinished_ = false;
     bool presentation_ = false;
     bool hotKeysRegistered_ = false;
+    bool replaySinkSet_ = false;  // the replay player pushes into this hall's dispatcher
     THallPhotoData* photo_ = nullptr;
 };
 

@@ -9,9 +9,14 @@
 #include "net/DebugWriteLog.h"
 #include "net/ExceptionReport.h"
 #include "platform/DebugOutput.h"
+#include "platform/MessageLoop.h"
+#include "platform/WindowMessages.h"
 
 namespace morvek {
 namespace {
+
+// Drains when the drain's post was refused.
+constexpr uintptr_t kDrainRetryTimer = kDrainQueueMessage;
 
 constexpr char kProxySuffix[] = ":proxy";
 constexpr size_t kProxySuffixLength = sizeof kProxySuffix - 1;
@@ -74,6 +79,12 @@ void TDispatcher::WndProc(platform::Message& message) {
         message.Result = 0;
         return;
     }
+    if (message.Msg == platform::WM_TIMER && message.WParam == kDrainRetryTimer) {
+        KillTimer(kDrainRetryTimer);
+        DrainQueue();
+        message.Result = 0;
+        return;
+    }
     TProcessCtrl::WndProc(message);
 }
 
@@ -126,7 +137,13 @@ void TDispatcher::ScheduleDrain() {
         return;
     }
     if (GetLockCount() != 0 || drainPending_) return;
-    if (PostMessage(kDrainQueueMessage, 0, 0)) drainPending_ = true;
+    if (PostMessage(kDrainQueueMessage, 0, 0)) {
+        drainPending_ = true;
+        return;
+    }
+    // The loop refused the post (its queue is full): the queued messages must not wait for the next
+    // received one. The timer comes once the loop's queue has been worked off.
+    if (SetTimer(kDrainRetryTimer, platform::kMinTimerIntervalMs)) drainPending_ = true;
 }
 
 void TDispatcher::DrainQueue() {

@@ -83,7 +83,8 @@ public:
 
     void Start() override {}
 
-    // Parses, stamps and queues the text, and posts a drain unless a lock is held.
+    // Parses, stamps and queues the text, and posts a drain unless a lock is held. A drain whose
+    // post the loop refuses comes from a window timer instead.
     void PushMessage(const std::string& text);
 
     void RegisterHandler(const std::string& name, TDisposeProc handler) override;

@@ -5,11 +5,16 @@
 #include "foundation/Format.h"
 #include "net/MainServerData.h"
 #include "net/ReplayLink.h"
+#include "platform/MessageLoop.h"
 #include "platform/TextCase.h"
+#include "platform/WindowMessages.h"
 #include "sprites/MemoSprite.h"
 
 namespace morvek {
 namespace {
+
+// Retries the close when its post was refused.
+constexpr uintptr_t kCloseRetryTimer = WMCloseTable;
 
 constexpr char kEverybody[] = "<所有人>";
 constexpr char kSwapRoomLine[] = "轮回旋转，您的对手更换！";
@@ -139,11 +144,22 @@ void TRoomDoc_Base::CloseTable() {
         closeLockAlive_ = owner->Alive();
         closeLockTracked_ = true;
     }
-    PostMessage(WMCloseTable, 0, 0);
+    if (PostMessage(WMCloseTable, 0, 0)) return;
+    // The loop refused the post (its queue is full, or it has shut down): without the close the
+    // locks stay and the connection's messages wait for ever. A timer retries once the queue has
+    // room; with no timer either, the table closes now.
+    if (SetTimer(kCloseRetryTimer, platform::kMinTimerIntervalMs)) return;
+    DoCloseTable();
 }
 
 void TRoomDoc_Base::WndProc(platform::Message& message) {
     if (message.Msg == WMCloseTable) {
+        DoCloseTable();
+        message.Result = 0;
+        return;
+    }
+    if (message.Msg == platform::WM_TIMER && message.WParam == kCloseRetryTimer) {
+        KillTimer(kCloseRetryTimer);
         DoCloseTable();
         message.Result = 0;
         return;

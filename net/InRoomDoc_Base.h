@@ -114,7 +114,8 @@ public:
 // the command builder, the handler table and the table record; the derived document owns them.
 //
 // Closing the table takes two dispatcher locks, posts WMCloseTable and, there, gives one back and
-// finishes: the other stays until the owner hands the connection back to the hall.
+// finishes: the other stays until the owner hands the connection back to the hall. A refused post
+// is retried from a window timer (the table closes at once when no timer can be set either).
 class TRoomDoc_Base : public TProcessCtrl, public IPaiRoomListener_Base, public IGameDisposerDoc_Base {
 public:
     TRoomDoc_Base(VObject* owner, TGameCommand_Base* command, const TtagJoinSelf& join, TGameDisposer_Base* disposer,

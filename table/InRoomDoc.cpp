@@ -181,7 +181,7 @@ void TRoomDoc::RefreshSeats() {
 }
 
 bool TRoomDoc::SeatInRange(int32_t seat, const char* what) const {
-    if (seat >= 0 && seat < OwnedTable->PlayerCount()) return true;
+    if (seat >= 0 && seat < OwnedTable->SeatCount() && seat < OwnedTable->PlayerCount()) return true;
     DebugLine(std::string(what) + " ignored: seat " + std::to_string(seat) + " not at this table");
     return false;
 }
@@ -317,6 +317,7 @@ void TRoomDoc::HandShown(int32_t seat, bool show, const TCardNoArray& cards) {
 }
 
 void TRoomDoc::RoundResult(int32_t seat, bool kind, bool final, const TIntegerArray& values) {
+    if (!SeatInRange(seat, "RoundResult")) return;
     TPaiShiData& data = *OwnedTable;
     data.SetMarkedCard(0);
     data.ClearPositionFlags();
@@ -406,8 +407,12 @@ void TRoomDoc::MissionCompleted(const std::string&, bool success) {
 
 void TRoomDoc::VisualizeEffect(const std::string& userName, const std::string& effectCode, int32_t duration,
                                uint32_t stamp) {
+    // By name, not by a wire seat: a spectator's own effect is his too.
     const int32_t seat = OwnedTable->SeatOf(userName);
-    if (!SeatInRange(seat, "VisualizeEffect")) return;
+    if (seat < 0 || seat >= OwnedTable->PlayerCount()) {
+        DebugLine("VisualizeEffect ignored: seat " + std::to_string(seat) + " not at this table");
+        return;
+    }
     const TVisualizeEffectData effect{effectCode, duration, stamp};
     if (seat == OwnedTable->MySeat()) {
         if (OwnedTable->MissionData != nullptr) OwnedTable->MissionData->OwnEffect = effect;

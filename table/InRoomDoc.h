@@ -245,7 +245,7 @@ private:
     void StartDeal();
     // Takes the end-of-game lock once; false when it is already held.
     void TakeEndLock();
-    // A seat that indexes the players: 0..PlayerCount-1, else one debug line and false.
+    // A seat of play (0..3) that has a player record, else one debug line and false.
     bool SeatInRange(int32_t seat, const char* what) const;
     void RefreshSeats();
 

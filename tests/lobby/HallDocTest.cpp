@@ -991,5 +991,43 @@ TEST_F(HallDocTest, AReplayLaunchPlaysTheEntryOfItsGameIdIntoTheHallsDispatcher)
     FreeLocalCfg();
 }
 
+// A connection lost during a replay frees the hall while its playback runs: the player stops and
+// forgets the hall's dispatcher, so its next ticks push nothing into freed memory.
+TEST_F(HallDocTest, APlaybackRunningWhenTheHallGoesStopsAndForgetsTheHallsDispatcher) {
+    {
+        TReplayWriteFile file("MORVEK", folder.Path() + "MORVEKReplay.rpy", 5, 0, [](uint32_t) {});
+        ASSERT_TRUE(
+            file.AddEntry("2013-05-07 08:09:00 Received: [sh_Queue]8\r\n"
+                          "2013-05-07 08:09:01 Received: [sh_Queue]5\r\n"
+                          "2013-05-07 08:09:02 Received: [sh_Queue]3",
+                          ReplayRecord("B")));
+    }
+    platform::ScopedProgramArguments args({"morvek", "Qi_Ju_ID=A_B_C_100_E_6&Reply_ID=9"});
+    LocalCfg().IsWriteReplayFile = true;
+    InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
+    LocalCfg().IsWriteReplayFile = false;
+    TReplayServer* replay = GetReplayServer();
+    ASSERT_NE(replay, nullptr);
+    Make(test::ClosedPort());
+    doc->Start();
+    Drain();
+    TReplayReadFileEx& player = replay->Player();
+    ASSERT_EQ(player.GetState(), TReplayReadFile::kPlaying);
+    auto& timer = static_cast<ManualTimer&>(player.Timer());
+    timer.Tick();
+    Drain();
+    EXPECT_EQ(doc->Data().QueueCount, 8);
+
+    doc.reset();
+    EXPECT_EQ(player.GetState(), TReplayReadFile::kStopped);
+    EXPECT_FALSE(player.HasMessages());
+    // Past the last message's time: a player still holding the freed dispatcher would push into it.
+    for (int i = 0; i < 16; ++i) timer.Tick();
+    Drain();
+    EXPECT_EQ(player.GetState(), TReplayReadFile::kStopped);
+    FreeReplayServer();
+    FreeLocalCfg();
+}
+
 }  // namespace
 }  // namespace morvek

@@ -430,5 +430,36 @@ TEST_F(DispatcherTest, BurstsPostOneDrain) {
     EXPECT_EQ(handled.size(), 3u);
 }
 
+// The loop's queue is bounded: when it is full, the drain's post is refused and a window timer
+// drains instead, for a received message and for an unlock alike. Nothing waits for the next one.
+TEST_F(DispatcherTest, ARefusedDrainIsRetriedFromATimer) {
+    for (bool byUnlock : {false, true}) {
+        SCOPED_TRACE(byUnlock ? "unlock" : "push");
+        handled.clear();
+        platform::MessageLoop small(clock, 3);
+        TDispatcher full(clock);
+        Sink sink{"[a]", &handled, {}, {}};
+        full.RegisterHandler("[a]", TDisposeProc::Of<&Sink::Handle>(&sink));
+        int others = 0;
+        platform::HiddenWindow window([&](platform::Message&) { ++others; });
+        if (byUnlock) full.Lock();
+        while (window.Post(1, 0, 0)) {
+        }
+        full.PushMessage("0000[a]1");
+        full.PushMessage("0000[a]2");
+        if (byUnlock) full.Unlock();
+        small.ProcessMessages();
+        EXPECT_EQ(others, 3);
+        EXPECT_THAT(handled, IsEmpty());
+        clock.Advance(platform::kMinTimerIntervalMs);
+        small.ProcessMessages();
+        EXPECT_THAT(handled, ElementsAre("[a]|1", "[a]|2"));
+        // The timer went with the drain: no further one comes.
+        clock.Advance(platform::kMinTimerIntervalMs * 10);
+        EXPECT_FALSE(small.AnyMessageWaiting());
+        EXPECT_EQ(full.GetQueueLength(), 0u);
+    }
+}
+
 }  // namespace
 }  // namespace morvek

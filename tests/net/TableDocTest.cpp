@@ -12,6 +12,7 @@
 #include "net/InRoomDoc_Base.h"
 #include "net/MainServerData.h"
 #include "platform/FakeClock.h"
+#include "platform/HiddenWindow.h"
 #include "platform/MessageLoop.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/RecordingTableViews.h"
@@ -574,6 +575,47 @@ TEST_F(TableDocTest, ATableFreedBeforeItsCloseGivesItsLockBack) {
     doc->CloseTable();
     dispatcher.reset();
     doc.reset();
+}
+
+// Fills the loop's bounded queue from inside a handler, as a busy hall would.
+struct QueueFiller {
+    platform::HiddenWindow* Window = nullptr;
+    void Fill(const std::vector<std::string>&, uint32_t) {
+        while (Window->Post(1, 0, 0)) {
+        }
+    }
+};
+
+TEST_F(TableDocTest, ARefusedCloseIsRetriedFromATimerAndTheTableStillCloses) {
+    doc.reset();
+    dispatcher.reset();
+    platform::MessageLoop small(clock, 4);
+    dispatcher = std::make_unique<TDispatcher>(clock);
+    MakeDoc();
+    ShowViews();
+    int others = 0;
+    platform::HiddenWindow window([&](platform::Message&) { ++others; });
+    QueueFiller filler{&window};
+    dispatcher->RegisterHandler("[fill]", TDisposeProc::Of<&QueueFiller::Fill>(&filler));
+    dispatcher->PushMessage("[fill]");
+    dispatcher->PushMessage("[sg_Qiju_PlayerOut]r1\r1");
+    small.ProcessMessages();
+    // The close's post found the queue full; its timer comes after what waited.
+    EXPECT_EQ(doc->LocksInPlayerOut, 3);
+    EXPECT_GT(others, 0);
+    EXPECT_EQ(doc->FinishCount, 0);
+    clock.Advance(platform::kMinTimerIntervalMs);
+    small.ProcessMessages();
+    EXPECT_EQ(doc->FinishCount, 1);
+    EXPECT_EQ(dispatcher->GetLockCount(), 1);
+    EXPECT_EQ(doc->GetPlayView(), nullptr);
+    // Once: the timer went with the close.
+    clock.Advance(platform::kMinTimerIntervalMs * 10);
+    small.ProcessMessages();
+    EXPECT_EQ(doc->FinishCount, 1);
+    EXPECT_EQ(dispatcher->GetLockCount(), 1);
+    doc.reset();
+    dispatcher.reset();
 }
 
 }  // namespace

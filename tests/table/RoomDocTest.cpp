@@ -153,6 +153,57 @@ TEST_F(RoomDocTest, TheDealStartsWithTheFourthHandOnly) {
     EXPECT_EQ(Locks(), 0);
 }
 
+// A spectator's record makes the table's player list longer, but seats of play stay 0 to 3: a deal,
+// a play, a money change or a score for seat 4 or 63 is refused with one debug line each.
+TEST_F(RoomDocTest, ASeatedSpectatorGetsNoHandMoneyPlayOrScore) {
+    LocalCfg().IsWriteDebugLog = true;
+    Make();
+    for (int32_t seat : {4, 63}) {
+        TtagUser spectator;
+        spectator.Name = "spec" + std::to_string(seat);
+        Table().SetSeatUser(seat, spectator);
+    }
+    ASSERT_EQ(Table().PlayerCount(), 64);
+    Table().Players(4).SetMoney(50);
+    Table().Players(0).PaiInfo().SetCards({5, 6, 7});
+    const struct {
+        std::string text;
+        const char* refusal;
+    } rows[] = {
+        {"[sg_Fa_Pai]101\r4\r9", "HandDealt ignored: seat 4"},
+        {"[sg_Fa_Pai]101\r63\r9", "HandDealt ignored: seat 63"},
+        {"[sg_Xia_Yu]101\r4;-20", "MoneyChanged ignored: seat 4"},
+        {"[sg_Xia_Yu]101\r0;5;63;7", "MoneyChanged ignored: seat 63"},
+        {"[sg_Da_Pai]101\r4\r5;6\r0", "CardsPlayed ignored: seat 4"},
+        {"[sg_Da_Pai_Select]101\r4\r0\rr\r1\rR02", "AskToPlay ignored: seat 4"},
+        {"[sg_Null_Pai]101\r63", "PlayerPassed ignored: seat 63"},
+        {"[sg_Achievement]101\r4\r3", "AchievementChanged ignored: seat 4"},
+        {"[sg_Win_Fan]101\r4\r1\r1\r1;0;1;0", "RoundResult ignored: seat 4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        const size_t before = DebugLog().size();
+        EXPECT_EQ(Screen(row.text), Calls{});
+        const std::string added = DebugLog().substr(before);
+        const size_t line = added.find(row.refusal);
+        EXPECT_NE(line, std::string::npos) << added;
+        EXPECT_EQ(added.find(" ignored: ", line + std::string(row.refusal).size()), std::string::npos)
+            << "one line: " << added;
+    }
+    EXPECT_EQ(doc->GetDealtCount(), 0);
+    EXPECT_EQ(Table().Players(4).GetMoney(), 50);
+    EXPECT_EQ(Table().Players(0).GetMoney(), 0);
+    EXPECT_EQ(Table().Players(0).PaiInfo().Cards, (TCardNoArray{5, 6, 7}));
+    EXPECT_EQ(Table().Players(4).Counter, 0);
+    EXPECT_EQ(Table().ResultSeat, -1);
+    EXPECT_EQ(Table().OwnTeamWins, 0);
+    // The four real hands still start the deal, with the fourth and not before.
+    for (int32_t seat = 0; seat < 3; ++seat)
+        EXPECT_EQ(Screen("[sg_Fa_Pai]101\r" + std::to_string(seat) + "\r1"), Calls{});
+    EXPECT_EQ(Screen("[sg_Fa_Pai]101\r3\r1"), Calls{"screen.ShowDeal"});
+    EXPECT_EQ(Locks(), 0);
+}
+
 TEST_F(RoomDocTest, OnlyTheOwnDecidingSeatGetsTheTurn) {
     Make();
     Table().SetRoundText("old");
