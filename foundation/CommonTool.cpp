@@ -227,17 +227,16 @@ std::vector<std::string> SplitParameters(std::string_view parameters) {
     return args;
 }
 
-void ShellOpen(const std::string& file, std::string_view parameters, platform::Process& process) {
+bool ShellOpen(const std::string& file, std::string_view parameters, platform::Process& process) {
     try {
         const std::string path = platform::Paths::Resolve(file);
         const size_t slash = path.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        if (process.Spawn(path, SplitParameters(parameters), folder) < 0) {
-            platform::DebugOutput("ShellOpen: cannot start " + file);
-        }
+        if (process.Spawn(path, SplitParameters(parameters), folder) >= 0) return true;
     } catch (const std::exception&) {
-        platform::DebugOutput("ShellOpen: cannot start " + file);
     }
+    platform::DebugOutput("ShellOpen: cannot start " + file);
+    return false;
 }
 
 }  // namespace morvek

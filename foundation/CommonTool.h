@@ -74,8 +74,9 @@ uint32_t GetSystemVolumeSerial(const platform::SystemInfo& info = platform::Host
 std::vector<std::string> SplitParameters(std::string_view parameters);
 
 // Starts the program `file` (a path as the game writes it) with the parameter text, in the file's
-// own folder. Every error is swallowed; a failure leaves a debug line naming the file only.
-void ShellOpen(const std::string& file, std::string_view parameters,
+// own folder; true when it started. Every error is swallowed; a failure leaves a debug line naming
+// the file only.
+bool ShellOpen(const std::string& file, std::string_view parameters,
                platform::Process& process = platform::HostProcesses());
 
 }  // namespace morvek

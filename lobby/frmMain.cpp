@@ -457,15 +457,43 @@ void TfrmMain::WMHallDone() {
 
 void TfrmMain::EnterRoom() {
     FreeQuietly(room_);
-    room_ = std::make_unique<TRoomDoc>(this, screen_.get(), hall_->Dispatcher(),
-                                       TSendEvent::Of<&THallDocBase::Send>(hall_.get()), &hall_->Data().Users,
-                                       hall_->JoinSelf(), hooks_.Table, *hooks_.Clock);
-    TRoomDoc* room = room_.get();
-    room_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::RoomFinished>(this));
-    room_->SetCursorHandler(TCursorHandler::Of<&TfrmMain::CursorKind>(this));
-    room_->Start();
-    // The one unlock of the hand-over: the hall locked the dispatcher when it passed the table on.
-    if (room_.get() == room) room_->UnlockMessages();
+    try {
+        room_ = std::make_unique<TRoomDoc>(this, screen_.get(), hall_->Dispatcher(),
+                                           TSendEvent::Of<&THallDocBase::Send>(hall_.get()), &hall_->Data().Users,
+                                           hall_->JoinSelf(), hooks_.Table, *hooks_.Clock);
+        TRoomDoc* room = room_.get();
+        room_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::RoomFinished>(this));
+        room_->SetCursorHandler(TCursorHandler::Of<&TfrmMain::CursorKind>(this));
+        room_->Start();
+        // The one unlock of the hand-over: the hall locked the dispatcher when it passed the table on.
+        if (room_.get() == room) room_->UnlockMessages();
+        return;
+    } catch (const std::exception& e) {
+        platform::DebugOutput(std::string("Main form: the table could not open: ") + e.what());
+    } catch (...) {
+        platform::DebugOutput("Main form: the table could not open");
+    }
+    TableOpenFailed();
+}
+
+void TfrmMain::TableOpenFailed() {
+    FreeQuietly(room_);
+    {
+        // The hand-over's lock goes back on every path, or the hall's connection stays frozen.
+        struct HandOverUnlock {
+            THallDocBase* hall;
+            ~HandOverUnlock() {
+                if (hall->Disposer()) hall->Disposer()->UnlockDispatch();
+            }
+        } unlock{hall_.get()};
+        try {
+            // The hall takes its handlers back from the half-built table and shows itself again.
+            hall_->ResumeHall();
+        } catch (const std::exception& e) {
+            platform::DebugOutput(std::string("Main form: the hall did not come back: ") + e.what());
+        }
+    }
+    if (hall_) hall_->ShowInfo(kTableOpenFailedText, 0);
 }
 
 void TfrmMain::RoomFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_ROOM_DONE, sender); }
@@ -505,7 +533,8 @@ void TfrmMain::RestartLauncher() {
             platform::DebugOutput("Main form: the launcher's hand-off block could not be written");
             return;
         }
-        ShellOpen(launcherPath_, Format(kLauncherIdParameter, {id}), *hooks_.Processes);
+        // A launcher that did not start reads no block: there is nothing to wait for.
+        if (!ShellOpen(launcherPath_, Format(kLauncherIdParameter, {id}), *hooks_.Processes)) return;
         com.WaitRead();
     } catch (const std::exception& e) {
         platform::DebugOutput(std::string("Main form: restarting the launcher failed: ") + e.what());

@@ -55,6 +55,8 @@ constexpr uint32_t kRestoreModeWaitMs = 200;
 // Parameters of the launcher started at exit.
 constexpr char kLauncherPlainParameters[] = "username=%s&password=%s";
 constexpr char kLauncherIdParameter[] = "RondomID=%s";
+// Told when the table handed over by the hall cannot be opened; the player stays in the hall.
+constexpr char kTableOpenFailedText[] = "牌桌无法打开，您仍在大厅中。";
 
 class TfrmMain;
 using TScreenFactory = std::function<std::unique_ptr<AbstractScreen>(platform::Window& window)>;
@@ -137,6 +139,8 @@ private:
     void EnterHall(const TtagMainServerData& data);
     void WMHallDone();
     void EnterRoom();
+    // The table could not open: the hall comes back with its lock given back, and the player is told.
+    void TableOpenFailed();
     void TableConnectionLost(TProcessCtrl* sender);
     void RoomFinished(TProcessCtrl* sender);
     void WMRoomDone();

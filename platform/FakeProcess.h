@@ -23,7 +23,7 @@ public:
     explicit FakeProcess(Process* forwardTo = nullptr) : forwardTo_(forwardTo) {}
 
     pid_t Spawn(const std::string& file, const std::vector<std::string>& args, const std::string& cwd) override {
-        const pid_t pid = forwardTo_ != nullptr ? forwardTo_->Spawn(file, args, cwd) : -1;
+        const pid_t pid = forwardTo_ != nullptr ? forwardTo_->Spawn(file, args, cwd) : startedPid_;
         {
             std::lock_guard lock(mutex_);
             calls_.push_back({file, args, cwd, pid});
@@ -31,6 +31,9 @@ public:
         called_.notify_all();
         return pid;
     }
+
+    // What a start that is not forwarded returns: -1 (it failed) unless set.
+    void SetStartedPid(pid_t pid) { startedPid_ = pid; }
 
     std::vector<Call> Calls() const {
         std::lock_guard lock(mutex_);
@@ -45,6 +48,7 @@ public:
 
 private:
     Process* forwardTo_;
+    pid_t startedPid_ = -1;
     mutable std::mutex mutex_;
     std::condition_variable called_;
     std::vector<Call> calls_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Exception.h"
 #include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
 #include "lobby/HallProcess.h"
@@ -128,8 +129,8 @@ protected:
         };
         hooks.Processes = &processes;
         hooks.DisplayModes = &modes;
-        hooks.Login = TLoginProcessHooks{&clock, {&clock, &info, [this](uint32_t ms) { sleeps.push_back(ms); }}};
-        hooks.Refresh = {&clock, &info, [this](uint32_t ms) { sleeps.push_back(ms); }};
+        hooks.Login = TLoginProcessHooks{&clock, {&clock, &info}};
+        hooks.Refresh = {&clock, &info};
         hooks.Hall = {&clock, &info};
         hooks.Screen = [this](platform::Window& window) {
             window_ = static_cast<platform::NullWindow*>(&window);
@@ -378,28 +379,70 @@ TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScree
 
 TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAtExit) {
     platform::ScopedProgramArguments args({"/p/morvek", "/p/plat/launcher", "username=demo&password=demo"});
-    Open(kMainBlock, kHallBlock + "hold\n");
-    form = std::make_unique<TfrmMain>(loop, Hooks());
-    EXPECT_TRUE(dialogs.empty());
+    // A launcher that starts gets the whole wait for its read; one that does not start gets none.
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "started" : "not started");
+        processes.SetStartedPid(starts ? 4242 : -1);
+        const size_t callsBefore = processes.Calls().size();
+        sleeps.clear();
+        Open(kMainBlock, kHallBlock + "hold\n");
+        form = std::make_unique<TfrmMain>(loop, Hooks());
+        EXPECT_TRUE(dialogs.empty());
+        ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+        form->ServerList()->BackClick();
+        ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+        EXPECT_TRUE(dialogs.empty());
+        form.reset();
+        const auto calls = processes.Calls();
+        ASSERT_EQ(calls.size(), callsBefore + 1);
+        const auto& call = calls.back();
+        EXPECT_EQ(call.file, "/p/plat/launcher");
+        EXPECT_EQ(call.cwd, "/p/plat/");
+        ASSERT_FALSE(call.args.empty());
+        // The password stays off the command line: only the hand-off block's name goes there.
+        const std::string& parameter = call.args.back();
+        EXPECT_EQ(parameter.rfind("RondomID=", 0), 0u) << parameter;
+        EXPECT_EQ(parameter.size(), std::string("RondomID=").size() + 10) << parameter;
+        for (const std::string& arg : call.args) EXPECT_EQ(arg.find("demo"), std::string::npos) << arg;
+        // Nobody read the block: a started launcher was waited for the whole 20 s in the polls.
+        uint32_t waited = 0;
+        for (uint32_t ms : sleeps) waited += ms;
+        if (starts)
+            EXPECT_GE(waited, 20000u);
+        else
+            EXPECT_LT(waited, 1000u);
+        main.reset();
+        hall.reset();
+    }
+}
+
+// The table the hall hands over cannot open (its description cannot be read): the hand-over's
+// lock goes back, the hall shows again and handles its messages, and the player is told.
+TEST_F(ChainTest, ATableThatCannotOpenLeavesThePlayerToldInAWorkingHall) {
+    Open(kMainBlock, kHallBlock +
+                         "send 0000[sh_Qiju_Join_Self]101{/#13/}demo{/#13/}0{/#13/}0\n"
+                         "send 0000[sh_Queue]5\n"
+                         "hold\n");
+    TMainFormHooks hooks = Hooks();
+    int builds = 0;
+    hooks.Table = [&](VObject*, AbstractScreen*, TPaiShiData*, TTestDelay*) -> std::unique_ptr<IPaiRoomScreen> {
+        ++builds;
+        throw Exception("Cannot read the XML file \"PaiRoom.xml\"");
+    };
+    form = std::make_unique<TfrmMain>(loop, hooks);
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
-    form->ServerList()->BackClick();
-    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
-    EXPECT_TRUE(dialogs.empty());
+    form->ServerList()->ChooseServer("One");
+    ASSERT_TRUE(Drive([&] { return !boxes.Boxes.empty(); }));
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(boxes.Boxes.back().Text, kTableOpenFailedText);
+    EXPECT_EQ(form->Room(), nullptr);
+    EXPECT_EQ(form->State(), TfrmMain::TChainState::Hall);
+    // The message queued behind the hand-over reaches the hall.
+    ASSERT_TRUE(Drive([&] { return form->Hall()->Data().QueueCount == 5; }));
+    EXPECT_EQ(LockCount(), 0);
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(exceptions.empty()) << exceptions.front();
     form.reset();
-    const auto calls = processes.Calls();
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].file, "/p/plat/launcher");
-    EXPECT_EQ(calls[0].cwd, "/p/plat/");
-    ASSERT_FALSE(calls[0].args.empty());
-    // The password stays off the command line: only the hand-off block's name goes there.
-    const std::string& parameter = calls[0].args.back();
-    EXPECT_EQ(parameter.rfind("RondomID=", 0), 0u) << parameter;
-    EXPECT_EQ(parameter.size(), std::string("RondomID=").size() + 10) << parameter;
-    for (const std::string& arg : calls[0].args) EXPECT_EQ(arg.find("demo"), std::string::npos) << arg;
-    // Nobody read the block: the form waited the whole 20 s in its polls.
-    uint32_t waited = 0;
-    for (uint32_t ms : sleeps) waited += ms;
-    EXPECT_GE(waited, 20000u);
 }
 
 TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOnTheFreshList) {
