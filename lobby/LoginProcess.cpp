@@ -86,7 +86,9 @@ bool GetLoginCredentials(std::string& user, std::string& password, std::string& 
         launchId.clear();
         passwordIsPlain = true;
     }
-    SaveUserName(user);
+    // A hand-off start ("RondomID=") carries no name: its logon's name comes from the hand-off block,
+    // which saves it. An empty one here would only wipe the one remembered.
+    if (!user.empty()) SaveUserName(user);
     return true;
 }
 
@@ -137,6 +139,8 @@ void TLoginProcess::ReadHandOff() {
     UserName_ = HandOff_->UserName;
     Password_ = HandOff_->Password;
     AutoTransfer_ = HandOff_->Server;
+    // The name this logon uses: the next dialog's preset and the server list's last-login mark.
+    if (!UserName_.empty()) SaveUserName(UserName_);
     if (OnCredentials) OnCredentials(UserName_, Password_);
 }
 

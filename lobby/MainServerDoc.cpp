@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <thread>
+#include <utility>
 
 #include "foundation/CommonTool.h"
+#include "foundation/Convert.h"
 #include "lobby/ProxyCfg.h"
 #include "net/ClientCommand_Hall.h"
 #include "net/DebugWriteLog.h"
@@ -12,7 +13,9 @@
 #include "net/ExceptionReport.h"
 #include "net/MyDes.h"
 #include "net/UnitCommManager.h"
+#include "platform/MessageLoop.h"
 #include "platform/TcpClient.h"
+#include "platform/WindowMessages.h"
 
 namespace morvek {
 namespace {
@@ -22,6 +25,21 @@ struct WipedKey {
     TMyDesKey Key;
     ~WipedKey() { explicit_bzero(Key.W.data(), sizeof Key.W); }
 };
+
+// Timers of the document's window.
+constexpr uintptr_t kLogonTimer = 1;
+constexpr uintptr_t kMoveTimer = 2;
+
+void LogLine(const std::string& line) {
+    try {
+        WriteErrorLog(NowText() + " " + line);
+    } catch (const std::exception&) {
+    }
+    try {
+        if (IsDebugLogOn()) WriteDebugLog(line);
+    } catch (const std::exception&) {
+    }
+}
 
 }  // namespace
 
@@ -108,10 +126,43 @@ TMainServerDoc::~TMainServerDoc() {
 void TMainServerDoc::Connect() {
     LoadProxyCfg(Socks_);
     Target_.Socks = Socks_;
+    ArmLogonTimeout();
     Manager_->ConnectWith(Target_);
 }
 
-void TMainServerDoc::ConnectTo(const std::string& host, int32_t port) { Manager_->ConnectWith({host, port, Socks_}); }
+void TMainServerDoc::ConnectTo(const std::string& host, int32_t port) {
+    ArmLogonTimeout();
+    Manager_->ConnectWith({host, port, Socks_});
+}
+
+void TMainServerDoc::ArmLogonTimeout() {
+    if (!ended_) SetTimer(kLogonTimer, kLogonTimeoutMs);
+}
+
+void TMainServerDoc::WndProc(platform::Message& message) {
+    if (message.Msg == platform::WM_TIMER && (message.WParam == kLogonTimer || message.WParam == kMoveTimer)) {
+        message.Result = 0;
+        KillTimer(message.WParam);
+        if (message.WParam == kMoveTimer)
+            MoveNow();
+        else if (!ended_)
+            EndAttempt(kLogonTimedOutText);
+        return;
+    }
+    TProcessCtrl::WndProc(message);
+}
+
+void TMainServerDoc::EndAttempt(const std::string& text) {
+    if (ended_) return;
+    ended_ = true;
+    moveIndex_ = -1;
+    KillTimer(kLogonTimer);
+    KillTimer(kMoveTimer);
+    LogLine("Main-server logon ended: " + text);
+    Manager_->SetListener(nullptr);
+    Manager_->Disconnect();
+    ShowInfo(text, 0);
+}
 
 void TMainServerDoc::SendPlainLogon() {
     Command_->Logon(Data_.UserName, kLogonPlaceholder, Data_.Version, Data_.GameCode, kLogonValue, Info_);
@@ -145,6 +196,10 @@ void TMainServerDoc::ShowMessage(const std::string& text, int32_t kind, int32_t 
 void TMainServerDoc::MsgError(const std::string& text, int32_t) { ShowInfo(text, 0); }
 
 void TMainServerDoc::MsgServerFinish() {
+    if (ended_) return;
+    ended_ = true;
+    KillTimer(kLogonTimer);
+    KillTimer(kMoveTimer);
     Manager_->SetListener(nullptr);
     Manager_->Disconnect();
     if (OnServerFinish) OnServerFinish(this, Data_);
@@ -183,27 +238,38 @@ void TMainServerDoc::MsgPlayerRegion(const std::string& region, const std::strin
 
 void TMainServerDoc::MsgServerTransferIP(const std::string& name, const std::string& host, int32_t port,
                                          int32_t group) {
-    if (host.empty()) return;
+    if (host.empty() || ended_) return;
+    // Two servers that move the client to each other would hop for ever with a growing list.
+    if (hops_ >= kMaxTransferHops) {
+        EndAttempt(kTooManyTransfersText);
+        return;
+    }
+    ++hops_;
     const auto index = static_cast<int32_t>(AutoTransfers_.size());
     AutoTransfers_.push_back({name, host, port, group, index});
     Manager_->Disconnect();
-    if (Hooks_.Pause)
-        Hooks_.Pause(50);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The pause before the new connection runs on a timer: the main thread goes on meanwhile.
+    moveIndex_ = index;
+    if (!SetTimer(kMoveTimer, kTransferPauseMs)) MoveNow();
+}
+
+void TMainServerDoc::MoveNow() {
+    const int32_t index = std::exchange(moveIndex_, -1);
+    if (ended_ || index < 0 || static_cast<size_t>(index) >= AutoTransfers_.size()) return;
+    const TAutoTransferServerInfo entry = AutoTransfers_[static_cast<size_t>(index)];
     try {
-        ConnectTo(host, port);
+        ConnectTo(entry.Host, entry.Port);
     } catch (const std::exception&) {
         TryNextAutoTransfer(false, index);
     }
 }
 
 void TMainServerDoc::MsgConsortiaInfo(const std::string& name, int32_t value1, int64_t value2, const std::string&) {
-    // All 64 bits of the second value are kept: the record's values are 64-bit.
+    // The guild record's values are 32-bit: the server's 64-bit field keeps its low 32 bits.
     Data_.Consortia = {};
     Data_.Consortia.Name = name;
     Data_.Consortia.Values[0] = value1;
-    Data_.Consortia.Values[1] = value2;
+    Data_.Consortia.Values[1] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value2)));
     Data_.User.Consortia = Data_.Consortia;
 }
 

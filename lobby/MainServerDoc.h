@@ -45,12 +45,22 @@ bool MakeSecondLogon(const std::string& userName, std::string_view passwordText,
 // The volume serial as the logon sends it: 8 upper-case hexadecimal digits.
 std::string LogonSerialText(const platform::SystemInfo& info = platform::HostSystemInfo());
 
-// What a test replaces: the dispatcher's clock, the machine, and the 50 ms pause of a server move.
+// What a test replaces: the dispatcher's clock and the machine.
 struct TMainServerDocHooks {
     platform::Clock* Clock = nullptr;            // the system clock when null
     const platform::SystemInfo* Info = nullptr;  // the host's when null
-    std::function<void(uint32_t ms)> Pause;      // a real sleep when empty
 };
+
+// A server move waits this long between the old connection and the new one (a window timer).
+constexpr uint32_t kTransferPauseMs = 50;
+// A logon follows at most this many moves; the next one ends the attempt.
+constexpr int32_t kMaxTransferHops = 8;
+// From each connect until [sh_Server_Finish]: a little longer than the connection's own connect
+// time-out, so that a connection that cannot be made reports itself first.
+constexpr uint32_t kLogonTimeoutMs = 45000;
+// The texts an attempt ends with through OnError (or the box).
+constexpr char kLogonTimedOutText[] = " 登录主服务器超时！ ";
+constexpr char kTooManyTransfersText[] = " 主服务器转接次数过多，登录中止！ ";
 
 class TMainServerDoc;
 using TServerFinishEvent = Method<void(TMainServerDoc*, const TtagMainServerData&)>;
@@ -59,7 +69,9 @@ using TMainServerErrorEvent = Method<void(TMainServerDoc*, const std::string&)>;
 // The conversation with the main server: connect, the two-step logon, the player's and the game
 // servers' data collected into one record, handed over when the server says the list is complete.
 // Main thread only. The owner frees the document from a message of its own, never inside one of
-// its callbacks.
+// its callbacks. An attempt that does not end within kLogonTimeoutMs of its last connect, or that
+// is moved more than kMaxTransferHops times, is ended: the connection goes and the error text goes
+// to OnError (the box without one); nothing of it is handled afterwards.
 class TMainServerDoc : public TProcessCtrl, public ICommListener, public IServerDisposerDoc {
 public:
     // Does not connect. The target is the auto-transfer server when its host is given, else the
@@ -125,8 +137,16 @@ public:
     void MsgRealNameError(const std::string&, const std::string&) override {}
     void MsgBindEmail(const std::string& mail, const std::string& text) override;
 
+protected:
+    void WndProc(platform::Message& message) override;
+
 private:
     void ConnectTo(const std::string& host, int32_t port);
+    // (Re)starts the logon's time-out.
+    void ArmLogonTimeout();
+    void MoveNow();
+    // Ends the attempt with the text.
+    void EndAttempt(const std::string& text);
 
     TSocksInfo Socks_;
     TtagMainServerData Data_;
@@ -141,6 +161,9 @@ private:
     std::unique_ptr<TMainServerDisposer> Disposer_;
     TServerFinishEvent OnServerFinish;
     TMainServerErrorEvent OnError;
+    int32_t hops_ = 0;
+    int32_t moveIndex_ = -1;  // the entry a move waits to connect to, -1 when none waits
+    bool ended_ = false;      // finished or ended by EndAttempt
 };
 
 }  // namespace morvek

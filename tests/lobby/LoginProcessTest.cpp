@@ -61,8 +61,7 @@ protected:
     }
 
     std::unique_ptr<TLoginProcess> MakeProcess() {
-        auto process = std::make_unique<TLoginProcess>(
-            nullptr, TLoginProcessHooks{&clock, {&clock, &info, [this](uint32_t ms) { pauses.push_back(ms); }}});
+        auto process = std::make_unique<TLoginProcess>(nullptr, TLoginProcessHooks{&clock, {&clock, &info}});
         process->SetOnFinish(TProcessFinishEvent::Of<&LoginProcessTest::Finished>(this));
         process->SetOnCredentials(TCredentialsEvent::Of<&LoginProcessTest::Credentials>(this));
         return process;
@@ -95,7 +94,6 @@ protected:
     std::vector<std::pair<std::string, std::string>> answers;
     std::vector<std::string> presets;
     std::vector<std::string> credentials;
-    std::vector<uint32_t> pauses;
     int finishes = 0;
 
 private:
@@ -221,6 +219,8 @@ TEST_F(LoginProcessTest, AHandOffBlockGivesTheCredentialsAndTheServer) {
     EXPECT_FALSE(process->PasswordIsPlain());
     EXPECT_EQ(credentials, std::vector<std::string>{"bob/0A0B"});
     EXPECT_EQ(process->AutoTransferServer(), (TAutoTransferServerInfo{"S1", "127.0.0.1", server.Port(), 2, 7}));
+    // The name the logon used is the one remembered, not the launcher's empty one.
+    EXPECT_EQ(LocalCfg().UserName, "bob");
 }
 
 TEST_F(LoginProcessTest, WithoutAHandOffBlockTheLogonGoesOnEmptyToTheLocalServer) {
@@ -235,6 +235,7 @@ TEST_F(LoginProcessTest, WithoutAHandOffBlockTheLogonGoesOnEmptyToTheLocalServer
     EXPECT_TRUE(process->PasswordText().empty());
     EXPECT_TRUE(credentials.empty());
     EXPECT_EQ(process->AutoTransferServer(), TAutoTransferServerInfo{});
+    EXPECT_EQ(LocalCfg().UserName, "preset");
 }
 
 TEST_F(LoginProcessTest, AReplayLaunchSkipsTheLogon) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -11,9 +12,11 @@
 
 #include "net/MyDes.h"
 #include "platform/FakeClock.h"
+#include "platform/MessageLoop.h"
 #include "platform/Paths.h"
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/RunLoopUntil.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
 #include "tools/SocksPeer.h"
@@ -43,20 +46,18 @@ protected:
     }
 
     std::unique_ptr<TMainServerDoc> MakeDoc(int port, bool withOnError = true, const std::string& password = "Secret",
-                                            bool plain = true) {
+                                            bool plain = true, const std::string& user = "bob") {
         TServerInfo server;
         server.Host = "127.0.0.1";
         server.Port = port;
-        auto doc = std::make_unique<TMainServerDoc>("bob", password, "1.12", "MORVEK", server,
-                                                    TAutoTransferServerInfo{}, plain, Hooks());
+        auto doc = std::make_unique<TMainServerDoc>(user, password, "1.12", "MORVEK", server, TAutoTransferServerInfo{},
+                                                    plain, Hooks());
         doc->SetOnServerFinish(TServerFinishEvent::Of<&MainServerDocTest::Finished>(this));
         if (withOnError) doc->SetOnError(TMainServerErrorEvent::Of<&MainServerDocTest::Failed>(this));
         return doc;
     }
 
-    TMainServerDocHooks Hooks() {
-        return {&clock, &info, [this](uint32_t ms) { pauses.push_back(ms); }};
-    }
+    TMainServerDocHooks Hooks() { return {&clock, &info}; }
 
     void Finished(TMainServerDoc*, const TtagMainServerData& data) { finished.emplace(data); }
     void Failed(TMainServerDoc*, const std::string& text) { errors.push_back(text); }
@@ -77,7 +78,6 @@ protected:
     platform::Paths::ScopedProgramFolder program{folder.Path()};
     platform::FakeSystemInfo info;
     platform::FakeClock clock;
-    std::vector<uint32_t> pauses;
     std::optional<TtagMainServerData> finished;
     std::vector<std::string> errors;
 
@@ -118,7 +118,7 @@ TEST_F(MainServerDocTest, LogsOnCollectsTheDataAndFinishesDisconnected) {
     EXPECT_EQ(data.Associator, 1);
     EXPECT_EQ(data.Consortia.Name, "guild");
     EXPECT_EQ(data.Consortia.Values[0], 7);
-    EXPECT_EQ(data.Consortia.Values[1], 4294967297);
+    EXPECT_EQ(data.Consortia.Values[1], 1);  // 4294967297 cut to its low 32 bits
     EXPECT_EQ(data.User.Consortia, data.Consortia);
     EXPECT_EQ(data.BankMoneyText, "100");
     EXPECT_EQ(data.User.MailText, "a@b");
@@ -166,21 +166,121 @@ TEST_F(MainServerDocTest, AConnectFailureGivesTheConnectionText) {
     EXPECT_FALSE(finished.has_value());
 }
 
-TEST_F(MainServerDocTest, AMoveWithAHostReconnectsThereAndLogsOnAgain) {
+// The same on a loop of the fake clock: the document's timers (the pause of a move, the logon's
+// time-out) fall due only as the test moves the clock. Real time only bounds each wait.
+class MainServerDocClockTest : public MainServerDocTest {
+protected:
+    bool Pump(const std::function<bool()>& done) { return test::RunLoopUntil(clockLoop, done); }
+    // Moves the clock and handles what fell due.
+    void Pass(uint32_t ms) {
+        clock.Advance(ms);
+        clockLoop.ProcessMessages();
+    }
+    bool SentLogon() const {
+        for (const std::string& line : taps.Lines)
+            if (line.rfind("Send:", 0) == 0 && line.find("[ch_Logon]") != std::string::npos) return true;
+        return false;
+    }
+
+    platform::MessageLoop clockLoop{clock};
+};
+
+TEST_F(MainServerDocClockTest, AMoveWithAHostReconnectsThereAfterItsPauseAndLogsOnAgain) {
     tools::GameServer moved(Script("moved.script"));
     tools::GameServer first(Replace(Script("transfer.script"), "{port}", std::to_string(moved.Port())));
     auto doc = MakeDoc(first.Port());
     doc->Connect();
-    ASSERT_TRUE(PumpUntil([&] { return finished.has_value(); }));
+    ASSERT_TRUE(Pump([&] { return doc->AutoTransferServers().size() == 1; }));
+    ASSERT_EQ(doc->AutoTransferServers().size(), 1u);
+    EXPECT_EQ(doc->AutoTransferServers()[0], (TAutoTransferServerInfo{"next", "127.0.0.1", moved.Port(), 3, 0}));
+    // The new connection waits for the pause; the loop goes on meanwhile.
+    Pass(kTransferPauseMs - 1);
+    EXPECT_EQ(moved.BlocksStarted(), 0);
+    Pass(1);
+    ASSERT_TRUE(Pump([&] { return finished.has_value(); }));
     first.Wait();
     moved.Wait();
     EXPECT_TRUE(first.Flags().empty()) << first.Flags().front();
     EXPECT_TRUE(moved.Flags().empty()) << moved.Flags().front();
-    EXPECT_EQ(pauses, std::vector<uint32_t>{50});
-    ASSERT_EQ(doc->AutoTransferServers().size(), 1u);
-    EXPECT_EQ(doc->AutoTransferServers()[0], (TAutoTransferServerInfo{"next", "127.0.0.1", moved.Port(), 3, 0}));
+    EXPECT_TRUE(errors.empty());
     // The record keeps the server first connected to.
     EXPECT_EQ(finished->Server.Port, first.Port());
+}
+
+// Two main servers that move the client to each other: the logon follows kMaxTransferHops moves and
+// ends at the next through OnError, the connection closed. The second server moves the client to
+// "{user}": the user name is the first server's port.
+TEST_F(MainServerDocClockTest, TwoServersMovingTheClientToEachOtherEndTheLogonAfterTheLastHop) {
+    const std::string block =
+        "expect-prefix 0000[ch_Logon]\n"
+        "send 0000[sh_ServerTransferIP]s{/#13/}127.0.0.1{/#13/}{port}{/#13/}0\n"
+        "expect-eof\n";
+    auto blocks = [&](int count, const std::string& port) {
+        std::string script;
+        for (int i = 0; i < count; ++i) script += (i == 0 ? "" : "---\n") + Replace(block, "{port}", port);
+        return script;
+    };
+    // Connections: the first server's, then each hop's, alternating.
+    const int toSecond = kMaxTransferHops / 2;
+    tools::GameServer second(blocks(toSecond, "{user}"));
+    tools::GameServer first(blocks(kMaxTransferHops + 1 - toSecond, std::to_string(second.Port())));
+    auto doc = MakeDoc(first.Port(), true, "pw", true, std::to_string(first.Port()));
+    doc->Connect();
+    for (size_t hops = 1; hops <= static_cast<size_t>(kMaxTransferHops); ++hops) {
+        ASSERT_TRUE(Pump([&] { return doc->AutoTransferServers().size() == hops; })) << hops;
+        Pass(kTransferPauseMs);
+    }
+    ASSERT_TRUE(Pump([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, std::vector<std::string>{kTooManyTransfersText});
+    EXPECT_FALSE(finished.has_value());
+    ASSERT_EQ(doc->AutoTransferServers().size(), static_cast<size_t>(kMaxTransferHops));
+    for (size_t i = 0; i < doc->AutoTransferServers().size(); ++i)
+        EXPECT_EQ(doc->AutoTransferServers()[i].Port, i % 2 == 0 ? second.Port() : first.Port()) << i;
+    // Every block played: the last connection was closed by the client.
+    first.Wait();
+    second.Wait();
+    EXPECT_TRUE(first.Flags().empty()) << first.Flags().front();
+    EXPECT_TRUE(second.Flags().empty()) << second.Flags().front();
+    // Nothing more comes of the ended attempt.
+    Pass(kLogonTimeoutMs);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// A main server that takes the logon and never finishes it, and one whose challenge does not
+// parse: the logon's time-out ends the attempt through OnError, from its connect on.
+TEST_F(MainServerDocClockTest, ALogonThatNeverFinishesEndsAtItsTimeOut) {
+    const struct {
+        const char* name;
+        std::string script;
+        bool badChallenge;
+    } cases[] = {
+        {"silent", "expect-prefix 0000[ch_Logon]\nhold\n", false},
+        {"bad challenge", "expect-prefix 0000[ch_Logon]\nsend 0000[sh_Logon_Validate]0{/#13/}1,2,x\nhold\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        taps.Lines.clear();
+        std::filesystem::remove(folder.Path() + "cError.log");
+        tools::GameServer server(c.script);
+        auto doc = MakeDoc(server.Port());
+        doc->Connect();
+        ASSERT_TRUE(Pump([&] {
+            if (c.badChallenge)
+                return folder.Exists("cError.log") &&
+                       folder.Read("cError.log").find("does not parse") != std::string::npos;
+            return SentLogon();
+        }));
+        Pass(kLogonTimeoutMs - 1);
+        EXPECT_TRUE(errors.empty());
+        Pass(1);
+        EXPECT_EQ(errors, std::vector<std::string>{kLogonTimedOutText});
+        EXPECT_FALSE(finished.has_value());
+        // The connection is closed: the script's hold ends.
+        EXPECT_TRUE(server.WaitFor(std::chrono::seconds(10)));
+        EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+        EXPECT_NE(folder.Read("cError.log").find("logon ended"), std::string::npos);
+    }
 }
 
 TEST_F(MainServerDocTest, FindInGroupAndTheNextAutoTransfer) {

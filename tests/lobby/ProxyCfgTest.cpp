@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "foundation/Convert.h"
+#include "foundation/LocalCfg.h"
 #include "platform/Paths.h"
 #include "tests/support/TempFolder.h"
 
@@ -14,11 +15,20 @@ namespace {
 // The program sits in bin/ of a temporary folder, so the parent's file can be told apart.
 class ProxyCfgTest : public ::testing::Test {
 protected:
-    ProxyCfgTest() { std::filesystem::create_directories(folder.Path() + "bin"); }
+    // The logs go to the working folder: the temporary one while the test runs.
+    ProxyCfgTest() : old_(std::filesystem::current_path()) {
+        std::filesystem::create_directories(folder.Path() + "bin");
+        std::filesystem::current_path(folder.Path());
+    }
+    ~ProxyCfgTest() override {
+        std::filesystem::current_path(old_);
+        FreeLocalCfg();
+    }
 
     void WriteProgramFile(const std::string& body) { folder.Write("bin/Q_Proxy.vol", "[general]\r\n" + body); }
     void WriteParentFile(const std::string& body) { folder.Write("Q_Proxy.vol", "[general]\r\n" + body); }
 
+    std::filesystem::path old_;
     test::TempFolder folder;
     platform::Paths::ScopedProgramFolder program{folder.Path() + "bin/"};
 };
@@ -78,6 +88,39 @@ TEST_F(ProxyCfgTest, ABadNumberClearsTheRecordAndRaises) {
         EXPECT_FALSE(info.Enabled) << body;
         EXPECT_EQ(info.Host, "") << body;
     }
+    // The logs name the setting and what is wrong with it; the player's text stays the login's.
+    InitLocalCfg();
+    LocalCfg().IsWriteDebugLog = true;
+    const struct {
+        const char* body;
+        const char* line;
+    } named[] = {
+        {"IsUseProxy=1\r\nProxyPort=1080\r\n", "the setting ProxyLevel is missing or empty"},
+        {"IsUseProxy=1\r\nProxyLevel=5\r\n", "the setting ProxyPort is missing or empty"},
+        {"IsUseProxy=1\r\nProxyPort=10a\r\nProxyLevel=5\r\n", "the setting ProxyPort is not a number: \"10a\""},
+        {"IsUseProxy=on\r\n", "the setting IsUseProxy is not a number: \"on\""},
+    };
+    for (const auto& c : named) {
+        std::filesystem::remove(folder.Path() + "cError.log");
+        WriteProgramFile(c.body);
+        TSocksInfo info;
+        try {
+            LoadProxyCfg(info);
+            ADD_FAILURE() << c.body;
+        } catch (const EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.line), std::string::npos) << e.what();
+        }
+        const std::string errors = folder.Read("cError.log");
+        EXPECT_NE(errors.find(c.line), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Q_Proxy.vol: "), errors.rfind("Q_Proxy.vol: ")) << "one line: " << errors;
+        bool inDebugLog = false;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            if (entry.path().extension() == ".log" && entry.path().filename() != "cError.log")
+                inDebugLog |= folder.Read(entry.path().filename().string()).find(c.line) != std::string::npos;
+        EXPECT_TRUE(inDebugLog) << c.body;
+    }
+    LocalCfg().IsWriteDebugLog = false;
+
     // With the proxy off the other numbers are not read.
     WriteProgramFile("IsUseProxy=0\r\nProxyPort=bad\r\n");
     TSocksInfo info;

@@ -144,8 +144,8 @@ protected:
         hooks.Sleep = [](uint32_t) {};
         hooks.Processes = &processes;
         hooks.DisplayModes = &modes;
-        hooks.Login = TLoginProcessHooks{&clock, {&clock, &info, [](uint32_t) {}}};
-        hooks.Refresh = {&clock, &info, [](uint32_t) {}};
+        hooks.Login = TLoginProcessHooks{&clock, {&clock, &info}};
+        hooks.Refresh = {&clock, &info};
         hooks.Hall = {&clock, &info};
         hooks.Screen = [this](platform::Window& window) { return std::make_unique<VQScreen>(window, clock, timer); };
         return hooks;
