@@ -47,9 +47,9 @@ public:
         std::string Caption;
         TRect Bounds;
         // A button's click; a check box's toggle (with its new state in Checked).
-        std::function<void()> OnClick;
+        std::function<void()> OnClick{};
         // An edit's or memo's text after the user changed it.
-        std::function<void(const std::string& text)> OnEdit;
+        std::function<void(const std::string& text)> OnEdit{};
         bool Checked = false;
         AbstractSprite* Sprite = nullptr;
     };

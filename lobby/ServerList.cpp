@@ -56,10 +56,6 @@ int64_t ElapsedSinceLeave() {
     }
 }
 
-bool IsLastLogin(const TLastLoginState& state, const std::string& name) {
-    return !state.ServerName.empty() && state.ServerName == name;
-}
-
 }  // namespace
 
 TLastLoginState ReadLastLoginState(const std::string& userName) {

@@ -13,7 +13,10 @@ namespace morvek {
 // out to the right and, with AutoFree, releases itself.
 class TTaskStateSprite : public AbstractSprite {
 public:
-    enum : int32_t { kEndX = 800, kSlideMs = 200, kShowEndMs = 2200, kDoneMs = 2400 };
+    static constexpr int32_t kEndX = 800;
+    static constexpr int32_t kSlideMs = 200;
+    static constexpr int32_t kShowEndMs = 2200;
+    static constexpr int32_t kDoneMs = 2400;
 
     // Clip's frame 0 is the banner, frame 1 its glow; BackClip (may be null) the animated light
     // behind them.

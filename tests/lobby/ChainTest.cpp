@@ -546,7 +546,9 @@ TEST_F(ChainTest, ClosingDuringAGameAtATableSendsTheForcedCloseAndWaitsBeforeFre
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && form->Room()->Table().Started != 0; }));
     // The form's wait lets its last frame leave before the connection goes: so does this one.
     onSleep = [&](uint32_t ms) {
-        if (ms == kForceCloseWaitMs) EXPECT_TRUE(hall->WaitForFrame("0000[cg_Force_Close]", std::chrono::seconds(20)));
+        if (ms == kForceCloseWaitMs) {
+            EXPECT_TRUE(hall->WaitForFrame("0000[cg_Force_Close]", std::chrono::seconds(20)));
+        }
     };
     form->ToCloseForm();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));

@@ -88,7 +88,7 @@ protected:
         server.Port = serverPort;
         server.RoomCount = 3;
         server.Multiple = 50;
-        server.Socks = {true, "127.0.0.1", proxyPort, 5};
+        server.Socks = {true, "127.0.0.1", proxyPort, 5, false, "", ""};
         logon.Servers = {server};
         logon.User.Name = "bob";
         logon.Friends = {"f1"};

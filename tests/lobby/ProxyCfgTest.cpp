@@ -60,7 +60,9 @@ TEST_F(ProxyCfgTest, ReadsTheKeysOnlyWithTheProxyOn) {
         EXPECT_EQ(info.Port, c.port) << c.body;
         EXPECT_EQ(info.Version, c.version) << c.body;
         EXPECT_EQ(info.Authentication, c.authentication) << c.body;
-        if (!c.enabled) EXPECT_EQ(info.Host, "") << c.body;
+        if (!c.enabled) {
+            EXPECT_EQ(info.Host, "") << c.body;
+        }
     }
 }
 

@@ -370,7 +370,7 @@ struct Echo {
 TEST_F(DispatcherTest, ASubscriberThatPushesLeavesTheOthersTheirMessage) {
     On("[a]");
     On("[b]");
-    Echo first{dispatcher.get()};
+    Echo first{dispatcher.get(), {}};
     Echo second;
     const auto event = dispatcher->GetQueuedEvent();
     event->Add(TQueuedEventHandler::Of<&Echo::Queued>(&first).Erased());

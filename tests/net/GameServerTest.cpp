@@ -133,7 +133,9 @@ TEST(GameServer, AwaitStillChecksTheFramesItDrops) {
         client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
         for (size_t i = 0; i < c.texts.size(); ++i)
             client.WriteAll(Frame(i + 1 == c.texts.size() ? c.sequenceOfLast : static_cast<int>(i) + 1, c.texts[i]));
-        if (c.flag == nullptr) EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), "0000[s_Ok]");
+        if (c.flag == nullptr) {
+            EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), "0000[s_Ok]");
+        }
         server.Wait();
         const std::vector<std::string> flags = server.Flags();
         if (c.flag == nullptr) {

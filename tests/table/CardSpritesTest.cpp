@@ -568,7 +568,9 @@ TEST_F(PlayedCardsTest, BombsCarryTheirCount) {
             if (auto* numeral = static_cast<VSpriteWithBitmapClip*>(bomb.GetNumeral(i)); numeral != nullptr)
                 frames.push_back(numeral->GetFrameIndex());
         EXPECT_EQ(frames, c.frames) << c.cards;
-        if (!c.frames.empty()) EXPECT_EQ(bomb.GetNumeral(0)->GetTop(), 100 - 10 - 24);
+        if (!c.frames.empty()) {
+            EXPECT_EQ(bomb.GetNumeral(0)->GetTop(), 100 - 10 - 24);
+        }
     }
     {
         VBombSprite pair(res, 12);

@@ -29,6 +29,13 @@ namespace {
 using test::FrameColor;
 using test::FrameOf;
 
+// A user known only by name.
+TtagUser UserNamed(const std::string& name) {
+    TtagUser user;
+    user.Name = name;
+    return user;
+}
+
 // The table's pictures and clips made in memory, a four-seat table whose own player sits at seat 0,
 // and the form on them. Bubble pictures differ in size so that a test can tell them apart.
 class PaiRoomFormTest : public ::testing::Test {
@@ -76,7 +83,7 @@ protected:
         Clip("WorkBoxBetNum", 12, 1, 8, 10);
         data = MakeTable<TPaiShiData>(clock);
         data->SetMyName("me");
-        data->SetSeatUser(0, TtagUser{.Name = "me"});
+        data->SetSeatUser(0, UserNamed("me"));
         form = std::make_unique<VPaiRoomForm>(base, data.get());
     }
     void Picture(const std::string& name, int32_t width, int32_t height) {
@@ -178,11 +185,17 @@ TEST_F(PaiRoomFormTest, EveryElementStandsInItsPlaceOnItsParent) {
         ASSERT_NE(sprite, nullptr);
         EXPECT_EQ(sprite->GetLeft(), c.Rect.Left);
         EXPECT_EQ(sprite->GetTop(), c.Rect.Top);
-        if (c.Rect.Right >= 0) EXPECT_EQ(sprite->GetWidth(), c.Rect.Right - c.Rect.Left);
-        if (c.Rect.Bottom >= 0) EXPECT_EQ(sprite->GetHeight(), c.Rect.Bottom - c.Rect.Top);
+        if (c.Rect.Right >= 0) {
+            EXPECT_EQ(sprite->GetWidth(), c.Rect.Right - c.Rect.Left);
+        }
+        if (c.Rect.Bottom >= 0) {
+            EXPECT_EQ(sprite->GetHeight(), c.Rect.Bottom - c.Rect.Top);
+        }
         EXPECT_EQ(OnEngine(sprite), c.Where == Parent::Engine);
         EXPECT_EQ(OnBackground(sprite), c.Where == Parent::Background);
-        if (c.Where == Parent::None) EXPECT_EQ(sprite->GetParent(), nullptr);
+        if (c.Where == Parent::None) {
+            EXPECT_EQ(sprite->GetParent(), nullptr);
+        }
         EXPECT_EQ(sprite->GetEnabled(), c.Input);
     }
     EXPECT_DOUBLE_EQ(form->DeskCards()->GetScale(), 0.75);
@@ -468,7 +481,7 @@ TEST_F(PaiRoomFormTest, TheOwnPanelShowsItsExperienceUnlessTheOwnPlayerWatches) 
     EXPECT_TRUE(form->CreatePanel(0)->GetExperienceBackground()->GetVisible());
     auto watching = MakeTable<TPaiShiData>(clock);
     watching->SetMyName("me");
-    watching->SetSeatUser(6, TtagUser{.Name = "me"});
+    watching->SetSeatUser(6, UserNamed("me"));
     ASSERT_TRUE(watching->IsSpectator());
     VPaiRoomForm other(base, watching.get());
     EXPECT_FALSE(other.CreatePanel(0)->GetExperienceBackground()->GetVisible());

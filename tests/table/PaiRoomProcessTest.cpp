@@ -599,7 +599,9 @@ TEST_F(TableScreenTest, PlaySoundsByCountAndPassSigns) {
         EXPECT_EQ(commands.locks, 0);
         EXPECT_TRUE(Played(c.sound)) << c.cards.size() << testing::PrintToString(Sounds());
         for (const char* other : {"SeizePai", "Bomb", "Dun"})
-            if (std::string(other) != c.sound) EXPECT_FALSE(Played(other)) << c.cards.size();
+            if (std::string(other) != c.sound) {
+                EXPECT_FALSE(Played(other)) << c.cards.size();
+            }
     }
 
     const TPoint places[] = {{317, 498}, {632, 170}, {361, 83}, {122, 170}};

@@ -466,7 +466,9 @@ TEST(GradeStarsTest, GradesPickCountAndKindOfStars) {
         stars.SetGrade(c.Grade);
         for (int32_t i = 0; i < VConsortiaGradeStarsSprite::kStarCount; ++i) {
             EXPECT_EQ(stars.Star(i)->GetVisible(), i < c.Count) << c.Grade << " star " << i;
-            if (i < c.Count) EXPECT_EQ(stars.Star(i)->GetFrameIndex(), c.Frame) << c.Grade;
+            if (i < c.Count) {
+                EXPECT_EQ(stars.Star(i)->GetFrameIndex(), c.Frame) << c.Grade;
+            }
         }
     }
 }

@@ -163,7 +163,9 @@ TEST_F(QuickPanelsTest, ShowCardStatesPickTheirButtonsAndCountdownPlace) {
         EXPECT_EQ(select->GetWaitDecision()->GetVisible(), c.Decision) << c.State;
         EXPECT_EQ(select->GetWaitAgree()->GetVisible(), c.Agree) << c.State;
         EXPECT_EQ(select->GetCountDown()->GetVisible(), c.CountDownX >= 0) << c.State;
-        if (c.CountDownX >= 0) EXPECT_EQ(select->GetCountDown()->GetLeft(), c.CountDownX);
+        if (c.CountDownX >= 0) {
+            EXPECT_EQ(select->GetCountDown()->GetLeft(), c.CountDownX);
+        }
     }
 
     // The countdown's time-out returns the panel to state 0.

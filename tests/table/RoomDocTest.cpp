@@ -49,8 +49,12 @@ protected:
                                          nullptr, join, factory.Factory(), clock);
         const char* names[] = {"ann", "bob", "cid"};
         int32_t next = 0;
-        for (int32_t seat = 0; seat < 4; ++seat)
-            if (seat != mySeat) doc->Table().SetSeatUser(seat, TtagUser{.Name = names[next++]});
+        for (int32_t seat = 0; seat < 4; ++seat) {
+            if (seat == mySeat) continue;
+            TtagUser user;
+            user.Name = names[next++];
+            doc->Table().SetSeatUser(seat, user);
+        }
         if (!start) return;
         doc->Start();
         doc->UnlockMessages();

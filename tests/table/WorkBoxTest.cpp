@@ -331,7 +331,9 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     EXPECT_EQ(chat.Memo->GetTopLine(), lines - 5);
     // An unchanged range leaves the bar where the reader put it.
     box.AddChatLine("", "", "", 0);
-    if (chat.Memo->GetLineCount() == lines) EXPECT_EQ(chat.Memo->GetTopLine(), lines - 5);
+    if (chat.Memo->GetLineCount() == lines) {
+        EXPECT_EQ(chat.Memo->GetTopLine(), lines - 5);
+    }
     Click(engine, chat.ClearButton);  // the clear button lies on the screen, above the box
     EXPECT_EQ(cleared, 0);
     EXPECT_EQ(chat.ScrollRange(), 0);
