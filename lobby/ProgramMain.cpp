@@ -15,6 +15,7 @@
 #include "net/DebugWriteLog.h"
 #include "net/ExceptionReport.h"
 #include "net/MessageBoxDisplay.h"
+#include "net/UnitCommInter.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
 #include "platform/InstanceSignal.h"
@@ -22,6 +23,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSignals.h"
+#include "platform/SdlX11.h"
 #include "platform/TextCase.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
@@ -66,6 +68,8 @@ public:
         // What a failing step leaves half made is finalised too (its flag is set before it runs).
         try {
             InstallDebugWriteLog();
+            // An X error other than about a window that went is the error log's, with its date-time.
+            platform::SetXErrorLog([](const std::string& line) { WriteCommErrorLog(" " + line); });
             localCfg_ = true;
             InitLocalCfg();
             gamePublic_ = true;
@@ -103,6 +107,7 @@ private:
         if (exceptionReport_) RemoveExceptionReport();
         if (gamePublic_) FreeGamePublic();  // and the loader settings
         if (localCfg_) FreeLocalCfg();
+        platform::SetXErrorLog({});
         RemoveDebugWriteLog();
         soundConfig_ = replayServer_ = exceptionReport_ = gamePublic_ = localCfg_ = false;
     }

@@ -1,7 +1,11 @@
 // The SDL backend of the window service and the display modes.
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -10,6 +14,7 @@
 #include "platform/Cursors.h"
 #include "platform/DebugOutput.h"
 #include "platform/DisplayModes.h"
+#include "platform/SdlX11.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 
@@ -21,8 +26,15 @@ void EnsureVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     // SIGINT and SIGTERM keep their default meaning: SDL would turn them into quit events we ignore.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window's surface goes straight to the window system (shared memory on X), rectangle by
+    // rectangle. SDL would otherwise put it through a GL renderer, which without a GPU is emulated
+    // on the CPU and copies and draws the whole window for every change.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("No display for the window system: ") + SDL_GetError());
+    // Over SDL's own, which ends the process from whichever thread's request failed.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::strcmp(driver, "x11") == 0)
+        InstallXErrorHandler();
 }
 
 uint8_t Modifiers(Uint16 mod) {
@@ -87,24 +99,55 @@ uint16_t VirtualKey(SDL_Keycode key) {
 class SdlWindow;
 
 // SDL's event queue as the loop's event source, with the windows it delivers to.
+//
+// On X the loop never sleeps inside SDL: SDL's wait arms a wake-up that any thread pushing an event
+// sends as an X event to one of the windows, and a window destroyed meanwhile turns that request
+// into an X error on the pushing thread. The loop sleeps on the X connection and an eventfd
+// instead; Wake, from any thread, only writes the eventfd and names no window. Other video drivers
+// keep SDL's wait.
 class SdlEvents : public EventSource {
 public:
+    SdlEvents() : wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    // Never closed: a posting thread may still write to it while the process ends.
+    ~SdlEvents() override = default;
+
     void Pump() override {
         SDL_Event event;
         while (SDL_PollEvent(&event)) Handle(event);
     }
     void Wait(int32_t timeoutMs) override {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeoutMs < 0 ? 1000 : std::max(timeoutMs, 1))) Handle(event);
+        const int connection = connection_.load();
+        if (connection < 0 || wake_ < 0) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, timeoutMs < 0 ? 1000 : std::max(timeoutMs, 1))) Handle(event);
+            return;
+        }
+        // Reads what the X server sent and flushes what we asked; an event already queued (by it or
+        // pushed by this thread) ends the wait before it begins.
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        pollfd waits[2] = {{wake_, POLLIN, 0}, {connection, POLLIN, 0}};
+        ::poll(waits, 2, timeoutMs < 0 ? 1000 : timeoutMs);
+        if (waits[0].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
+        }
     }
     void Wake() override {
+        if (connection_.load() >= 0 && wake_ >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+            return;
+        }
         SDL_Event event{};
-        event.type = wakeEvent_;
+        event.type = wakeEvent_.load();
         SDL_PushEvent(&event);
     }
 
-    void Register(Uint32 id, SdlWindow* window) {
-        if (wakeEvent_ == 0) wakeEvent_ = SDL_RegisterEvents(1);
+    void Register(Uint32 id, SdlWindow* window, SDL_Window* native) {
+        if (wakeEvent_.load() == 0) wakeEvent_ = SDL_RegisterEvents(1);
+        // Every SDL window of the process shares SDL's one X connection.
+        if (connection_.load() < 0) connection_ = XConnectionOf(native);
         windows_[id] = window;
     }
     void Unregister(Uint32 id) { windows_.erase(id); }
@@ -118,11 +161,14 @@ private:
     }
 
     std::map<Uint32, SdlWindow*> windows_;
-    Uint32 wakeEvent_ = 0;
+    const int wake_;
+    std::atomic<int> connection_{-1};
+    std::atomic<Uint32> wakeEvent_{0};
 };
 
 SdlEvents& Events() {
-    static SdlEvents events;
+    // Left for the process's end: posting threads may outlive every static.
+    static SdlEvents& events = *new SdlEvents;
     return events;
 }
 
@@ -148,7 +194,7 @@ public:
         alwaysOnTop_ = (made & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
         skipTaskbar_ = (made & SDL_WINDOW_SKIP_TASKBAR) != 0;
         id_ = SDL_GetWindowID(window_);
-        Events().Register(id_, this);
+        Events().Register(id_, this, window_);
         loop.SetEventSource(&Events());
         // Typed characters always reached the system's windows: text input stays on.
         SDL_StartTextInput();

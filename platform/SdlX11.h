@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace morvek::platform {
+
+// The SDL backend's direct use of X, where SDL's own does not serve.
+
+// The descriptor of the X connection an SDL window belongs to; -1 for a window of another video
+// driver. The window is an SDL_Window.
+int XConnectionOf(void* sdlWindow);
+
+// The program's handling of X protocol errors. Xlib's own handler ends the process from whichever
+// thread made the failing request; this one never ends it. An error about a window that is gone
+// (BadWindow, BadDrawable) is expected while windows are destroyed: the first about each window
+// is one debug-output line, the rest are only counted. Every other error is one error-log line.
+
+// Installs the handler once X is in use (idempotent; the SDL backend does it when its video starts
+// on X). Later handlers that SDL installs for a moment put it back when they are done.
+void InstallXErrorHandler();
+bool XErrorHandlerInstalled();
+
+// Where the other errors go, one line each; an empty one restores the default (debug output).
+// Returns the previous one. Called from the thread that made the request.
+using XErrorLog = std::function<void(const std::string&)>;
+XErrorLog SetXErrorLog(XErrorLog log);
+
+struct XErrorCounts {
+    uint64_t GoneWindow = 0;
+    uint64_t Other = 0;
+};
+// Every error the handler took since the process started.
+XErrorCounts XErrorsSeen();
+
+}  // namespace morvek::platform
