@@ -36,6 +36,18 @@ bool ThreadMultimediaTimer::Kill(uint32_t id) {
     return true;
 }
 
+bool ThreadMultimediaTimer::Postpone(uint32_t id, uint32_t delayMs) {
+    std::lock_guard lock(mutex_);
+    const auto found = timers_.find(id);
+    if (found == timers_.end()) return false;
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<uint32_t>(delayMs, 1));
+    // A later deadline is seen when the thread next looks; only an earlier one needs it woken.
+    const bool sooner = due < found->second.due;
+    found->second.due = due;
+    if (sooner) changed_.notify_all();
+    return true;
+}
+
 void ThreadMultimediaTimer::ThreadMain() {
     std::unique_lock lock(mutex_);
     while (!stop_) {

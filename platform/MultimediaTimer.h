@@ -20,6 +20,11 @@ public:
     // Stops it: returns only after a running callback of it has returned (unless called from that
     // callback), and it never runs again. False for an unknown id.
     virtual bool Kill(uint32_t id) = 0;
+    // The timer's next callback comes delayMs (at least 1) from now instead of at its next period,
+    // and the periods go on from there: a caller that knows nothing is due meanwhile lets the timer
+    // thread and the loop sleep. False for an unknown id, or where the service cannot; the timer
+    // then simply keeps its period.
+    virtual bool Postpone(uint32_t /*id*/, uint32_t /*delayMs*/) { return false; }
 };
 
 // One thread, started by the first Start, serves every timer with absolute deadlines on the
@@ -33,6 +38,7 @@ public:
 
     uint32_t Start(uint32_t intervalMs, uint32_t resolutionMs, Callback callback) override;
     bool Kill(uint32_t id) override;
+    bool Postpone(uint32_t id, uint32_t delayMs) override;
 
 private:
     struct Entry {

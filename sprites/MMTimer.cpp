@@ -66,6 +66,10 @@ void TMMTimer::Start() {
     Ready = true;
 }
 
+void TMMTimer::DelayNext(uint32_t delayMs) {
+    if (Id != 0) Service.Postpone(Id, delayMs);
+}
+
 void TMMTimer::DoTimer() {
     bool expected = true;
     if (!Ready.compare_exchange_strong(expected, false)) return;

@@ -78,6 +78,10 @@ public:
     // Timer thread: posts WM_TIMER unless one is in flight.
     void DoTimer() override;
 
+    // The next callback no sooner than delayMs from now (at least 1), then the interval again: for an
+    // owner that knows nothing is due before. Nothing while stopped.
+    void DelayNext(uint32_t delayMs);
+
     // True when no WM_TIMER of this timer is in flight.
     bool IsReady() const { return Ready.load(); }
     // The multimedia timer's id, 0 while stopped.

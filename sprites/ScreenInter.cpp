@@ -1,5 +1,7 @@
 #include "sprites/ScreenInter.h"
 
+#include <algorithm>
+
 #include "sprites/Sprites.h"
 
 namespace morvek {
@@ -26,16 +28,54 @@ void AbstractScreen::SetFps(int32_t value) {
     MeasuredFps = value;
     FrameCount = 0;
     MeasureMark = Clock.NowMs();
+    // A shorter period may be due sooner than the tick that was put off.
+    SleepFor(1);
+}
+
+void AbstractScreen::SetSpriteEngine(VSpriteEngine* engine) {
+    Engine = engine;
+    // Ticking resumes at once: a frame may have been due for long.
+    SleepFor(1);
+}
+
+uint32_t AbstractScreen::FramePeriodMs() const {
+    return static_cast<uint32_t>((1000 + static_cast<int64_t>(Fps) - 1) / static_cast<int64_t>(Fps));
+}
+
+uint32_t AbstractScreen::MsUntilNextFrame() const {
+    const uint64_t period = FramePeriodMs();
+    // Without an engine no frame ever runs: one look per period is plenty.
+    if (!Engine) return static_cast<uint32_t>(period);
+    const uint64_t due = LastFrame + period;
+    const uint64_t now = Clock.NowMs();
+    return due > now ? static_cast<uint32_t>(std::min<uint64_t>(due - now, period)) : 1;
+}
+
+void AbstractScreen::SleepFor(uint32_t delayMs) noexcept {
+    if (!Timer) return;
+    try {
+        Timer->DelayNext(delayMs);
+    } catch (...) {
+        // The timer keeps its 1 ms period: only the wake-ups saved are lost.
+    }
 }
 
 void AbstractScreen::TimerTick(TAbstractTimer*) {
-    if (InTick) return;
+    // Inside a modal loop run from a frame: nothing can happen here before that frame ends, and
+    // its end puts the timer off again.
+    if (InTick) {
+        SleepFor(FramePeriodMs());
+        return;
+    }
     InTick = true;
     // Cleared however the frame ends, so a frame that throws does not stop the next ones.
     struct Clear {
-        bool& flag;
-        ~Clear() { flag = false; }
-    } clear{InTick};
+        AbstractScreen& screen;
+        ~Clear() {
+            screen.InTick = false;
+            screen.SleepFor(screen.MsUntilNextFrame());
+        }
+    } clear{*this};
     const uint64_t now = Clock.NowMs();
     if (static_cast<double>(now - LastFrame) * Fps >= 1000.0) RunFrame();
 }

@@ -26,6 +26,8 @@ using TScreenNotifyEvent = Method<void(VObject* Sender)>;
 // The frame driver of one screen: a 1 ms multimedia timer whose ticks run a frame (engine tick,
 // then Render) whenever 1000 / Fps milliseconds have passed and nothing else waits in the loop.
 // Frames run only while an engine is attached. The drawing side is the screen host's.
+// A tick that finds no frame due puts the timer off until the next one is (the 1 ms ticks between
+// would find nothing to do), so a still screen wakes once a frame, not once a millisecond.
 class AbstractScreen {
 public:
     explicit AbstractScreen(platform::Clock& clock = platform::SystemClock(),
@@ -57,7 +59,7 @@ public:
     virtual void SetSoftwareCursor(bool) {}
     virtual void SetCursorImage(const std::string&, int32_t, int32_t) {}
     // Not owned; null detaches and stops the frames.
-    virtual void SetSpriteEngine(VSpriteEngine* engine) { Engine = engine; }
+    virtual void SetSpriteEngine(VSpriteEngine* engine);
     virtual void Redraw() = 0;
     virtual void InvalidateRect(const TRect& rect) = 0;
     virtual VQFastPaintBox* GetPaintControl() = 0;
@@ -81,8 +83,15 @@ public:
     void TimerTick(TAbstractTimer* sender);
     // One frame: the measurement, then the engine's tick with the elapsed time and Render.
     void RunFrame();
+    // The whole milliseconds a frame takes at Fps: the first at which elapsed x Fps reaches 1000.
+    uint32_t FramePeriodMs() const;
+    // The milliseconds from now until a tick next has work: the next frame's time, at least 1.
+    uint32_t MsUntilNextFrame() const;
 
 protected:
+    // Puts the timer off by delayMs.
+    void SleepFor(uint32_t delayMs) noexcept;
+
     platform::Clock& Clock;
     int32_t Fps = 33;
     int32_t FrameCount = 0;

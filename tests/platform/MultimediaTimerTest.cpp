@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/DebugOutput.h"
+#include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 
 namespace morvek::platform {
@@ -24,6 +28,32 @@ TEST(ThreadMultimediaTimer, RunsOffTheCallingThread) {
     EXPECT_NE(where.get_future().get(), std::this_thread::get_id());
     EXPECT_TRUE(timer.Kill(id));
     EXPECT_FALSE(timer.Kill(id));
+}
+
+// Put off for an hour, then brought forward: the timer thread must notice the sooner deadline.
+TEST(ThreadMultimediaTimer, APostponedTimerComesBackWhenBroughtForward) {
+    ThreadMultimediaTimer timer;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    const uint32_t id = timer.Start(1, 1, [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++calls;
+        }
+        changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    const auto bound = std::chrono::seconds(30);  // only ends a hung test
+    ASSERT_TRUE(changed.wait_for(lock, bound, [&] { return calls >= 1; }));
+    EXPECT_TRUE(timer.Postpone(id, 3'600'000));
+    EXPECT_FALSE(timer.Postpone(id + 1, 1));
+    // One callback may have been under way during the postponement; the one after it is the test.
+    const int seen = calls;
+    EXPECT_TRUE(timer.Postpone(id, 1));
+    EXPECT_TRUE(changed.wait_for(lock, bound, [&] { return calls >= seen + 2; }));
+    lock.unlock();
+    EXPECT_TRUE(timer.Kill(id));
 }
 
 TEST(ThreadMultimediaTimer, KillWaitsForARunningCallback) {
@@ -94,6 +124,31 @@ TEST(ManualMultimediaTimer, FiresOnTheCallerAndCanFailToStart) {
     EXPECT_EQ(timer.ActiveCount(), 1u);
     timer.SetStartFails(true);
     EXPECT_EQ(timer.Start(1, 1, [] {}), 0u);
+}
+
+// With a clock the fake keeps due times as the real timer: periods, a postponement, missed periods
+// skipped after a late look.
+TEST(ManualMultimediaTimer, WithAClockFiresWhatIsDueAsTheRealTimerWould) {
+    FakeClock clock;
+    ManualMultimediaTimer timer(&clock);
+    std::vector<uint64_t> fired;
+    const uint32_t id = timer.Start(10, 1, [&] { fired.push_back(clock.NowMs() - 1000); });
+    EXPECT_EQ(timer.NextDue(), 1010u);
+    EXPECT_EQ(timer.FireDue(), 0u);
+    clock.Advance(10);
+    EXPECT_EQ(timer.FireDue(), 1u);
+    EXPECT_TRUE(timer.Postpone(id, 25));
+    EXPECT_EQ(timer.PostponedBy(id), 25u);
+    EXPECT_EQ(timer.NextDue(), 1035u);
+    clock.Advance(24);
+    EXPECT_EQ(timer.FireDue(), 0u);
+    clock.Advance(1);
+    EXPECT_EQ(timer.FireDue(), 1u);
+    clock.Advance(37);  // due at 1045, looked at 1072: once, then due at 1075
+    EXPECT_EQ(timer.FireDue(), 1u);
+    EXPECT_EQ(timer.NextDue(), 1075u);
+    EXPECT_EQ(fired, (std::vector<uint64_t>{10, 35, 72}));
+    EXPECT_FALSE(timer.Postpone(id + 1, 5));
 }
 
 TEST(DebugOutput, CapturesLinesUnchangedAndRestoresTheSink) {

@@ -1,0 +1,133 @@
+// What a screen costs while nothing moves: its timer's wake-ups and the window's presents, counted
+// on the null window with a timer service that keeps due times as the real one does.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/FakeClock.h"
+#include "platform/HiddenWindow.h"
+#include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+#include "sprites/q_Impl.h"
+
+namespace morvek {
+namespace {
+
+// A background and, when asked, a caret that changes its look every 500 ms of its own updates.
+class SceneSprite final : public AbstractSprite {
+public:
+    SceneSprite(TRect bounds, int32_t blinkMs, std::vector<int32_t>& updates) : blinkMs_(blinkMs), updates_(updates) {
+        SetPosition(bounds.Left, bounds.Top);
+        SetWidth(bounds.Width());
+        SetHeight(bounds.Height());
+    }
+    void Update(int32_t elapsedMs) override {
+        updates_.push_back(elapsedMs);
+        if (blinkMs_ == 0) return;
+        sinceBlink_ += elapsedMs;
+        if (sinceBlink_ < blinkMs_) return;
+        sinceBlink_ -= blinkMs_;
+        on_ = !on_;
+        Touch();
+    }
+    void Draw(AbstractSurface& surface) override {
+        surface.GetCanvas().FillRect(GetAbsoluteRect(), on_ ? 0xFFFFFFFF : 0xFF204060, false);
+    }
+
+private:
+    const int32_t blinkMs_;
+    std::vector<int32_t>& updates_;
+    int32_t sinceBlink_ = 0;
+    bool on_ = false;
+};
+
+// One screen on its own clock, loop, window and timer service.
+struct Screen {
+    explicit Screen(int32_t blinkMs) {
+        engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
+        engine.AddSprite(std::make_unique<SceneSprite>(TRect{100, 100, 102, 116}, blinkMs, updates));
+        screen.SetFps(35);
+        screen.SetSpriteEngine(&engine);
+        // The first frames paint everything; what is counted starts after them.
+        for (int i = 0; i < 100; ++i) EveryMillisecond();
+        window.ClearLogs();
+        updates.clear();
+        wakeUps = 0;
+    }
+    ~Screen() { screen.SetSpriteEngine(nullptr); }
+
+    // The timer as the system runs it: each callback when its due time comes, postponed or not.
+    void RealTimer(uint64_t ms) {
+        const uint64_t end = clock.NowMs() + ms;
+        while (timers.NextDue() <= end) {
+            clock.Advance(timers.NextDue() - clock.NowMs());
+            wakeUps += timers.FireDue();
+            loop.ProcessMessages();
+        }
+        clock.Advance(end - clock.NowMs());
+    }
+    // The reference: a callback every millisecond whatever was asked.
+    void EveryMillisecond() {
+        clock.Advance(1);
+        timers.FireAll();
+        ++wakeUps;
+        loop.ProcessMessages();
+    }
+
+    platform::FakeClock clock;
+    platform::ManualMultimediaTimer timers{&clock};
+    platform::MessageLoop loop{clock};
+    platform::NullWindow window{loop, 800, 600};
+    VQScreen screen{window, clock, timers};
+    VSpriteEngine engine;
+    std::vector<int32_t> updates;
+    size_t wakeUps = 0;
+};
+
+TEST(IdleScreenTest, AStillScreenWakesOncePerFrameAndPresentsOnlyWhatChanged) {
+    struct Case {
+        const char* name;
+        int32_t blinkMs;
+        size_t presents;  // in one second
+    };
+    for (const Case c : {Case{"still", 0, 0}, Case{"caret", 500, 2}}) {
+        SCOPED_TRACE(c.name);
+        Screen sleeping(c.blinkMs);
+        sleeping.RealTimer(1000);
+        Screen ticking(c.blinkMs);
+        for (int ms = 0; ms < 1000; ++ms) ticking.EveryMillisecond();
+
+        // The same frames at the same times (35 fps: one each 29 ms, each updating both sprites).
+        EXPECT_EQ(sleeping.updates, ticking.updates);
+        EXPECT_EQ(sleeping.updates.size(), 2u * (1000 / 29));
+        EXPECT_EQ(sleeping.window.Presents().size(), c.presents);
+        EXPECT_EQ(ticking.window.Presents().size(), c.presents);
+        // One wake-up a frame, where ticking every millisecond woke a thousand times.
+        EXPECT_LE(sleeping.wakeUps, 1000u / 29 + 2);
+        EXPECT_EQ(ticking.wakeUps, 1000u);
+    }
+}
+
+// A tick that finds messages waiting runs no frame and puts nothing off: the next millisecond looks
+// again, so input stays ahead of painting and the frame is late by a millisecond only.
+TEST(IdleScreenTest, ATickSkippedForWaitingMessagesLooksAgainTheNextMillisecond) {
+    Screen screen(0);
+    screen.RealTimer(30);
+    const size_t frames = screen.updates.size();
+    platform::HiddenWindow other([](platform::Message&) {}, &screen.loop);
+    screen.clock.Advance(screen.timers.NextDue() - screen.clock.NowMs());
+    screen.timers.FireDue();              // the frame's tick is posted
+    other.Post(platform::WM_USER, 0, 0);  // and a message comes behind it
+    screen.loop.ProcessMessages();
+    EXPECT_EQ(screen.updates.size(), frames);
+    EXPECT_EQ(screen.timers.NextDue(), screen.clock.NowMs() + 1);
+    screen.RealTimer(1);
+    EXPECT_EQ(screen.updates.size(), frames + 2);
+}
+
+}  // namespace
+}  // namespace morvek
