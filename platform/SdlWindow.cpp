@@ -166,6 +166,8 @@ private:
     std::atomic<Uint32> wakeEvent_{0};
 };
 
+std::atomic<uint64_t> presents{0};
+
 SdlEvents& Events() {
     // Left for the process's end: posting threads may outlive every static.
     static SdlEvents& events = *new SdlEvents;
@@ -247,7 +249,9 @@ public:
             }
             shown.push_back(SDL_Rect{r.Left, r.Top, r.Width(), r.Height()});
         }
-        if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+        if (shown.empty()) return;
+        SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+        ++presents;
     }
     void Flash() override {
         Window::Flash();
@@ -507,6 +511,8 @@ std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, bool shaped) {
 std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, const FormWindowStyle& style) {
     return std::make_unique<SdlWindow>(loop, style);
 }
+
+uint64_t SdlPresentCount() { return presents.load(); }
 
 DisplayExtent SdlDisplaySize() {
     EnsureVideo();

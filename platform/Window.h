@@ -294,5 +294,8 @@ std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, const FormWindowStyl
 // The SDL backend's window (also for tests that need a real one).
 std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, bool shaped = false);
 std::unique_ptr<Window> CreateSdlWindow(MessageLoop& loop, const FormWindowStyle& style);
+// The presents of every SDL window that handed rectangles to the window system (the benchmark's
+// count of frames presented).
+uint64_t SdlPresentCount();
 
 }  // namespace morvek::platform
