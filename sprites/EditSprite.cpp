@@ -1,6 +1,7 @@
 #include "sprites/EditSprite.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "foundation/Q_Types.h"
 #include "foundation/stringUtil.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
-
-bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 128; }
 
 bool IsTrailByte(char c) {
     const auto b = static_cast<unsigned char>(c);
@@ -156,6 +155,9 @@ void VEditSprite::Snapshot() {
 }
 
 bool VEditSprite::TrailPending() const {
+    // A lead typed in front of a byte that could be its trail (an ASCII letter from 0x40 on)
+    // pairs with that byte in the text: the state it left tells that the trail is still to come.
+    if (SelStart == LeadCaret && Text == LeadText) return true;
     if (SelStart <= 0 || SelStart > Len(Text)) return false;
     const int32_t start = ByteLen(WideCount(SelStart) - 1);
     return start == SelStart - 1 && platform::IsGbkLeadByte(static_cast<unsigned char>(Text[size_t(start)])) &&
@@ -174,6 +176,13 @@ bool VEditSprite::DeleteSelection() {
     return true;
 }
 
+bool VEditSprite::Fits(char Ch) const {
+    const int32_t selected = std::abs(SelStart - SelAnchor);
+    const int32_t room = EffectiveMaxLength() - Len(Text) + selected;
+    const bool lead = platform::IsGbkLeadByte(static_cast<unsigned char>(Ch)) && !TrailPending();
+    return room >= (lead ? 2 : 1);
+}
+
 bool VEditSprite::InsertByte(char Ch) {
     const int32_t room = EffectiveMaxLength() - Len(Text);
     const bool lead = platform::IsGbkLeadByte(static_cast<unsigned char>(Ch)) && !TrailPending();
@@ -182,6 +191,13 @@ bool VEditSprite::InsertByte(char Ch) {
     Text.insert(size_t(SelStart), 1, Ch);
     ++SelStart;
     SyncWide();
+    if (lead) {
+        LeadCaret = SelStart;
+        LeadText = Text;
+    } else {
+        LeadCaret = -1;
+        LeadText.clear();
+    }
     return true;
 }
 
@@ -407,6 +423,13 @@ void VEditSprite::PositionFromPoint(int32_t X, int32_t Y, bool Extend) {
 }
 
 void VEditSprite::AfterCaretMove(bool Extend) {
+    FitScroll();
+    if (!Extend) SelAnchor = SelStart;
+    BlinkElapsed = 0;
+    CaretPhase = 1;
+}
+
+void VEditSprite::FitScroll() {
     if (MultiLine) {
         const int32_t count = int32_t(Lines().size());
         if (count > VisibleLines) {
@@ -432,9 +455,6 @@ void VEditSprite::AfterCaretMove(bool Extend) {
             ScrollPos = ByteLen(WideCaret + 3) - VisibleChars;
         ScrollPos = ByteLen(WideCount(std::max(ScrollPos, 0)));
     }
-    if (!Extend) SelAnchor = SelStart;
-    BlinkElapsed = 0;
-    CaretPhase = 1;
 }
 
 void VEditSprite::SetText(const std::string& S) {
@@ -464,6 +484,8 @@ void VEditSprite::SetText(const std::string& S) {
     SelStart = ByteLen(WideCount(SelStart));
     SelAnchor = ByteLen(WideCount(SelAnchor));
     WideCaret = WideCount(SelStart);
+    // A shorter text may lie wholly left of where the view stood.
+    FitScroll();
     Changed();
 }
 
@@ -544,10 +566,15 @@ void VEditSprite::KeyPress(char& Key) {
         SkipTrail = false;
         return;
     }
-    const bool lead = platform::IsGbkLeadByte(static_cast<unsigned char>(Key)) && !TrailPending();
-    int32_t highBytes = 0;
-    for (const char c : Text) highBytes += IsHigh(c) ? 1 : 0;
-    if (highBytes % 2 == 0) Snapshot();
+    const bool trail = TrailPending();
+    const bool lead = platform::IsGbkLeadByte(static_cast<unsigned char>(Key)) && !trail;
+    // The state before the key, at a character boundary only (never between the two bytes of a
+    // double-byte character); kept only when the key goes in.
+    std::shared_ptr<TEditSpriteStateData> before;
+    if (!trail) {
+        before = std::make_shared<TEditSpriteStateData>();
+        before->Capture(*this);
+    }
     if (OnKeyFilter) {
         const std::weak_ptr<void> alive = Alive();
         const bool accepted = OnKeyFilter(Key);
@@ -557,6 +584,11 @@ void VEditSprite::KeyPress(char& Key) {
             return;
         }
     }
+    if (!Fits(Key)) {
+        SkipTrail = lead;
+        return;
+    }
+    if (before) History->Push(std::move(before));
     if (!TryInsertChar(Key)) SkipTrail = lead;
 }
 
@@ -592,8 +624,11 @@ void VEditSprite::Draw(AbstractSurface& Surface) {
     if (width / 2 > 0) CellWidth = width / 2;
     if (height > 0) CellHeight = height;
     const int32_t charsPerLine = std::max((Width - 2 * MarginX) / CellWidth, 0);
+    const int32_t visibleBefore = VisibleChars;
     VisibleChars = charsPerLine * std::max(VisibleLines, 1);
     MarginY = MultiLine ? MarginX : (Height - CellHeight) / 2;
+    // The view is known only now: a text given before (or a resize) scrolls into it.
+    if (VisibleChars != visibleBefore) FitScroll();
 
     const TRect rect = GetAbsoluteRect();
     if (Bevel) canvas.Bevel(rect, 100);

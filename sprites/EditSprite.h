@@ -97,6 +97,8 @@ public:
     void SyncWide();
     void SyncText();
     void AfterCaretMove(bool Extend);
+    // Brings the caret into the view without moving it (the scrolling part of AfterCaretMove).
+    void FitScroll();
     // The layout's line holding the byte position.
     int32_t LineOf(int32_t Position) const;
     TLineTexts Lines() const;
@@ -156,6 +158,8 @@ private:
     bool DeleteSelection();
     // Inserts one byte at the caret when there is room; a lead byte needs room for its trail.
     bool InsertByte(char Ch);
+    // The room the byte needs (two for a lead byte) is there once the selection is gone.
+    bool Fits(char Ch) const;
     // The byte before the caret is a double-byte character's lead still waiting for its trail.
     bool TrailPending() const;
     bool ShowsState(const IStateData* State) const;
@@ -166,6 +170,9 @@ private:
 
     // A lead byte that was refused takes its trail with it.
     bool SkipTrail = false;
+    // The caret and the text right after a lead byte went in: its trail is what comes next.
+    int32_t LeadCaret = -1;
+    std::string LeadText;
 };
 
 }  // namespace morvek

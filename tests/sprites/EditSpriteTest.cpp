@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,7 @@ TEST_F(EditFixture, MaxLengthNeverSplitsACharacter) {
     const int32_t before = Count();
     Type("\xB0\xA1");  // refused whole: the trail goes with its lead
     EXPECT_EQ(edit.Text.size(), 498u);
-    EXPECT_EQ(Count(), before + 1);  // the typed character's snapshot, as for any key
+    EXPECT_EQ(Count(), before);  // a character that does not go in leaves no snapshot
     Key(VK_BACK);
     Type("\xB0\xA1");
     EXPECT_EQ(edit.Text, std::string(497, 'a') + "\xB0\xA1");
@@ -198,6 +199,59 @@ TEST_F(EditFixture, DoubleByteCharacterIsOneWideCharacter) {
     Type("\xB0\xA1");
     Key(VK_BACK);
     EXPECT_EQ(edit.Text, "a");
+}
+
+// Typed GBK: snapshots fall on character boundaries only, a refused key leaves none, and a
+// double-byte character fits into exactly two bytes of room.
+TEST(EditTypingTest, SnapshotsAndRoomFollowWholeCharacters) {
+    struct NoX {
+        bool Filter(char& key) { return key != 'x'; }
+    } noX;
+    struct Case {
+        const char* Name;
+        int32_t MaxLength;
+        std::string Start;
+        int32_t Caret;
+        std::string Typed;
+        int32_t Undos;
+        std::string Text;
+        int32_t SelStart;
+    };
+    const Case cases[] = {
+        // "\x81\x40" has a trail below 0x80: undo must not stop between the two bytes of the next.
+        {"undo after a low trail", 0, "", 0, "\x81\x40\xB0\xA1", 1, "\x81\x40", 2},
+        {"letters after a low trail", 0, "", 0,
+         "\x81\x40"
+         "ab",
+         1,
+         "\x81\x40"
+         "a",
+         3},
+        {"keys refused at the limit", 3, "", 0, "abcde", 1, "ab", 2},
+        {"keys refused by the filter", 0, "", 0, "abxx", 1, "a", 1},
+        // The lead must not pair with the "b" after the caret.
+        {"two bytes of room before a letter", 4, "ab", 1, "\xD6\xD0", 0,
+         "a\xD6\xD0"
+         "b",
+         3},
+        {"two bytes of room, then undo", 4, "ab", 1, "\xD6\xD0", 1, "ab", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        VEditSprite edit;
+        edit.MaxLength = c.MaxLength;
+        edit.OnKeyFilter = TEditKeyFilterEvent::Of<&NoX::Filter>(&noX);
+        edit.SetText(c.Start);
+        edit.MoveTo(c.Caret, 0, false);
+        edit.History->Clear();
+        for (char typed : c.Typed) edit.KeyPress(typed);
+        for (int32_t i = 0; i < c.Undos; ++i) {
+            uint16_t key = 'Z';
+            edit.KeyDown(key, {ssCtrl});
+        }
+        EXPECT_EQ(edit.Text, c.Text);
+        EXPECT_EQ(edit.SelStart, c.SelStart);
+    }
 }
 
 TEST_F(EditFixture, RefusedLeadByteTakesItsTrailWithIt) {
@@ -309,6 +363,36 @@ TEST_F(EditFixture, SetTextPlacesTheCaretByFocus) {
     edit.SetText("\xD6\xD0\xCE\xC4");
     EXPECT_EQ(edit.SelStart, 4);  // focused: the end
     EXPECT_EQ(edit.WideCaret, 2);
+}
+
+// A text given while the box cannot show it yet (never drawn, or scrolled far along) is in view
+// at the next drawing: the login dialog's saved user name.
+TEST_F(EditFixture, ATextSetIsDrawnAtOnce) {
+    VEditSprite fresh;
+    fresh.SetPosition(10, 20);
+    fresh.SetWidth(64);
+    fresh.SetHeight(20);
+    fresh.SetFocus();
+    fresh.SetText("demo");  // before its first drawing, focused
+    surface.canvas_.Log.clear();
+    fresh.Draw(surface);
+    EXPECT_EQ(fresh.ScrollPos, 0);
+    EXPECT_NE(std::find_if(surface.canvas_.Log.begin(), surface.canvas_.Log.end(),
+                           [](const std::string& line) { return line.rfind("demo@", 0) == 0; }),
+              surface.canvas_.Log.end())
+        << testing::PrintToString(surface.canvas_.Log);
+
+    edit.SetFocus();
+    Type("abcdefghijklmnopqrst");  // scrolled: the caret at the right edge
+    EXPECT_EQ(edit.ScrollPos, 10);
+    edit.KillFocus();
+    edit.SetText("demo");  // unfocused
+    EXPECT_EQ(edit.ScrollPos, 0);
+    const std::vector<std::string>& drawn = Draw();
+    EXPECT_NE(
+        std::find_if(drawn.begin(), drawn.end(), [](const std::string& line) { return line.rfind("demo@", 0) == 0; }),
+        drawn.end())
+        << testing::PrintToString(drawn);
 }
 
 TEST(EditLayoutTest, SplitLinesWrapsWithoutSplittingCharacters) {
