@@ -207,12 +207,14 @@ void VSpriteList::Delete(int32_t Index) {
 
 std::unique_ptr<AbstractSprite> VSpriteList::Extract(int32_t Index) {
     CheckIndex(Index, Count() - 1);
+    VSpriteEngine* engine = owner_ != nullptr ? owner_->FindEngine() : nullptr;
     std::unique_ptr<AbstractSprite> sprite = std::move(items_[size_t(Index)]);
     items_.erase(items_.begin() + Index);
     sprite->OwnerList = nullptr;
     sprite->Parent = nullptr;
     sprite->OnDestroyNotify = {};
     sprite->OnFocusNotify = {};
+    if (engine != nullptr) engine->ForgetTree(sprite.get());
     return sprite;
 }
 
@@ -610,7 +612,8 @@ void AbstractSprite::RunAnimations(int32_t ElapsedMs) {
                             [&](const std::unique_ptr<AbstractAnimation>& a) { return a.get() == animation; });
     };
     for (AbstractAnimation* animation : walk) {
-        if (position(animation) == Animations.end()) return;
+        // Removed by an earlier one's finish: the others still run.
+        if (position(animation) == Animations.end()) continue;
         const bool finished = animation->Run(this, ElapsedMs);
         if (alive.Gone()) return;
         if (!finished) continue;
@@ -894,6 +897,29 @@ void VSpriteEngine::ForgetSprite(AbstractSprite* Sprite) {
         if (*held == Sprite) *held = nullptr;
     TabFocus->RemoveSprite(Sprite);
     ShortCuts->RemoveTarget(Sprite);
+}
+
+void VSpriteEngine::ForgetTree(AbstractSprite* Sprite) {
+    // Nothing fires, as when the sprite is destroyed: the flags are only put right, so that the
+    // sprite, put back later, takes the focus, a press and the hover again like any other.
+    const auto within = [Sprite](const AbstractSprite* held) {
+        for (const AbstractSprite* s = held; s != nullptr; s = s->Parent)
+            if (s == Sprite) return true;
+        return false;
+    };
+    if (within(FocusedSprite)) {
+        FocusedSprite->Focused = false;
+        FocusedSprite = nullptr;
+    }
+    if (within(CapturedSprite)) {
+        CapturedSprite->Pressed = false;
+        CapturedSprite = nullptr;
+    }
+    for (AbstractSprite** held : {&HoveredSprite, &HoverGroupSprite})
+        if (within(*held)) {
+            (*held)->Hovered = false;
+            *held = nullptr;
+        }
 }
 
 bool VSpriteEngine::Died(const AbstractSprite* Sprite) const {

@@ -515,6 +515,7 @@ public:
 
 private:
     friend class AbstractSprite;
+    friend class VSpriteList;
 
     class TRootSprite;
     // Counts nested entry points; sprites freed while one runs are remembered until the outermost ends.
@@ -523,6 +524,8 @@ private:
     void PointAtEngine(AbstractSprite* Sprite);
     // Every engine forgets a sprite that is destroyed, wherever it was.
     void ForgetSprite(AbstractSprite* Sprite);
+    // A sprite taken out of the tree: it and every sprite under it lose focus, capture and hover.
+    void ForgetTree(AbstractSprite* Sprite);
     void SpriteFocused(AbstractSprite* Sprite);
     // True when the sprite was freed since the outermost entry point began.
     bool Died(const AbstractSprite* Sprite) const;

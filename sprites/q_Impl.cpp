@@ -390,8 +390,12 @@ VQScreen::VQScreen(platform::Window& Parent, platform::Clock& clock, platform::M
     : AbstractScreen(clock, timerService, &Parent.Loop()), PaintBox(std::make_unique<VQFastPaintBox>(Parent, clock)) {}
 
 VQScreen::~VQScreen() {
-    // The timer first: no frame may run into a half-destroyed screen.
-    Timer->SetEnabled(false);
+    // The timer first: no frame may run into a half-destroyed screen. A timer service that fails
+    // to stop it has forgotten it all the same (its id is cleared first); nothing leaves here.
+    try {
+        Timer->SetEnabled(false);
+    } catch (...) {
+    }
     PaintBox->SetSpriteEngine(nullptr);
     PaintBox.reset();
 }

@@ -98,6 +98,32 @@ protected:
     std::vector<std::string> input;
 };
 
+// A timer service that starts timers but cannot stop them.
+class UnstoppableTimer final : public platform::MultimediaTimer {
+public:
+    uint32_t Start(uint32_t intervalMs, uint32_t resolutionMs, Callback callback) override {
+        ++started;
+        return inner.Start(intervalMs, resolutionMs, std::move(callback));
+    }
+    bool Kill(uint32_t) override { return false; }
+    int started = 0;
+
+private:
+    platform::ManualMultimediaTimer inner;
+};
+
+TEST(ScreenHostLifetimeTest, AScreenWhoseTimerCannotBeStoppedStillGoesQuietly) {
+    platform::FakeClock clock;
+    UnstoppableTimer timer;
+    platform::MessageLoop loop{clock};
+    platform::NullWindow window{loop, 100, 100};
+    {
+        VQScreen screen{window, clock, timer};
+        EXPECT_EQ(timer.started, 1);
+    }  // the failed stop stays inside the destructor
+    SUCCEED();
+}
+
 TEST_F(ScreenHostTest, AMovedSpriteRepaintsTheUnionOfItsOldAndNewRectangleOnce) {
     EXPECT_EQ(box().GetBuffer().GetWidth(), 800);
     EXPECT_EQ(window.FrontPixel(400, 300), 0xFF204060u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -245,6 +246,53 @@ TEST_F(SpriteInput, FocusMovesWithEnterBeforeExit) {
     c->TabStop = true;
     engine.MouseDown(mbLeft, {}, 35, 35);
     EXPECT_EQ(recorder.log, (Log{"OnEnter:C", "OnExit:B", "Down:C@23,23"}));
+}
+
+// Taken out of the tree, a sprite (or a sprite under it) keeps no focus, press or hover: keys
+// go nowhere, the release reaches nobody, and a later focus leaves one sprite focused.
+TEST_F(SpriteInput, ASpriteTakenOutOfTheTreeKeepsNoFocusCaptureOrHover) {
+    for (const bool parentGoes : {false, true}) {
+        SCOPED_TRACE(parentGoes ? "its parent taken out" : "taken out itself");
+        TestSprite* d = Add("D", {2, 2, 8, 8}, a);
+        d->TabStop = b->TabStop = true;
+        engine.MouseMove({}, 4, 4);
+        engine.MouseDown(mbLeft, {}, 4, 4);
+        ASSERT_EQ(engine.GetFocusedSprite(), d);
+        ASSERT_EQ(engine.GetCapturedSprite(), d);
+        ASSERT_EQ(engine.GetHoveredSprite(), d);
+
+        std::unique_ptr<AbstractSprite> out = parentGoes ? engine.GetRoot().RemoveChild(a) : d->RemoveFromParent();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(engine.GetFocusedSprite(), nullptr);
+        EXPECT_EQ(engine.GetCapturedSprite(), nullptr);
+        EXPECT_EQ(engine.GetHoveredSprite(), nullptr);
+        EXPECT_FALSE(d->GetFocused());
+        EXPECT_FALSE(d->GetPressed());
+        EXPECT_FALSE(d->GetHovered());
+
+        keys.clear();
+        recorder.log.clear();
+        char key = 'k';
+        engine.KeyPress(key);
+        engine.MouseUp(mbLeft, {}, 4, 4);
+        EXPECT_TRUE(keys.empty()) << testing::PrintToString(keys);
+        EXPECT_EQ(std::count(recorder.log.begin(), recorder.log.end(), "Up:D"), 0);
+        b->SetFocus();
+        EXPECT_EQ(engine.GetFocusedSprite(), b);
+        EXPECT_FALSE(d->GetFocused());
+
+        // Put back, it takes the focus again like any other.
+        if (parentGoes) {
+            a = engine.AddSprite(std::unique_ptr<TestSprite>(static_cast<TestSprite*>(out.release())));
+        } else {
+            a->AddChild(std::move(out));
+        }
+        d->SetFocus();
+        EXPECT_EQ(engine.GetFocusedSprite(), d);
+        EXPECT_FALSE(b->GetFocused());
+        a->DeleteChild(d);
+        b->KillFocus();
+    }
 }
 
 TEST_F(SpriteInput, KeysGoToTheFocusedSpriteThenTheEngineThenShortCuts) {

@@ -181,8 +181,10 @@ TEST_F(Lifetime, ADestroyedDetachedSpriteLeavesNoReferenceBehind) {
     ASSERT_EQ(engine.GetHoverGroupSprite(), sprite);
 
     std::unique_ptr<AbstractSprite> detached = sprite->RemoveFromParent();
-    // Detaching alone keeps the references; the destruction clears them.
-    EXPECT_EQ(engine.GetFocusedSprite(), sprite);
+    // Detaching forgets focus, capture and hover; the Tab order and the shortcuts keep it until
+    // the destruction clears them.
+    EXPECT_EQ(engine.GetFocusedSprite(), nullptr);
+    EXPECT_EQ(engine.TabFocusEngine().GetGroups().size(), 1u);
     detached.reset();
     EXPECT_EQ(engine.GetFocusedSprite(), nullptr);
     EXPECT_EQ(engine.GetHoveredSprite(), nullptr);

@@ -113,6 +113,23 @@ TEST_F(SpriteTick, NewestAnimationRunsFirstAndRemovalIsQuiet) {
     EXPECT_EQ(s->AnimationCount(), 0);
 }
 
+TEST_F(SpriteTick, AnAnimationRemovedByAnEarlierOnesFinishDoesNotStopTheRest) {
+    TestSprite* s = Add("S");
+    s->logUpdates = false;
+    s->AddAnimation(std::make_unique<CountAnimation>("last", 9, &log));
+    auto* removed = s->AddAnimation(std::make_unique<CountAnimation>("removed", 9, &log));
+    auto* first = s->AddAnimation(std::make_unique<CountAnimation>("first", 1, &log));
+    struct Remover {
+        AbstractSprite* sprite;
+        AbstractAnimation* target;
+        void Finished() { sprite->RemoveAnimation(target); }
+    } remover{s, removed};
+    first->OnFinish = Method<void()>::Of<&Remover::Finished>(&remover);
+    engine.Tick(3);
+    EXPECT_EQ(log, (Log{"Step:first:3", "Step:last:3"}));
+    EXPECT_EQ(s->AnimationCount(), 1);
+}
+
 TEST_F(SpriteTick, BaseAnimationFinishesAtOnce) {
     AbstractAnimation base;
     EXPECT_TRUE(base.Step(nullptr, 1));
