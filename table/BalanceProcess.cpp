@@ -29,6 +29,9 @@ constexpr int32_t kSlideMs = 400;
 constexpr int32_t kStartWaitMs = 400;
 constexpr int32_t kNumbersWaitMs = 1200;
 constexpr int32_t kContinueWaitMs = 1000;
+// The longest money count: a win of many bets would otherwise hold the table (and loop the coin
+// sound) for minutes, hours against a bet of one; ten bets count for about 6.6 s.
+constexpr int32_t kMaxMoneyCountMs = 10000;
 constexpr int32_t kAfterExperienceMs = 700;
 constexpr int32_t kFlashMs = 4000;
 constexpr int32_t kFlashPeriodMs = 1000;
@@ -135,7 +138,7 @@ std::string EffectPicture(const std::string& Code) {
 // ---- money count ----
 
 VChangeMoneyAnimation::VChangeMoneyAnimation(VBmpNumberSprite* Number, VBmpNumberSprite* Total, int64_t Change,
-                                             double Reference)
+                                             double Reference, double MaxMs)
     : duration_(0), change_(Change), number_(Number), total_(Total), reference_(Reference) {
     // Without a bet there is no pace to count at: the first step shows the change.
     if (Reference > 0 && std::isfinite(Reference)) {
@@ -143,7 +146,7 @@ VChangeMoneyAnimation::VChangeMoneyAnimation(VBmpNumberSprite* Number, VBmpNumbe
         duration_ = 500.0 * std::pow(magnitude / Reference / 2.5, std::log10(5.0));
         if (std::isnan(duration_) || duration_ < 0) duration_ = 0;
         // The settlement waits at most this long for the count: it ends within that wait.
-        duration_ = std::min(duration_, double(std::numeric_limits<int32_t>::max()));
+        duration_ = std::min({duration_, MaxMs, double(std::numeric_limits<int32_t>::max())});
     }
 }
 
@@ -363,8 +366,8 @@ TActionPtr TBalanceProcess::BuildSettlementAction() {
     LongestDuration = 0;
     for (int32_t seat = 0; seat < kSeats; ++seat) {
         if (Numbers[size_t(seat)] == nullptr || Seat(seat).RoundMoney <= 0) continue;
-        auto count =
-            std::make_unique<VChangeMoneyAnimation>(Numbers[size_t(seat)], nullptr, Seat(seat).RoundMoney, reference);
+        auto count = std::make_unique<VChangeMoneyAnimation>(Numbers[size_t(seat)], nullptr, Seat(seat).RoundMoney,
+                                                             reference, kMaxMoneyCountMs);
         LongestDuration = std::max(LongestDuration, count->Duration());
         MoneyAnimations.push_back(std::move(count));
     }

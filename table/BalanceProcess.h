@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -28,10 +29,12 @@ class VContinuePlaySprite;
 // number, when given, rises by the same steps.
 class VChangeMoneyAnimation : public AbstractAnimation {
 public:
-    // Total may be null. A reference of 0 or less (a table without a bet) counts in no time.
-    VChangeMoneyAnimation(VBmpNumberSprite* Number, VBmpNumberSprite* Total, int64_t Change, double Reference);
+    // Total may be null. A reference of 0 or less (a table without a bet) counts in no time. The
+    // count lasts at most MaxMs (the curve is the same, only faster).
+    VChangeMoneyAnimation(VBmpNumberSprite* Number, VBmpNumberSprite* Total, int64_t Change, double Reference,
+                          double MaxMs = double(std::numeric_limits<int32_t>::max()));
 
-    // 500 ms x (|Change| / Reference / 2.5) ^ log10(5), rounded to whole ms, within 0..2^31 - 1.
+    // 500 ms x (|Change| / Reference / 2.5) ^ log10(5), rounded to whole ms, within 0..MaxMs.
     int32_t Duration() const;
     bool Step(AbstractSprite* Sprite, int32_t ElapsedMs) override;
 

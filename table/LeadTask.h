@@ -187,6 +187,8 @@ public:
     void SetOnButtonClick(TSpriteNotifyEvent Handler) { OnButtonClick = Handler; }
 
     bool GetSliding() const { return Sliding; }
+    // Open, or sliding open; closed, or sliding closed, is false.
+    bool IsShown() const { return Sliding ? SlidingIn : Left > -Distance; }
     const TLeadTaskRow& GetConditionRow() const { return ConditionRow; }
     const TLeadTaskRow& GetProgressRow() const { return ProgressRow; }
     const TLeadTaskRow& GetPrizeRow() const { return PrizeRow; }

@@ -312,6 +312,9 @@ void VMorvekHandCardSprite::ToggleCard(VCardSprite* Card) {
             if (!MustPlay) {
                 int32_t extra = 0;
                 if (!IsJokerRank(rank) && !rankWasSelected && FindGroupForRank(rank, 1, extra)) {
+                    // The selection becomes this card and its group: an earlier pick goes.
+                    Selection.clear();
+                    Selection.insert(Card);
                     SelectMoreOfRank(rank, extra);
                 } else {
                     AutoComplete();

@@ -597,7 +597,8 @@ void TPaiRoomProcess::StartCountdown(int32_t seat, int32_t length, uint32_t star
     if (countdown == nullptr) return;
     countdown->Stop();
     const std::optional<int32_t> seconds = pairoom::CountdownSecondsLeft(length, startTick, Now());
-    if (!seconds) return;
+    // Under a second left is as good as over: nothing starts, as for an elapsed countdown.
+    if (!seconds || *seconds <= 0) return;
     if (seat == OwnSeat() && IsSoundAllowed())
         countdown->SetOnWarning(TSpriteNotifyEvent::Of<&TPaiRoomProcess::PlayAlarm>(this));
     if (PaiShiData->GetPositionFlag(2) != 0)
@@ -1494,7 +1495,9 @@ void TPaiRoomProcess::ShowMoneyChanges(const TXiaYuDataArray& changes) {
 }
 
 std::unique_ptr<VShowHideSprite> TPaiRoomProcess::MakeMoneyNumber(int64_t amount) {
-    auto holder = std::make_unique<VBitmapSprite>();
+    // A plain sprite: a bitmap sprite without a picture fills its rectangle with transparent
+    // black, unblended, and the number would float on a black box.
+    auto holder = std::make_unique<AbstractSprite>();
     holder->SetWidth(200);
     holder->SetHeight(30);
     auto number = std::make_unique<VBmpNumberSprite>(GetClip(amount < 0 ? "LoseJinBiMoney" : "WinJinBiMoney"), amount);
@@ -1569,9 +1572,19 @@ void TPaiRoomProcess::ShowLiangPaiQuestionSelect(int32_t mode, uint32_t tick, in
     VLPSelectSprite* selector = Form->LPSelect();
     selector->SetOnChoice(TLPChoiceEvent::Of<&TPaiRoomProcess::SelectorChoice>(this));
     selector->SetState(mode);
-    if (const std::optional<int32_t> seconds = pairoom::ShowCardSecondsLeft(timeLimit, tick, Now()))
-        if (VLPCountDownSprite* countdown = selector->GetCountDown())
-            countdown->Start(*seconds, kCountdownWarning, 2, 1000);
+    VLPCountDownSprite* countdown = selector->GetCountDown();
+    if (countdown == nullptr) return;
+    const std::optional<int32_t> seconds = pairoom::ShowCardSecondsLeft(timeLimit, tick, Now());
+    if (!seconds) {
+        // No time at all: nothing starts, and no countdown stands there at "00".
+        countdown->Stop();
+    } else if (*seconds <= 0) {
+        // Under a second: a count started at 0 would never time out; the choice ends as its
+        // time-out ends it.
+        selector->SetState(0);
+    } else {
+        countdown->Start(*seconds, kCountdownWarning, 2, 1000);
+    }
 }
 
 void TPaiRoomProcess::ShowLiangPaiSelect(int32_t, uint32_t tick, int64_t timeLimit) {
@@ -1680,11 +1693,11 @@ void TPaiRoomProcess::MissionButtonClick(AbstractSprite*) {
     if (IsSoundAllowed())
         if (TSoundManager* sounds = Sounds()) sounds->PlayTaskFrame();
     if (MissionPanel == nullptr) return;
-    missionPanelShown_ = !missionPanelShown_;
-    if (missionPanelShown_)
-        MissionPanel->Show();
-    else
+    // The panel's own state: it is made open, and its own button closes it.
+    if (MissionPanel->IsShown())
         MissionPanel->Hide();
+    else
+        MissionPanel->Show();
 }
 
 void TPaiRoomProcess::MissionButtonEnter(AbstractSprite*) {

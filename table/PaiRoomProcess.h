@@ -395,7 +395,6 @@ private:
     bool scoreStarted_ = false;
     bool replayPaused_ = false;
     bool replayHookSet_ = false;  // this screen gave the replay server its refresh handler
-    bool missionPanelShown_ = false;
 };
 
 // The program's table screen factory.

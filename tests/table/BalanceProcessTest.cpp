@@ -317,6 +317,28 @@ TEST_F(BalanceProcessTest, OwnTeamWonTheWinnersSlideInAtTheTopAndTheMoneyCountsW
     EXPECT_EQ(finish_.Finished, 1);
 }
 
+// A win of a million on a bet of one would count for hours: the count is held to ten seconds,
+// with the same figures and the same end.
+TEST_F(BalanceProcessTest, AHugeWinAgainstTheBetCountsForTenSecondsAtMost) {
+    table_->SetHallValue(1);
+    Seats({{"own", 5000, 1000000, {5, 100, 80, {}}, {}},
+           {"right", 7000, -500000, {3, 100, 10, {}}, {}},
+           {"partner", 9000, 0, {2, 100, 10, {}}, {}},
+           {"left", 8000, -500000, {1, 100, 10, {}}, {}}});
+    TBalanceProcess& p = Open();
+    EXPECT_EQ(p.GetLongestDuration(), 10000);
+    RunTo(2060);
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"Photo", "stop", "Money 10000"}));
+    RunTo(7000);
+    EXPECT_GT(p.GetNumber(0)->GetValue(), 0);
+    EXPECT_LT(p.GetNumber(0)->GetValue(), 1000000);
+    RunTo(12100);
+    EXPECT_EQ(p.GetNumber(0)->GetValue(), 1000000);
+    EXPECT_EQ(p.GetPanel(0)->GetMoneyNumber()->GetValue(), 1005000);
+    while (p.GetContinue() == nullptr && now_ < 14000) Frame(20);
+    EXPECT_NE(p.GetContinue(), nullptr);
+}
+
 TEST_F(BalanceProcessTest, GradeStepsShowEachGainAndFlashOnlyAfterTheStepAboveTheStoredGrade) {
     TBalanceProcess& p = Open();
     VPlayerInfoBaseSprite* own = p.GetPanel(0);

@@ -393,6 +393,15 @@ TEST_F(GameHandTest, AClickSelectsTheGroupThePlaysCallFor) {
     }
 }
 
+TEST_F(GameHandTest, AGroupClickOnTurnReplacesTheEarlierSelection) {
+    VMorvekHandCardSprite* hand = MakeHand({Card(5), Card(5, 1), Card(7), Card(7, 1), Card(4)});
+    hand->SetAllowedPlays({{2, 0}});
+    ClickCard(FirstOfRank(*hand, 5));
+    EXPECT_EQ(SelectedRanks(*hand), (std::vector<int32_t>{5, 5}));
+    ClickCard(FirstOfRank(*hand, 7));
+    EXPECT_EQ(SelectedRanks(*hand), (std::vector<int32_t>{7, 7}));
+}
+
 TEST_F(GameHandTest, DeselectingLeavesOnlyALegalSelection) {
     VMorvekHandCardSprite* hand = MakeHand({Card(7), Card(7, 1), Card(7, 2), Card(4)});
     int32_t plays = 0;

@@ -970,6 +970,60 @@ TEST_F(TableScreenTest, TheMissionButtonAndPanelAreMadeOnceAndFollowTheMission) 
     table->SetMissionData(nullptr);
 }
 
+// The mission button opens a closed panel and closes an open one, whoever closed it last.
+TEST_F(TableScreenTest, TheMissionButtonTogglesThePanelFromWhereItStands) {
+    TNewPlayerMissionData mission;
+    mission.State = TNewPlayerMissionData::StateAccepted;
+    mission.CurrentTask.Remaining = 60000;
+    mission.CurrentTask.Stamp = clock.TickCount();
+    table->SetMissionData(&mission);
+    process->ShowMissionPanel();
+    VLeadTask_BtnEvolve* button = process->GetMissionButton();
+    VLeadTask_Evolve* panel = process->GetMissionPanel();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->GetLeft(), 0);  // made open
+    button->OnClick(button);
+    Run(300);
+    EXPECT_EQ(panel->GetLeft(), -307);
+    button->OnClick(button);
+    Run(300);
+    EXPECT_EQ(panel->GetLeft(), 0);
+    // Closed by its own button, the mission button opens it again.
+    panel->GetButton()->OnClick(panel->GetButton());
+    Run(300);
+    EXPECT_EQ(panel->GetLeft(), -307);
+    button->OnClick(button);
+    Run(300);
+    EXPECT_EQ(panel->GetLeft(), 0);
+    table->SetMissionData(nullptr);
+}
+
+// A countdown started with less than a second left is over as it starts: the seat's frame does
+// not stay, and the show-card choice ends as its time-out ends it.
+TEST_F(TableScreenTest, ACountdownWithLessThanASecondLeftIsOverAtOnce) {
+    VNGCountDownSprite* seat = Form().Countdown(1);
+    process->PlayView()->Countdown(1, 999, clock.TickCount(), false);
+    EXPECT_FALSE(seat->GetFrames()->GetVisible());
+    Run(2000, 100);
+    EXPECT_FALSE(seat->GetFrames()->GetVisible());
+
+    struct Case {
+        uint32_t elapsed;  // of a 10 s limit
+        int32_t state;
+    };
+    for (const Case c : {Case{9300, 0}, Case{9600, 8}}) {
+        SCOPED_TRACE(c.elapsed);
+        VLPSelectSprite* selector = Form().LPSelect();
+        process->ShowLiangPaiSelect(0, clock.TickCount() - c.elapsed, 10000);
+        EXPECT_EQ(selector->GetState(), c.state);
+        EXPECT_FALSE(selector->GetCountDown()->GetVisible());
+        Run(2000, 100);
+        EXPECT_EQ(selector->GetState(), c.state);
+        EXPECT_FALSE(selector->GetCountDown()->GetVisible());
+    }
+}
+
 TEST_F(TableScreenTest, ReadySignsFollowTheRoundFlagAndTheGameKeepsTheWaitingMusicAway) {
     // Before the game a sound switch brings the waiting music back.
     VprWorkBox* box = Form().WorkBox();
@@ -1052,6 +1106,21 @@ TEST_F(TableScreenTest, MoneyNumbersFadeInForAFifthHoldTwoSecondsAndFadeOutInOne
     }
     Run(600, 10);
     EXPECT_TRUE(life.expired() || number->GetReleased() || !number->GetVisible());
+}
+
+// A money number floats over the table as its digits alone: beside them the table shows through,
+// while it fades and while it is fully shown.
+TEST_F(TableScreenTest, AMoneyNumberLeavesTheTableAroundItsDigits) {
+    VRoomPlayerInfoSprite* panel = Form().SeatPanel(1);
+    const TRect place = panel->CalcAbsoluteRect();
+    // Right of the 120 pixels the digits may take in the 200 x 30 holder at (-84, 130) on the panel.
+    const int32_t x = place.Left - 84 + 170, y = place.Top + 130 + 15;
+    const uint32_t before = window.FrontPixel(x, y);
+    process->ShowMoneyChanges({{1, -300}});
+    for (const uint32_t at : {100u, 300u}) {
+        Run(at == 100 ? 100 : 200, 10);
+        EXPECT_EQ(window.FrontPixel(x, y), before) << at << " ms";
+    }
 }
 
 TEST_F(TableScreenTest, AReplayBeingPlayedShowsItsBarTakesItsTableValuesAndHoldsItsCountdowns) {
