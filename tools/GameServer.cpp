@@ -24,18 +24,43 @@ struct Flag : std::runtime_error {
 
 // A script's mistakes show when it is read, not when a client reaches them.
 bool KnownStep(const Step& step) {
-    static const char* const kOps[] = {"send",   "raw",   "batch", "expect", "expect-prefix", "expect-eof", "await",
-                                       "cipher", "split", "pause", "close",  "hold",          "challenge"};
+    static const char* const kOps[] = {"send",      "raw",    "batch", "expect", "expect-prefix", "expect-eof", "await",
+                                       "cipher",    "split",  "pause", "close",  "hold",          "challenge",  "reply",
+                                       "await-any", "repeat", "set",   "add",    "again"};
     if (std::find(std::begin(kOps), std::end(kOps), step.Op) == std::end(kOps)) return false;
     if (step.Op == "pause" || step.Op == "split")
         return !step.Arg.empty() && step.Arg.size() <= 9 &&
                step.Arg.find_first_not_of("0123456789") == std::string::npos;
+    if (step.Op == "reply" || step.Op == "set") return step.Arg.find(' ') != std::string::npos;
+    if (step.Op == "add") {
+        const size_t blank = step.Arg.find(' ');
+        if (blank == std::string::npos || blank + 1 == step.Arg.size()) return false;
+        const std::string number = step.Arg.substr(blank + 1);
+        const size_t digits = number[0] == '-' ? 1 : 0;
+        return number.size() > digits && number.size() - digits <= 15 &&
+               number.find_first_not_of("0123456789", digits) == std::string::npos;
+    }
     return true;
+}
+
+// Whether a repeated group reads from the client somewhere: one that never does would spin.
+bool GroupReads(const std::vector<Step>& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const Step& step) {
+        return step.Op == "expect" || step.Op == "expect-prefix" || step.Op == "await" || step.Op == "await-any" ||
+               step.Op == "expect-eof" || step.Op == "hold";
+    });
+}
+
+// A block with an "again" step is played for every further connection too.
+bool Serves(const std::vector<Step>& block) {
+    return std::any_of(block.begin(), block.end(), [](const Step& step) { return step.Op == "again"; });
 }
 
 std::vector<std::vector<Step>> ParseScript(const std::string& script) {
     std::vector<std::vector<Step>> blocks(1);
-    std::vector<Step>* target = &blocks.back();
+    // The open groups: the block itself, then a "repeat" and/or a "batch" inside it.
+    std::vector<std::vector<Step>*> targets{&blocks.back()};
+    std::vector<std::string> groups;
     std::istringstream lines(script);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -45,22 +70,30 @@ std::vector<std::vector<Step>> ParseScript(const std::string& script) {
         line.erase(0, start);
         const size_t blank = line.find(' ');
         Step step{number, line.substr(0, blank), blank == std::string::npos ? "" : line.substr(blank + 1), {}};
-        const bool inBatch = target != &blocks.back();
-        if (step.Op == "---" && !inBatch) {
+        const std::string where = "line " + std::to_string(number) + ": ";
+        if (step.Op == "---" && groups.empty()) {
             blocks.emplace_back();
-            target = &blocks.back();
-        } else if (step.Op == "end" && inBatch) {
-            target = &blocks.back();
+            targets = {&blocks.back()};
+        } else if (step.Op == "end" && !groups.empty()) {
+            if (groups.back() == "repeat" && !GroupReads(targets[targets.size() - 2]->back().Batch))
+                throw std::invalid_argument(where + "a repeat that reads nothing from the client");
+            groups.pop_back();
+            targets.pop_back();
         } else if (!KnownStep(step)) {
-            throw std::invalid_argument("line " + std::to_string(number) + ": unknown step '" + line + "'");
-        } else if (inBatch && step.Op != "send" && step.Op != "raw") {
-            throw std::invalid_argument("line " + std::to_string(number) + ": only send and raw inside a batch");
+            throw std::invalid_argument(where + "unknown step '" + line + "'");
+        } else if (!groups.empty() && groups.back() == "batch" && step.Op != "send" && step.Op != "raw") {
+            throw std::invalid_argument(where + "only send and raw inside a batch");
+        } else if (step.Op == "repeat" && !groups.empty()) {
+            throw std::invalid_argument(where + "a repeat inside a repeat or a batch");
         } else {
-            target->push_back(step);
-            if (step.Op == "batch") target = &target->back().Batch;
+            targets.back()->push_back(step);
+            if (step.Op == "batch" || step.Op == "repeat") {
+                groups.push_back(step.Op);
+                targets.push_back(&targets.back()->back().Batch);
+            }
         }
     }
-    if (target != &blocks.back()) throw std::invalid_argument("batch without end");
+    if (!groups.empty()) throw std::invalid_argument(groups.back() + " without end");
     return blocks;
 }
 
@@ -70,8 +103,8 @@ bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'
 class Player {
 public:
     Player(platform::TcpClient& connection, platform::Deadline deadline,
-           std::function<void(const std::string&)> received)
-        : connection_(connection), deadline_(deadline), received_(std::move(received)) {}
+           std::function<void(const std::string&)> received, ScriptValues& values)
+        : connection_(connection), deadline_(deadline), received_(std::move(received)), values_(values) {}
 
     void Play(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
@@ -98,6 +131,29 @@ private:
             const std::string got = ReadFrame();
             if (step.Op == "expect" ? got != expected : got.compare(0, expected.size(), expected) != 0)
                 throw Flag("expected '" + expected + "', got '" + got + "'");
+        } else if (step.Op == "await-any") {
+            std::vector<std::string> expected;
+            std::istringstream items(step.Arg);
+            for (std::string item; std::getline(items, item, '|');) expected.push_back(UnescapeScriptText(item));
+            const auto matches = [&](const std::string& got) {
+                return std::any_of(expected.begin(), expected.end(),
+                                   [&](const std::string& p) { return got.compare(0, p.size(), p) == 0; });
+            };
+            while (!matches(ReadFrame())) {
+            }
+        } else if (step.Op == "reply") {
+            const size_t blank = step.Arg.find(' ');
+            replies_.push_back({UnescapeScriptText(step.Arg.substr(0, blank)), step.Arg.substr(blank + 1)});
+        } else if (step.Op == "repeat") {
+            return Repeat(step);
+        } else if (step.Op == "set" || step.Op == "add") {
+            const size_t blank = step.Arg.find(' ');
+            const std::string value = WithValues(WithUser(step.Arg.substr(blank + 1)));
+            if (step.Op == "set")
+                values_.Set(step.Arg.substr(0, blank), value);
+            else
+                values_.Add(step.Arg.substr(0, blank), std::stoll(value));
+        } else if (step.Op == "again") {
         } else if (step.Op == "await") {
             // What the client sends meanwhile (keep-alive, chat, requests) is dropped unread.
             const std::string expected = UnescapeScriptText(step.Arg);
@@ -131,6 +187,57 @@ private:
         return true;
     }
 
+    // The group again and again until the client closes the connection, which ends the block
+    // without a flag.
+    bool Repeat(const Step& group) {
+        try {
+            for (;;)
+                for (const Step& step : group.Batch) {
+                    line_ = step.Line;
+                    if (!PlayStep(step)) return false;
+                }
+        } catch (const platform::TcpClosed&) {
+            return false;
+        }
+    }
+
+    // A frame of the client that a "reply" names is answered at once, its fields put in.
+    void Answer(const std::string& text) {
+        for (const Reply& reply : replies_) {
+            if (text.compare(0, reply.Prefix.size(), reply.Prefix) != 0) continue;
+            Step step{line_, "send", WithFields(reply.Template, text), {}};
+            Write(Bytes(step));
+        }
+    }
+
+    // "{field:N}" becomes field N of the client's text: the CR-separated parts after its bracketed
+    // name (empty when it has fewer).
+    static std::string WithFields(std::string text, const std::string& frame) {
+        std::vector<std::string> fields;
+        const size_t name = frame.find(']');
+        if (name != std::string::npos) {
+            std::istringstream parts(frame.substr(name + 1));
+            for (std::string part; std::getline(parts, part, '\r');) fields.push_back(part);
+        }
+        const std::string key = "{field:";
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+            const size_t end = text.find('}', at);
+            const std::string digits =
+                end == std::string::npos ? "" : text.substr(at + key.size(), end - at - key.size());
+            if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos) {
+                at += key.size();
+                continue;
+            }
+            const size_t index = std::stoul(digits);
+            const std::string value = index < fields.size() ? fields[index] : "";
+            text.replace(at, end + 1 - at, value);
+            at += value.size();
+        }
+        return text;
+    }
+
+    std::string WithValues(const std::string& text) const { return values_.Replace(text); }
+
     // The key K, enciphered with the state the client derives from its user name, as the logon
     // challenge; then K becomes the cipher as with "cipher".
     void SendChallenge(const Step& step) {
@@ -155,7 +262,7 @@ private:
     }
 
     std::string Bytes(const Step& step) {
-        std::string payload = UnescapeScriptText(WithUser(step.Arg));
+        std::string payload = UnescapeScriptText(WithValues(WithUser(step.Arg)));
         if (step.Op == "raw") return payload;
         if (payload.compare(0, 4, "1111") == 0) {
             if (!sendKey_) throw Flag("a \"1111\" frame before the cipher");
@@ -199,12 +306,19 @@ private:
         }
         if (text.compare(0, 14, "0000[ch_Logon]") == 0) user_ = text.substr(14, text.find('\r') - 14);
         received_(text);
+        Answer(text);
         return text;
     }
 
     platform::TcpClient& connection_;
     const platform::Deadline deadline_;
     const std::function<void(const std::string&)> received_;
+    ScriptValues& values_;
+    struct Reply {
+        std::string Prefix;
+        std::string Template;
+    };
+    std::vector<Reply> replies_;
     int line_ = 0;
     int split_ = 1;
     int sequence_ = 1;
@@ -231,8 +345,42 @@ std::string UnescapeScriptText(const std::string& text) {
     return result;
 }
 
-GameServer::GameServer(const std::string& script, std::chrono::milliseconds bound)
-    : blocks_(ParseScript(script)), deadline_(std::chrono::steady_clock::now() + bound), thread_([this] { Run(); }) {}
+void ScriptValues::Set(const std::string& name, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    values_[name] = value;
+}
+
+void ScriptValues::Add(const std::string& name, int64_t amount) {
+    std::lock_guard lock(mutex_);
+    std::string& value = values_[name];
+    int64_t number = 0;
+    try {
+        number = value.empty() ? 0 : std::stoll(value);
+    } catch (const std::exception&) {
+        throw std::invalid_argument("the value " + name + " is not a number: '" + value + "'");
+    }
+    value = std::to_string(number + amount);
+}
+
+std::string ScriptValues::Get(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto found = values_.find(name);
+    return found == values_.end() ? "" : found->second;
+}
+
+std::string ScriptValues::Replace(std::string text) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& [name, value] : values_) {
+        const std::string key = "{" + name + "}";
+        for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+            text.replace(at, key.size(), value);
+    }
+    return text;
+}
+
+GameServer::GameServer(const std::string& script, std::chrono::milliseconds bound, std::shared_ptr<ScriptValues> values)
+    : blocks_(ParseScript(script)), deadline_(std::chrono::steady_clock::now() + bound),
+      values_(values ? std::move(values) : std::make_shared<ScriptValues>()), thread_([this] { Run(); }) {}
 
 GameServer::~GameServer() {
     {
@@ -261,6 +409,11 @@ bool GameServer::WaitForFrame(const std::string& prefix, std::chrono::millisecon
     });
 }
 
+bool GameServer::WaitIdle(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return doneChanged_.wait_for(lock, bound, [this] { return done_ || (started_ > 0 && connection_ == nullptr); });
+}
+
 bool GameServer::Playing() const {
     std::lock_guard lock(mutex_);
     return connection_ != nullptr;
@@ -284,7 +437,8 @@ void GameServer::Run() {
 }
 
 void GameServer::PlayBlocks() {
-    for (const std::vector<Step>& block : blocks_) {
+    for (size_t index = 0; index < blocks_.size(); index += Serves(blocks_[index]) ? 0 : 1) {
+        const std::vector<Step>& block = blocks_[index];
         const int fd = listener_.Accept(deadline_);
         if (fd < 0) return;
         auto connection = std::make_shared<platform::TcpClient>(fd);
@@ -294,13 +448,16 @@ void GameServer::PlayBlocks() {
             connection_ = connection;
             ++started_;
         }
-        Player player(*connection, deadline_, [this](const std::string& text) {
-            {
-                std::lock_guard lock(mutex_);
-                received_.push_back(text);
-            }
-            doneChanged_.notify_all();
-        });
+        Player player(
+            *connection, deadline_,
+            [this](const std::string& text) {
+                {
+                    std::lock_guard lock(mutex_);
+                    received_.push_back(text);
+                }
+                doneChanged_.notify_all();
+            },
+            *values_);
         try {
             player.Play(block);
         } catch (const Flag& flag) {
@@ -311,8 +468,11 @@ void GameServer::PlayBlocks() {
             std::lock_guard lock(mutex_);
             if (!stopped_) flags_.push_back("line " + std::to_string(player.Line()) + ": " + error.what());
         }
-        std::lock_guard lock(mutex_);
-        connection_.reset();
+        {
+            std::lock_guard lock(mutex_);
+            connection_.reset();
+        }
+        doneChanged_.notify_all();
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +13,22 @@
 #include "tools/LoopbackListener.h"
 
 namespace morvek::tools {
+
+// The named values of "set" and "add", shared by the servers that play one story (a main and a
+// hall server that both know the player's money).
+class ScriptValues {
+public:
+    void Set(const std::string& name, const std::string& value);
+    // Throws std::invalid_argument when the value is not a number.
+    void Add(const std::string& name, int64_t amount);
+    std::string Get(const std::string& name) const;
+    // Every "{name}" of a value that was set becomes its value.
+    std::string Replace(std::string text) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> values_;
+};
 
 // The scripted loopback game server. A script is a list of blocks separated by "---" lines; each
 // accepted connection plays the next block, one connection at a time. Blank lines and lines that
@@ -34,6 +52,19 @@ namespace morvek::tools {
 //   pause <ms>           waits
 //   close                closes the connection and ends the block
 //   hold                 keeps the connection, reading nothing of use, until the client closes it
+//   reply <prefix> <text>  from here on in the block, every client frame read that starts with the
+//                        prefix is answered at once with the frame of the send text, in which
+//                        "{field:N}" stands for field N of the client's text (the CR-separated parts
+//                        after its bracketed name; empty when it has fewer). So a server answers
+//                        chat, plays and passes whenever the client sends them.
+//   await-any <p>|<p>... as await, until a frame starts with one of the "|"-separated prefixes
+//   repeat ... end       plays the steps between again and again until the client closes the
+//                        connection, which ends the block without a flag; the group must read
+//                        from the client (no repeat in a repeat; a batch may be inside)
+//   set <name> <text>    the value "{name}" stands for in every later send and reply text
+//   add <name> <n>       adds the signed number to the value (an unset value counts 0); values
+//                        are shared by the servers given the same ScriptValues
+//   again                the block is played again for every further connection (put it first)
 //
 // A client frame is flagged (with the script line) and the connection closed when its prefix is
 // not four upper-case hexadecimal digits, its length is below 13, its check is wrong, its sequence
@@ -42,7 +73,8 @@ namespace morvek::tools {
 // server ends at its script's end or at the time bound.
 class GameServer {
 public:
-    explicit GameServer(const std::string& script, std::chrono::milliseconds bound = std::chrono::seconds(20));
+    explicit GameServer(const std::string& script, std::chrono::milliseconds bound = std::chrono::seconds(20),
+                        std::shared_ptr<ScriptValues> values = nullptr);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
@@ -56,6 +88,9 @@ public:
     // Waits at most `bound` until a client frame starting with `prefix` has been read (deciphered
     // "1111" texts included, any block); true when one has.
     bool WaitForFrame(const std::string& prefix, std::chrono::milliseconds bound);
+    // Waits at most `bound` until a block has been played and no connection is being played now
+    // (a script whose last block serves "again" never ends: this is when its flags are final).
+    bool WaitIdle(std::chrono::milliseconds bound);
     std::vector<std::string> Flags() const;
     // Whether a block's connection is being played now.
     bool Playing() const;
@@ -76,6 +111,7 @@ private:
 
     std::vector<std::vector<Step>> blocks_;
     const platform::Deadline deadline_;
+    const std::shared_ptr<ScriptValues> values_;
     LoopbackListener listener_;
     mutable std::mutex mutex_;
     std::shared_ptr<platform::TcpClient> connection_;

@@ -61,6 +61,12 @@ void WriteAll(int fd, const std::string& data) {
     }
 }
 
+std::string ResponseText(const HttpPeer::Reply& reply) {
+    return "HTTP/1.1 " + std::to_string(reply.status) +
+           " Scripted\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n" +
+           reply.headers + "\r\n" + reply.body;
+}
+
 }  // namespace
 
 std::string HttpPeer::Request::Header(const std::string& name, bool* found) const {
@@ -77,6 +83,11 @@ std::string HttpPeer::Request::Header(const std::string& name, bool* found) cons
 HttpPeer::HttpPeer(std::vector<Reply> script, std::chrono::milliseconds lifetime)
     : thread_([this, script = std::move(script), deadline = std::chrono::steady_clock::now() + lifetime]() mutable {
           Serve(std::move(script), deadline);
+      }) {}
+
+HttpPeer::HttpPeer(std::chrono::milliseconds lifetime, Pages pages)
+    : thread_([this, pages = std::move(pages), deadline = std::chrono::steady_clock::now() + lifetime] {
+          ServePages(pages, deadline);
       }) {}
 
 HttpPeer::~HttpPeer() {
@@ -103,9 +114,7 @@ void HttpPeer::Serve(std::vector<Reply> script, platform::Deadline deadline) {
             requests_.push_back(std::move(request));
         }
         if (whole && reply.kind == Reply::Kind::Respond) {
-            WriteAll(fd, "HTTP/1.1 " + std::to_string(reply.status) +
-                             " Scripted\r\nContent-Length: " + std::to_string(reply.body.size()) +
-                             "\r\nConnection: close\r\n" + reply.headers + "\r\n" + reply.body);
+            WriteAll(fd, ResponseText(reply));
         }
         if (reply.kind == Reply::Kind::Silence)
             silent.push_back(fd);
@@ -115,6 +124,22 @@ void HttpPeer::Serve(std::vector<Reply> script, platform::Deadline deadline) {
     // Silent connections stay open until the peer ends.
     for (int extra; !silent.empty() && (extra = listener_.Accept(deadline)) >= 0;) ::close(extra);
     for (int fd : silent) ::close(fd);
+}
+
+void HttpPeer::ServePages(const Pages& pages, platform::Deadline deadline) {
+    for (int fd; (fd = listener_.Accept(deadline)) >= 0;) {
+        Request request;
+        // A request that does not come whole within a few seconds gets no answer.
+        if (ReadRequest(fd, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::seconds(5)), request)) {
+            const Reply reply = pages(request);
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(request);
+            }
+            if (reply.kind == Reply::Kind::Respond) WriteAll(fd, ResponseText(reply));
+        }
+        ::close(fd);
+    }
 }
 
 }  // namespace morvek::tools

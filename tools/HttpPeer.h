@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +40,10 @@ public:
     };
 
     explicit HttpPeer(std::vector<Reply> script, std::chrono::milliseconds lifetime = std::chrono::seconds(10));
+    // A peer that answers every connection, one after the other, with what `pages` gives for its
+    // request (the demo's web pages), until its lifetime ends.
+    using Pages = std::function<Reply(const Request&)>;
+    HttpPeer(std::chrono::milliseconds lifetime, Pages pages);
     ~HttpPeer();
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
@@ -50,6 +55,7 @@ public:
 
 private:
     void Serve(std::vector<Reply> script, platform::Deadline deadline);
+    void ServePages(const Pages& pages, platform::Deadline deadline);
 
     LoopbackListener listener_;
     mutable std::mutex mutex_;

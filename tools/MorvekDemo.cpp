@@ -2,12 +2,14 @@
 //
 // The demo of `make run`: plays the scripted hall server (tools/scripts/demo/hall.script) and then
 // the main server (main.script, "{hall-port}" replaced) on loopback and points the demo folder's
-// LocalCfg.vol at the main one. On a desktop it starts the program from the demo folder (the
-// stand-in set's program folder) and waits for it. With --headless it runs the client here on the
-// null window, plays the chain through by itself (logs on, takes the first server, sits out the
-// round the scripted seats play, leaves the hall with Ctrl+Shift+Alt+O, leaves the refreshed list)
-// and prints a line for each step it reaches, saving the screen of each as a PNG under screens/.
-// Either way it prints what the scripts flagged and returns the client's status (1 for a flag).
+// LocalCfg.vol at the main one; both servers share the player's money. On a desktop it starts the
+// program from the demo folder (the stand-in set's program folder), waits for it and, when the
+// client dies, says how and where its error log is. With --headless it runs the client here on the
+// null window and plays the chain through by itself (the login dialog filled in, the first server,
+// a round with a play and a pass, the settlement, a second round from a click on a room, back to
+// the list with Ctrl+Shift+Alt+O, out) and prints a line for each step it reaches, saving the six
+// screens as PNGs under screens/. Either way it prints what the scripts flagged and returns the
+// client's status (1 for a flag).
 #include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,16 +28,20 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/GamePublic.h"
 #include "foundation/LoaderCfg.h"
 #include "foundation/LocalCfg.h"
 #include "foundation/VirtualFileSystem.h"
+#include "lobby/HallProcess.h"
 #include "lobby/LoginProcess.h"
 #include "lobby/MVInHallDoc.h"
 #include "lobby/ServerProcess.h"
+#include "lobby/frmLogin.h"
 #include "lobby/frmMain.h"
+#include "net/DebugWriteLog.h"
 #include "net/ProcessCtrl.h"
 #include "platform/CodePage.h"
 #include "platform/DisplayModes.h"
@@ -49,9 +56,14 @@
 #include "platform/WindowMessages.h"
 #include "sprites/MessageBox.h"
 #include "sprites/q_Impl.h"
+#include "table/BalanceProcess.h"
 #include "table/InRoomDoc.h"
+#include "table/MorvekHandCardSprite.h"
+#include "table/PaiRoomForm.h"
+#include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
 #include "tools/GameServer.h"
+#include "tools/HttpPeer.h"
 #include "tools/ImageEncoders.h"
 
 namespace {
@@ -85,6 +97,38 @@ void SavePng(const platform::NullWindow& window, const std::string& file) {
     std::ofstream(file, std::ios::binary) << EncodePng(spec);
 }
 
+// The demo's web pages: a title and a line of text for each page the client's settings name, and
+// the random value of the web login.
+tools::HttpPeer::Reply DemoPage(const tools::HttpPeer::Request& request) {
+    struct Page {
+        const char* path;
+        const char8_t* title;
+        const char8_t* line;
+    };
+    static const Page kPages[] = {
+        {"/bank", u8"银行 Bank", u8"The demo's bank: your money is safe here."},
+        {"/shop", u8"商城 Shop", u8"The demo's shop: nothing is for sale today."},
+        {"/guild", u8"公会 Guild", u8"The demo's guilds: none to join yet."},
+        {"/guide", u8"新手指南 Guide",
+         u8"Lead with any card; beat a play with a higher one of the same kind, or bomb it."},
+        {"/register", u8"注册新用户 Register", u8"The demo takes any name and password: no account is needed."},
+    };
+    const std::string path = request.target.substr(0, request.target.find_first_of("?#&"));
+    if (path == "/random") return tools::HttpPeer::Reply::Respond(200, "5678", "Content-Type: text/plain\r\n");
+    for (const Page& page : kPages) {
+        if (path != page.path) continue;
+        const std::string title(reinterpret_cast<const char*>(page.title));
+        const std::string line(reinterpret_cast<const char*>(page.line));
+        return tools::HttpPeer::Reply::Respond(
+            200,
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
+                "</title></head><body style=\"font-family:sans-serif;background:#f4efe2;margin:40px\"><h1>" + title +
+                "</h1><p>" + line + "</p></body></html>",
+            "Content-Type: text/html; charset=utf-8\r\n");
+    }
+    return tools::HttpPeer::Reply::Respond(404, "not a page of the demo", "Content-Type: text/plain\r\n");
+}
+
 // Nobody is there to answer a box: each is printed and answered OK.
 class PrintedBoxes final : public IMessageDisplay {
 public:
@@ -101,19 +145,21 @@ private:
 };
 
 // The client of this process on the null window: frames of 40 ms on a fake clock, the servers'
-// messages waited for in between.
+// messages waited for in between. It plays the way a player does: fills in the login dialog, takes
+// the first server, plays a single and passes at the table, waits out the settlement, sits down
+// again for a second round, then leaves.
 class HeadlessDemo {
 public:
     explicit HeadlessDemo(const std::string& folder) : folder_(folder) {
         std::filesystem::create_directories(folder_ + "screens");
         platform::SetNullDisplaySize(1024, 768);
         SetMessageBoxHost(TMessageBoxHost{&loop_, &clock_, &timer_, nullptr});
-        SetLoginDialog([](const std::string&, std::string& user, std::string& password) {
-            user = "demo";
-            password = "demo";
-            return true;
+        SetLoginDialog([this](const std::string& preset, std::string& user, std::string& password) {
+            stepper_.Post(platform::WM_USER, 0, 0);
+            return ShowLoginDialog(preset, user, password);
         });
     }
+    ~HeadlessDemo() { SetLoginDialog(nullptr); }
 
     int Run() {
         TMainFormHooks hooks;
@@ -129,7 +175,10 @@ public:
             return std::make_unique<VQScreen>(window, clock_, timer_);
         };
         form_ = std::make_unique<TfrmMain>(loop_, hooks);
-        bool ok = Step("logged on", [&] { return form_->LoginProcess() == nullptr && form_->ServerList() != nullptr; });
+        bool ok = loginShown_;
+        if (!ok) std::cout << "stopped before: the login dialog" << std::endl;
+        ok =
+            ok && Step("logged on", [&] { return form_->LoginProcess() == nullptr && form_->ServerList() != nullptr; });
         ok =
             ok && Step(
                       "servers listed", [&] { return form_->ServerList()->GetServerList() != nullptr; }, "server-list");
@@ -137,13 +186,20 @@ public:
         ok =
             ok && Step(
                       "hall entered", [&] { return form_->Hall() != nullptr && form_->Hall()->Initialised(); }, "hall");
-        ok = ok && Step(
-                       "table dealt",
-                       [&] { return form_->Room() != nullptr && form_->Room()->Table().Started != 0 && Frames(75); },
-                       "table");
-        ok = ok && Step("round over", [&] { return form_->Room() == nullptr; });
-        ok = ok && Step(
-                       "back in the hall", [&] { return form_->Hall() != nullptr && Frames(25); }, "hall-again");
+        ok = ok && PlayRound(true);
+        // Sitting down again: a click on the first room of the hall.
+        if (ok) {
+            auto* hall = dynamic_cast<THallProcess*>(form_->Hall()->View());
+            VRoomListCellSprite* cell = hall != nullptr ? hall->GetForm()->RoomList->GetCell(0) : nullptr;
+            ok = cell != nullptr && cell->GetRoom() != nullptr;
+            if (ok) {
+                std::cout << "sat down again at room " << cell->GetRoom()->RoomName << std::endl;
+                Click(*cell->GetButton());
+            } else {
+                std::cout << "stopped before: sitting down again (no room in the hall)" << std::endl;
+            }
+        }
+        ok = ok && PlayRound(false);
         if (ok) {
             const uint8_t keys = platform::kShiftBitCtrl | platform::kShiftBitShift | platform::kShiftBitAlt;
             window_->Input().KeyDown('O', keys);
@@ -152,6 +208,7 @@ public:
         ok = ok && Step("servers listed again", [&] {
                  return form_->Hall() == nullptr && form_->RefreshDoc() == nullptr && form_->ServerList();
              });
+        if (ok) std::cout << "  money on the list: " << form_->StoredData().User.Money << std::endl;
         if (ok) form_->ServerList()->ExitClick();
         ok = ok && Step("left the game", [&] { return form_->Closed(); });
         form_.reset();
@@ -161,11 +218,92 @@ public:
     }
 
 private:
+    TPaiRoomProcess* Table() const {
+        return form_->Room() != nullptr ? dynamic_cast<TPaiRoomProcess*>(form_->Room()->GetTableProcess()) : nullptr;
+    }
+    VMorvekHandCardSprite* OnTurn() const {
+        TPaiRoomProcess* table = Table();
+        VMorvekHandCardSprite* hand = table != nullptr ? table->GetForm()->OwnHand() : nullptr;
+        return hand != nullptr && hand->GetTurnMode() == 1 ? hand : nullptr;
+    }
+
+    // One round at the table the server seats the player at: a single played, a pass, the
+    // settlement, back in the hall with the money the round left.
+    bool PlayRound(bool first) {
+        const char* const round = first ? "first round" : "second round";
+        const std::string prefix = std::string(round) + ": ";
+        bool ok = Step((prefix + "table dealt, the player's turn").c_str(), [&] { return OnTurn() != nullptr; },
+                       first ? "table" : nullptr);
+        if (ok) {
+            VMorvekHandCardSprite* hand = OnTurn();
+            const TCardNoArray& cards = form_->Room()->Table().MyPlayer().PaiInfo().Cards;
+            std::cout << "  " << cards.size() << " cards in the hand; plays card " << int(cards.back()) << std::endl;
+            hand->SelectCardsOfNumber(cards.back(), 1);
+            VButtonSprite* play = Table()->GetForm()->PlayButton();
+            ok = play->GetClickable();
+            if (ok) play->OnClick(play);
+        }
+        ok = ok && Step((prefix + "played; the right seat bombs, the player's turn again").c_str(),
+                        [&] { return OnTurn() != nullptr && Table()->GetForm()->PassButton()->GetVisible(); });
+        if (ok) {
+            VButtonSprite* pass = Table()->GetForm()->PassButton();
+            pass->OnClick(pass);
+        }
+        ok = ok && Step((prefix + "passed; the settlement").c_str(),
+                        [&] {
+                            TPaiRoomProcess* table = Table();
+                            return table != nullptr && table->GetBalanceProcess() != nullptr &&
+                                   table->GetBalanceProcess()->GetContinue() != nullptr;
+                        },
+                        first ? "settlement" : nullptr);
+        if (ok) {
+            const TPaiShiData& data = form_->Room()->Table();
+            std::cout << "  settlement:";
+            for (int32_t seat = 0; seat < data.PlayerCount(); ++seat)
+                std::cout << " " << data.Players(seat).GetName() << " " << std::showpos << data.Players(seat).RoundMoney
+                          << std::noshowpos;
+            std::cout << std::endl;
+        }
+        ok = ok && Step((prefix + "over, back in the hall").c_str(),
+                        [&] { return form_->Room() == nullptr && form_->Hall() != nullptr && Frames(25); },
+                        first ? "hall-again" : nullptr);
+        if (ok) {
+            const TUser* own = form_->Hall()->Data().Users.Find(form_->Hall()->Data().UserName);
+            std::cout << "  money in the hall: " << (own != nullptr ? own->User.Money : 0) << std::endl;
+        }
+        return ok;
+    }
+
+    // The login dialog, open in its own loop: drawn for a few frames, saved, filled in, OK.
+    void LoginStep() {
+        TfrmLogin* dialog = ActiveLoginDialog();
+        if (dialog == nullptr) return;
+        for (int frame = 0; frame < 10; ++frame) {
+            clock_.Advance(40);
+            timer_.FireAll();
+            loop_.ProcessMessages();
+        }
+        SavePng(static_cast<platform::NullWindow&>(dialog->GetWindow()), folder_ + "screens/login.png");
+        std::cout << "login dialog (any name and password log in)" << std::endl;
+        loginShown_ = true;
+        if (dialog->edtName->Text.empty()) dialog->edtName->Text = "demo";
+        dialog->edtPassword->Text = "demo";
+        dialog->OkClick(dialog->btnOK);
+    }
+
+    void Click(AbstractSprite& sprite) {
+        const TRect r = sprite.CalcAbsoluteRect();
+        const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
+        window_->Input().MouseMove(x, y, 0);
+        window_->Input().MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
+        window_->Input().MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
+    }
+
     // True once `count` frames have passed since the last call that returned true.
     bool Frames(int count) { return ++waited_ >= count ? (waited_ = 0, true) : false; }
 
     bool Step(const char* line, const std::function<bool()>& done, const char* screen = nullptr) {
-        for (int frame = 0; frame < 5000; ++frame) {
+        for (int frame = 0; frame < 10000; ++frame) {
             if (done()) {
                 std::cout << line << std::endl;
                 if (screen != nullptr && window_ != nullptr)
@@ -193,9 +331,14 @@ private:
     platform::FakeClock clock_;
     platform::ManualMultimediaTimer timer_;
     platform::MessageLoop loop_;
+    platform::HiddenWindow stepper_{[this](platform::Message& m) {
+                                        if (m.Msg == platform::WM_USER) LoginStep();
+                                    },
+                                    &loop_};
     platform::RecordingDisplayModes modes_;
     std::unique_ptr<TfrmMain> form_;
     platform::NullWindow* window_ = nullptr;
+    bool loginShown_ = false;
     int waited_ = 0;
 };
 
@@ -235,8 +378,22 @@ private:
     std::thread thread_;
 };
 
+// The client's status as a player reads it: nothing for a normal end, else how it ended and where
+// its error log is.
+void ReportClientEnd(int status, const std::string& folder) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    std::cerr << "morvek_demo: the client ";
+    if (WIFSIGNALED(status))
+        std::cerr << "was killed by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status)) << ")"
+                  << (WCOREDUMP(status) ? ", core dumped" : "");
+    else
+        std::cerr << "exited with status " << WEXITSTATUS(status);
+    std::cerr << "; its error log is " << folder << kErrorLogFile
+              << (std::filesystem::exists(folder + kErrorLogFile) ? "" : " (not written)") << "\n";
+}
+
 int RunDesktop(const std::string& morvek, const std::string& folder, const std::vector<std::string>& args,
-               SignalForwarder& forwarder) {
+               SignalForwarder& forwarder, int& rawStatus) {
     // The program's folder is where it finds the picture package: it runs from the demo folder.
     const std::string program = folder + "morvek";
     std::error_code error;
@@ -251,13 +408,15 @@ int RunDesktop(const std::string& morvek, const std::string& folder, const std::
         return 2;
     }
     forwarder.Forward(pid);
-    const int status = processes.Wait(pid);
+    rawStatus = processes.Wait(pid);
     forwarder.ChildEnded();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    ReportClientEnd(rawStatus, folder);
+    if (WIFEXITED(rawStatus)) return WEXITSTATUS(rawStatus);
+    return WIFSIGNALED(rawStatus) ? 128 + WTERMSIG(rawStatus) : 1;
 }
 
-// How far a server's script got, once the client has ended: a block being played gets a moment to
-// see the end of its connection; a server waiting for a connection has none to come.
+// How far a server's script got, once the client has ended early: a block being played gets a
+// moment to see the end of its connection; a server waiting for a connection has none to come.
 void ReportUnplayed(const char* name, tools::GameServer& server) {
     const bool ended = server.WaitFor(server.Playing() ? std::chrono::seconds(2) : std::chrono::seconds(0));
     if (!ended || server.BlocksStarted() < server.BlockCount())
@@ -291,11 +450,21 @@ int main(int argc, char** argv) {
         // forwarder takes them. Headless, the client is this process and a Ctrl+C ends it as usual.
         std::optional<SignalForwarder> forwarder;
         if (!headless) forwarder.emplace();
-        tools::GameServer hall(ReadFile(scripts + "hall.script"), std::chrono::minutes(30));
-        tools::GameServer main(WithHallPort(ReadFile(scripts + "main.script"), hall.Port()), std::chrono::minutes(30));
+        // One story for both servers: the player's money, which the main server's logon gives and
+        // the hall's rounds change. The servers serve a long session, however long it is played.
+        auto values = std::make_shared<tools::ScriptValues>();
+        tools::GameServer hall(ReadFile(scripts + "hall.script"), std::chrono::hours(12), values);
+        tools::GameServer main(WithHallPort(ReadFile(scripts + "main.script"), hall.Port()), std::chrono::hours(12),
+                               values);
+        tools::HttpPeer pages(std::chrono::hours(12), DemoPage);
         const std::string cfg = folder + "LocalCfg.vol";
         platform::ProfileIni::WriteString(cfg, "general", "HostAddress", "127.0.0.1");
         platform::ProfileIni::WriteString(cfg, "general", "HostPort", std::to_string(main.Port()));
+        const std::pair<const char*, const char*> addresses[] = {
+            {"BankURL", "/bank"},   {"ShopURL", "/shop"},        {"ConsortiaURL", "/guild"},
+            {"GuideURL", "/guide"}, {"RegularURL", "/register"}, {"LoginWebURL", "/random?user=%s&n=%d"}};
+        for (const auto& [key, path] : addresses)
+            platform::ProfileIni::WriteString(cfg, "general", key, pages.Url(path));
         if (platform::ProfileIni::ReadString(cfg, "general", "UserName", "").empty())
             platform::ProfileIni::WriteString(cfg, "general", "UserName", "demo");
         int status = 0;
@@ -319,9 +488,18 @@ int main(int argc, char** argv) {
             FreeGamePublic();
             FreeLocalCfg();
         } else {
-            status = RunDesktop(morvek, folder, args, *forwarder);
-            ReportUnplayed("main.script", main);
-            ReportUnplayed("hall.script", hall);
+            int rawStatus = 0;
+            status = RunDesktop(morvek, folder, args, *forwarder, rawStatus);
+            // After a normal end the player left, wherever that was; only an early end tells where
+            // the scripts stopped.
+            if (!WIFEXITED(rawStatus) || WEXITSTATUS(rawStatus) != 0) {
+                ReportUnplayed("main.script", main);
+                ReportUnplayed("hall.script", hall);
+            } else if (main.BlocksStarted() == 0) {
+                std::cout << "morvek_demo: the client ended without a logon: another Morvek client of this user "
+                             "may be running (one client runs per user), or the login was cancelled"
+                          << std::endl;
+            }
         }
         for (tools::GameServer* server : {&main, &hall}) {
             for (const std::string& flag : server->Flags()) {

@@ -33,6 +33,9 @@
 #include "platform/WindowMessages.h"
 #include "sprites/MessageBox.h"
 #include "sprites/q_Impl.h"
+#include "table/BalanceProcess.h"
+#include "table/MorvekHandCardSprite.h"
+#include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
 #include "tests/support/RecordingBrinkel.h"
@@ -114,8 +117,11 @@ protected:
 
     // The hall server first: the main server's list points at it.
     void Open(const std::string& mainScript, const std::string& hallScript) {
-        hall = std::make_unique<tools::GameServer>(hallScript, std::chrono::seconds(60));
-        main = std::make_unique<tools::GameServer>(WithHallPort(mainScript, hall->Port()), std::chrono::seconds(60));
+        // One story: the player's money is the main server's and the hall's rounds change it.
+        auto values = std::make_shared<tools::ScriptValues>();
+        hall = std::make_unique<tools::GameServer>(hallScript, std::chrono::seconds(60), values);
+        main = std::make_unique<tools::GameServer>(WithHallPort(mainScript, hall->Port()), std::chrono::seconds(60),
+                                                   values);
         LocalCfg().HostAddress = "127.0.0.1";
         LocalCfg().HostPort = main->Port();
     }
@@ -161,6 +167,75 @@ protected:
             Sample();
         }
         return done();
+    }
+
+    TPaiRoomProcess* Table() const {
+        return form->Room() != nullptr ? dynamic_cast<TPaiRoomProcess*>(form->Room()->GetTableProcess()) : nullptr;
+    }
+    // The own hand while the player is on turn, else null.
+    VMorvekHandCardSprite* OnTurn() const {
+        VMorvekHandCardSprite* hand = Table() != nullptr ? Table()->GetForm()->OwnHand() : nullptr;
+        return hand != nullptr && hand->GetTurnMode() == 1 ? hand : nullptr;
+    }
+    int64_t OwnHallMoney() const {
+        const TUser* own = form->Hall()->Data().Users.Find("demo");
+        return own != nullptr ? own->User.Money : -1;
+    }
+    void Click(AbstractSprite& sprite) {
+        const TRect r = sprite.CalcAbsoluteRect();
+        const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
+        window_->Input().MouseMove(x, y, 0);
+        window_->Input().MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
+        window_->Input().MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
+    }
+    bool Played(const std::string& stem, size_t from) const {
+        const std::vector<std::string> played = brinkel.Played();
+        return std::any_of(played.begin() + static_cast<std::ptrdiff_t>(std::min(from, played.size())), played.end(),
+                           [&](const std::string& path) { return path.find(stem) != std::string::npos; });
+    }
+
+    // The demo's round from the deal to the hall: the player leads the hand's last card as a
+    // single, which the server plays back; after the right seat's bomb the player may only pass
+    // (a bomb of six or more beats it) and does; the settlement shows the round's money, the
+    // winners' counted up; then the server takes the player back to the hall.
+    void PlayDemoRound(bool first) {
+        SCOPED_TRACE(first ? "first round" : "second round");
+        const size_t sounds = brinkel.Played().size();
+        ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr; }));
+        EXPECT_EQ(LockCount(), 0);
+        TCardNoArray cards = form->Room()->Table().MyPlayer().PaiInfo().Cards;
+        ASSERT_EQ(cards.size(), 39u);
+        EXPECT_EQ(OnTurn()->CardCount(), 39);
+        // The lead: no pass, the play enabled by a legal single.
+        VButtonSprite* play = Table()->GetForm()->PlayButton();
+        EXPECT_FALSE(Table()->GetForm()->PassButton()->GetVisible());
+        OnTurn()->SelectCardsOfNumber(cards.back(), 1);
+        ASSERT_TRUE(play->GetClickable());
+        play->OnClick(play);
+        ASSERT_TRUE(Drive([&] {
+            return Played("Bomb", sounds) && OnTurn() != nullptr && Table()->GetForm()->PassButton()->GetVisible();
+        }));
+        EXPECT_EQ(form->Room()->Table().MyPlayer().PaiInfo().CardCount(), 38);
+        if (first) CheckScreen("table", "Waitting", 10);
+        VButtonSprite* pass = Table()->GetForm()->PassButton();
+        pass->OnClick(pass);
+        ASSERT_TRUE(Drive(
+            [&] {
+                return Table() != nullptr && Table()->GetBalanceProcess() != nullptr &&
+                       Table()->GetBalanceProcess()->GetContinue() != nullptr;
+            },
+            3000));
+        // The settlement: the round's money for each seat, the own team's 50 to 0.
+        const TBalanceProcess& settlement = *Table()->GetBalanceProcess();
+        const int64_t change[] = {300, -300, 300, -300};
+        for (int32_t seat = 0; seat < 4; ++seat) {
+            EXPECT_EQ(form->Room()->Table().Players(seat).RoundMoney, change[seat]) << seat;
+            EXPECT_EQ(settlement.GetNumber(seat)->GetValue(), change[seat]) << seat;
+        }
+        EXPECT_EQ(settlement.GetScoreNumber(0)->GetValue(), 50);
+        EXPECT_EQ(settlement.GetScoreNumber(1)->GetValue(), 0);
+        ASSERT_TRUE(Drive([&] { return form->Room() == nullptr; }, 3000));
+        EXPECT_EQ(form->State(), TfrmMain::TChainState::Hall);
     }
 
     // The hall's dispatcher locks, sampled at the moments the chain asserts them.
@@ -219,7 +294,7 @@ protected:
     platform::ApplicationExceptionHandler previousHandler_;
 };
 
-TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
+TEST_F(ChainTest, LoginServerListHallTwoPlayedRoundsRefreshedListAndOut) {
     Open(DemoScript("main.script"), DemoScript("hall.script"));
     form = std::make_unique<TfrmMain>(loop, Hooks());
     platform::NullWindow& window = *window_;
@@ -259,21 +334,26 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
     EXPECT_EQ(LockCount(), 0);
     EXPECT_NE(form->Room()->GetTableProcess(), nullptr);
 
-    const auto played = [&](const std::string& stem) {
-        for (const std::string& path : brinkel.Played())
-            if (path.find(stem) != std::string::npos) return true;
-        return false;
-    };
-    // The round is dealt and played by the others; the settlement; the server takes the player
-    // off the table: back in the hall, every lock given back.
-    ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && played("Bomb"); }));
-    CheckScreen("table", "Waitting", 10);
-    ASSERT_TRUE(Drive([&] { return form->Room() == nullptr; }, 3000));
-    EXPECT_EQ(form->State(), TfrmMain::TChainState::Hall);
+    // The round: the player leads a single, the right seat bombs, the player passes; the
+    // settlement; the server takes the player off the table: back in the hall, every lock given
+    // back, the money the round left.
+    PlayDemoRound(true);
     CheckScreen("hall again", "DaTing2", 10);
     ASSERT_TRUE(Drive([&] { return LockCount() == 0 && GenericLockCount() == 0; }));
     EXPECT_EQ(platform::GetApplicationShortCutHandler().Data, &form->Hall()->ShortCuts());
     EXPECT_LE(maxGeneric, 1);
+    EXPECT_EQ(OwnHallMoney(), 9300);
+
+    // A click on a room of the hall seats the player again: a second round, the same way.
+    auto* hallView = dynamic_cast<THallProcess*>(form->Hall()->View());
+    ASSERT_NE(hallView, nullptr);
+    VRoomListCellSprite* cell = hallView->GetForm()->RoomList->GetCell(0);
+    ASSERT_NE(cell, nullptr);
+    Click(*cell->GetButton());
+    ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
+    PlayDemoRound(false);
+    ASSERT_TRUE(Drive([&] { return LockCount() == 0 && GenericLockCount() == 0; }));
+    EXPECT_EQ(OwnHallMoney(), 9600);
 
     // Ctrl+Shift+Alt+O: back to the main server, the refreshed list.
     window.Input().KeyDown('O', platform::kShiftBitCtrl | platform::kShiftBitShift | platform::kShiftBitAlt);
@@ -283,14 +363,17 @@ TEST_F(ChainTest, LoginServerListHallTableHallRefreshedListAndOut) {
                form->StoredData().Servers.size() == 3 && form->StoredData().Servers[0].OnlineCount == 125;
     }));
     EXPECT_EQ(form->ServerList()->GetData().Servers[0].OnlineCount, 125);
+    // The main server knows what the rounds left.
+    EXPECT_EQ(form->StoredData().User.Money, 9600);
 
-    // Leave the game: the end.
+    // Leave the game: the end. Both servers would serve another logon: their flags are final once
+    // the client's connections are played.
     form->ServerList()->ExitClick();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
     form.reset();
     EXPECT_EQ(GamePublic().MainForm, nullptr);
-    main->Wait();
-    hall->Wait();
+    EXPECT_TRUE(main->WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(hall->WaitIdle(std::chrono::seconds(20)));
     EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
     EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
     // The one box: the question before leaving the game (answered OK).

@@ -149,9 +149,14 @@ TEST(GameServer, AwaitStillChecksTheFramesItDrops) {
 
 // Unknown steps and pauses that are no number are refused when the script is read.
 TEST(GameServer, RefusesAScriptWithAStepItCannotPlay) {
-    for (const char* script : {"send 0000[s_A]\npaus 5\n", "pause soon\n", "split\n", "batch\nexpect x\nend\n"})
+    for (const char* script :
+         {"send 0000[s_A]\npaus 5\n", "pause soon\n", "split\n", "batch\nexpect x\nend\n",
+          // A repeat that never reads would spin; no repeat in a repeat; every group ends.
+          "repeat\nsend 0000[s_A]\nend\n", "repeat\nawait x\nrepeat\nawait y\nend\nend\n", "repeat\nawait x\n",
+          "reply 0000[c_A]\n", "add money\n", "add money lots\n", "set money\n"})
         EXPECT_THROW(GameServer{script}, std::invalid_argument) << script;
-    EXPECT_NO_THROW(GameServer{"# fine\npause 0\nsplit 3\nsend 0000[s_A]\n"});
+    EXPECT_NO_THROW(GameServer{"# fine\npause 0\nsplit 3\nsend 0000[s_A]\nadd money -30\n"});
+    EXPECT_NO_THROW(GameServer{"repeat\nbatch\nsend 0000[s_A]\nend\nawait-any 0000[c_B]|0000[c_C]\nend\n"});
 }
 
 // A server whose next block's connection has not come has not finished its script.
@@ -168,6 +173,58 @@ TEST(GameServer, TellsTheBlocksStartedAndWhetherItFinished) {
     EXPECT_TRUE(server.WaitFor(std::chrono::milliseconds(0)));
     EXPECT_EQ(server.BlocksStarted(), 2);
     EXPECT_TRUE(server.Flags().empty());
+}
+
+std::string ReadText(platform::TcpClient& client) { return client.ReadExact(ParseFrameLength(client.ReadExact(4))); }
+
+// A server that plays like a real one: it answers a frame whenever the client sends it, with fields
+// of what was sent; a round repeats until the client leaves; the money it keeps is shared with the
+// other server of the story.
+TEST(GameServer, RepliesWithTheClientsFieldsRepeatsUntilTheClientLeavesAndSharesItsValues) {
+    auto values = std::make_shared<ScriptValues>();
+    GameServer hall(
+        "reply 0000[c_Say] 0000[s_Said]{user}{/#13/}{field:1}{/#13/}{field:0}{/#13/}{field:7}\n"
+        "set money 100\n"
+        "expect-prefix 0000[ch_Logon]\n"
+        "repeat\n"
+        "send 0000[s_Money]{money}\n"
+        "await-any 0000[c_Sit]|0000[c_Queue]1\n"
+        "add money -30\n"
+        "end\n",
+        std::chrono::seconds(20), values);
+    {
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", hall.Port(), {}, platform::kNoDeadline);
+        client.WriteAll(Frame(1, "0000[ch_Logon]bob\rQUILBORNTEVASKY"));
+        EXPECT_EQ(ReadText(client), "0000[s_Money]100");
+        // Answered while the round waits; a queue cancel is not a sit-down.
+        client.WriteAll(Frame(2, "0000[c_Say]a\rb c") + Frame(3, "0000[c_Queue]0"));
+        EXPECT_EQ(ReadText(client), "0000[s_Said]bob\rb c\ra\r");
+        client.WriteAll(Frame(4, "0000[c_Queue]1"));
+        EXPECT_EQ(ReadText(client), "0000[s_Money]70");
+        client.WriteAll(Frame(5, "0000[c_Sit]") + Frame(6, "0000[c_Say]x"));
+        EXPECT_EQ(ReadText(client), "0000[s_Money]40");
+        EXPECT_EQ(ReadText(client), "0000[s_Said]bob\r\rx\r");
+    }
+    // The client left inside the repeat: the end of the block, no flag.
+    ASSERT_TRUE(hall.WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(hall.Flags().empty()) << hall.Flags().front();
+    EXPECT_EQ(values->Get("money"), "40");
+
+    // The other server reads the money as the round left it, and serves it to every connection.
+    GameServer main("again\nexpect 0000[c_Hi]\nsend 0000[s_Money]{money}{/#13/}{unset}\n", std::chrono::seconds(20),
+                    values);
+    for (int i = 1; i <= 2; ++i) {
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", main.Port(), {}, platform::kNoDeadline);
+        client.WriteAll(Frame(1, "0000[c_Hi]"));
+        EXPECT_EQ(ReadText(client), "0000[s_Money]40\r{unset}");
+        EXPECT_TRUE(main.WaitIdle(std::chrono::seconds(10)));
+        EXPECT_EQ(main.BlocksStarted(), i);
+    }
+    EXPECT_EQ(main.BlockCount(), 1);
+    EXPECT_FALSE(main.WaitFor(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(main.Flags().empty()) << main.Flags().front();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "platform/Window.h"
 #include "sprites/q_Impl.h"
 #include "table/InRoomDoc.h"
+#include "table/MorvekHandCardSprite.h"
+#include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/StandInDocument.h"
@@ -22,13 +24,21 @@
 namespace morvek {
 namespace {
 
-// The table part of the demo's hall: what follows the hand-over.
+// The table part of the demo's hall: its answers to the table's commands, then one round from the
+// hand-over to the server taking the player off the table.
 std::string DemoTableScript() {
     std::ifstream in(std::string(MORVEK_DEMO_SCRIPTS) + "/hall.script", std::ios::binary);
     const std::string script(std::istreambuf_iterator<char>(in), {});
+    std::string replies;
+    for (size_t at = script.find("\nreply 0000[cg_"); at != std::string::npos;
+         at = script.find("\nreply 0000[cg_", at + 1))
+        replies += script.substr(at + 1, script.find('\n', at + 1) - at);
     const size_t join = script.find("send 0000[sh_Qiju_Join_Self]");
-    if (join == std::string::npos) return "";
-    return script.substr(script.find('\n', join) + 1);
+    const std::string out = "send 0000[sg_Qiju_PlayerOut]101{/#13/}0\n";
+    const size_t end = script.find(out);
+    if (replies.empty() || join == std::string::npos || end == std::string::npos) return "";
+    const size_t from = script.find('\n', join) + 1;
+    return replies + script.substr(from, end + out.size() - from);
 }
 
 // The demo's round on the real table screen: the null window, the stand-in set, a fake clock and a
@@ -88,6 +98,24 @@ TEST_F(DemoTableTest, TheRoundPlaysOnTheTableScreenAndTheSeatGivenBackClosesIt) 
     hall.Start();
     doc->UnlockMessages();
     EXPECT_EQ(hall.Dispatcher.GetLockCount(), 0);
+
+    // The player's turns: a single led, then a pass after the right seat's bomb.
+    const auto onTurn = [&]() -> VMorvekHandCardSprite* {
+        auto* table = dynamic_cast<TPaiRoomProcess*>(doc->GetTableProcess());
+        VMorvekHandCardSprite* hand = table != nullptr ? table->GetForm()->OwnHand() : nullptr;
+        return hand != nullptr && hand->GetTurnMode() == 1 ? hand : nullptr;
+    };
+    ASSERT_TRUE(RunUntil([&] { return onTurn() != nullptr; }));
+    auto* table = dynamic_cast<TPaiRoomProcess*>(doc->GetTableProcess());
+    EXPECT_EQ(onTurn()->CardCount(), 39);
+    onTurn()->SelectCardsOfNumber(doc->Table().MyPlayer().PaiInfo().Cards.front(), 1);
+    VButtonSprite* play = table->GetForm()->PlayButton();
+    ASSERT_TRUE(play->GetClickable());
+    play->OnClick(play);
+    ASSERT_TRUE(RunUntil([&] { return onTurn() != nullptr && table->GetForm()->PassButton()->GetVisible(); }));
+    EXPECT_EQ(doc->Table().MyPlayer().PaiInfo().CardCount(), 38);
+    VButtonSprite* pass = table->GetForm()->PassButton();
+    pass->OnClick(pass);
 
     ASSERT_TRUE(RunUntil([&] { return finished == 1; }));
     EXPECT_EQ(doc->Table().PlayerCount(), 4);

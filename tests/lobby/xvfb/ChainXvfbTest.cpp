@@ -26,6 +26,9 @@
 #include "sprites/MessageBox.h"
 #include "sprites/q_Impl.h"
 #include "table/InRoomDoc.h"
+#include "table/MorvekHandCardSprite.h"
+#include "table/PaiRoomForm.h"
+#include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
@@ -117,8 +120,10 @@ protected:
         });
         info.SetMachineId("0123456789abcdef0123456789abcdef");
         modes.Modes = {{800, 600, 32, 60}};
-        hall = std::make_unique<tools::GameServer>(DemoScript("hall.script"), std::chrono::seconds(60));
-        main = std::make_unique<tools::GameServer>(DemoScript("main.script", hall->Port()), std::chrono::seconds(60));
+        auto values = std::make_shared<tools::ScriptValues>();
+        hall = std::make_unique<tools::GameServer>(DemoScript("hall.script"), std::chrono::seconds(60), values);
+        main = std::make_unique<tools::GameServer>(DemoScript("main.script", hall->Port()), std::chrono::seconds(60),
+                                                   values);
         LocalCfg().HostAddress = "127.0.0.1";
         LocalCfg().HostPort = main->Port();
     }
@@ -232,9 +237,25 @@ TEST_F(ChainXvfbTest, EveryScreenOfTheChainReachesTheXServerInColour) {
             if (path.find(stem) != std::string::npos) return true;
         return false;
     };
-    ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && played("Bomb"); }));
+    // The player leads a single; after the right seat's bomb, a pass.
+    const auto onTurn = [&]() -> VMorvekHandCardSprite* {
+        auto* table =
+            form->Room() != nullptr ? dynamic_cast<TPaiRoomProcess*>(form->Room()->GetTableProcess()) : nullptr;
+        VMorvekHandCardSprite* hand = table != nullptr ? table->GetForm()->OwnHand() : nullptr;
+        return hand != nullptr && hand->GetTurnMode() == 1 ? hand : nullptr;
+    };
+    const auto tableForm = [&] { return dynamic_cast<TPaiRoomProcess*>(form->Room()->GetTableProcess())->GetForm(); };
+    ASSERT_TRUE(Drive([&] { return onTurn() != nullptr; }));
+    onTurn()->SelectCardsOfNumber(form->Room()->Table().MyPlayer().PaiInfo().Cards.back(), 1);
+    VButtonSprite* play = tableForm()->PlayButton();
+    ASSERT_TRUE(play->GetClickable());
+    play->OnClick(play);
+    ASSERT_TRUE(
+        Drive([&] { return played("Bomb") && onTurn() != nullptr && tableForm()->PassButton()->GetVisible(); }));
     for (int i = 0; i < 10; ++i) Frame();
     Check("table", ReadBack(window));
+    VButtonSprite* pass = tableForm()->PassButton();
+    pass->OnClick(pass);
 
     ASSERT_TRUE(Drive([&] { return form->Room() == nullptr; }, 3000));
     for (int i = 0; i < 10; ++i) Frame();
@@ -249,8 +270,9 @@ TEST_F(ChainXvfbTest, EveryScreenOfTheChainReachesTheXServerInColour) {
     form->ServerList()->ExitClick();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
     form.reset();
-    main->Wait();
-    hall->Wait();
+    // Both servers would serve another logon: their flags are final once the connections are played.
+    EXPECT_TRUE(main->WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(hall->WaitIdle(std::chrono::seconds(20)));
     EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
     EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
     EXPECT_EQ(shots.size(), 5u);
