@@ -20,6 +20,8 @@ namespace {
 
 // Posted by a closed window that frees itself.
 constexpr uint32_t kBrowserFree = platform::WM_USER + 1;
+// The window's timer of the load bound.
+constexpr uintptr_t kLoadBoundTimer = 1;
 
 std::vector<std::unique_ptr<TfrmWebBrowser>>& OwnWindows() {
     static std::vector<std::unique_ptr<TfrmWebBrowser>> windows;
@@ -90,6 +92,11 @@ void TfrmWebBrowser::FormProcedure(platform::Message& message) {
     switch (message.Msg) {
         case WM_BROWSER_SHOW: BrowserShow(message.WParam != 0); break;
         case platform::WM_CLOSE: Close(); break;
+        case platform::WM_TIMER:
+            if (message.WParam != kLoadBoundTimer) break;
+            Host.Loop->KillTimer(Window->Handle(), kLoadBoundTimer);
+            if (!Loaded && !Closed) LoadError(0, "");
+            break;
         case platform::WM_SIZE:
             Page->SetWidth(Window->ClientWidth());
             Page->SetHeight(Window->ClientHeight());
@@ -124,6 +131,11 @@ void TfrmWebBrowser::FormShow() {
     Browser->OnLoadError = [this](int code, const std::string& text) { LoadError(code, text); };
     Browser->OnPopup = [this](const std::string& address, int width, int height) { Popup(address, width, height); };
     Browser->OnCloseWanted = [this] { Close(); };
+    Browser->OnLoadFinished = [this] {
+        Loaded = true;
+        Host.Loop->KillTimer(Window->Handle(), kLoadBoundTimer);
+    };
+    Host.Loop->SetTimer(Window->Handle(), kLoadBoundTimer, kPageLoadBoundMs);
     Browser->Load(Address);
     Browser->Show();
     if (VWebFrameSprite* frame = Browser->Frame()) frame->SetFocus();
@@ -154,6 +166,7 @@ void TfrmWebBrowser::BrowserShow(bool modal) {
 void TfrmWebBrowser::Close() {
     if (Closed) return;
     Closed = true;
+    Host.Loop->KillTimer(Window->Handle(), kLoadBoundTimer);
     Window->Hide();
     Window->EndModal();
     if (FreeOnClose) Host.Loop->PostMessage(Window->Handle(), kBrowserFree, 0, 0);

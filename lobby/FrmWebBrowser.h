@@ -19,6 +19,9 @@ class VGameBase;
 
 // Posted by the window to itself; wParam 1 shows it modal.
 constexpr uint32_t WM_BROWSER_SHOW = 0xA001;
+// A page that has not loaded this long after the window showed it (a server that accepts and never
+// answers, no web runtime at all) is a load error: the box, then the window closes.
+constexpr uint32_t kPageLoadBoundMs = 20000;
 
 class TfrmWebBrowser {
 public:
@@ -58,6 +61,7 @@ private:
     std::string UserName;
     std::string Digest;
     bool FreeOnClose;
+    bool Loaded = false;
     bool Closed = false;
     bool Shown = false;
     // Handlers of this window still on the stack (its modal loop, its error box): a free that

@@ -60,6 +60,7 @@ VWebBrowserSprite::VWebBrowserSprite(int width, int height) : width_(width), hei
     events.commandAddress = [this](const std::string& address) { HandleCommandAddress(address); };
     events.loadFinished = [this] {
         if (view_) view_->RunScript(kSendClientCommandScript);
+        if (OnLoadFinished) OnLoadFinished();
     };
     events.loadFailed = [this](int code, const std::string& text) {
         // A modal box shown while a command is handled runs a loop that may deliver the error of

@@ -93,6 +93,8 @@ public:
     PopupCallback OnPopup;
     // The page asked to close its window.
     std::function<void()> OnCloseWanted;
+    // The page has loaded.
+    std::function<void()> OnLoadFinished;
 
     bool HasView() const { return view_ != nullptr; }
     platform::IWebView* View() { return view_.get(); }

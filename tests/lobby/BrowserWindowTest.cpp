@@ -152,6 +152,44 @@ TEST_F(BrowserWindowTest, ALoadErrorShowsItsTextOrTheNoticeThenTheWindowCloses) 
     }
 }
 
+// A page that never loads (its server accepts and stays silent, or there is no web runtime) is a
+// load error once the bound has passed: the notice, then the window closes. A loaded page stays.
+TEST_F(BrowserWindowTest, APageThatHasNotLoadedWithinTheBoundShowsTheNoticeAndCloses) {
+    struct Case {
+        const char* name;
+        bool runtime;
+        bool loads;
+    };
+    for (const Case c :
+         {Case{"silent server", true, false}, Case{"no runtime", false, false}, Case{"loaded page", true, true}}) {
+        SCOPED_TRACE(c.name);
+        boxes.Boxes.clear();
+        runtime.available = c.runtime;
+        ShowBrowserWindow("http://127.0.0.1:1/silent", "bob", "D", 800, 600, false);
+        loop.ProcessMessages();
+        ASSERT_EQ(OpenBrowserWindows().size(), 1u);
+        ASSERT_TRUE(Only().IsShown());
+        if (c.loads) View().FireLoadFinished();
+        clock.Advance(kPageLoadBoundMs - 1);
+        loop.ProcessMessages();
+        EXPECT_TRUE(boxes.Boxes.empty());
+        EXPECT_EQ(OpenBrowserWindows().size(), 1u);
+        clock.Advance(1);
+        loop.ProcessMessages();
+        if (c.loads) {
+            EXPECT_TRUE(boxes.Boxes.empty());
+            ASSERT_EQ(OpenBrowserWindows().size(), 1u);
+            EXPECT_FALSE(Only().IsClosed());
+            Only().Close();
+            loop.ProcessMessages();
+        } else {
+            EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"加载网页失败，请稍后重试！"});
+        }
+        EXPECT_TRUE(OpenBrowserWindows().empty());
+    }
+    runtime.available = true;
+}
+
 TEST_F(BrowserWindowTest, AWindowClosedWhileItsErrorBoxShowsIsFreedOnlyAfterTheBox) {
     for (const bool modal : {true, false}) {
         SCOPED_TRACE(modal ? "modal" : "not modal");
