@@ -5,6 +5,9 @@
 #   unknown    - an unknown driver name: the silent device, still exit 0
 #   refused    - files it cannot play: each named on stderr with its reason, exit 2, no wait
 #   damaged FILE - a damaged Ogg file looped and once: the process lives and exits 0
+#   ends       - with the input left open and no --ms: each file named with its id, the missing
+#                sound card told, and it ends by itself once the sounds have finished
+#   usage      - --help explains the options on stdout, exit 0; a bad option gives it on stderr
 set -euo pipefail
 play=$1 dir=$2 mode=$3
 case $mode in
@@ -42,5 +45,32 @@ case $mode in
   damaged)
     SDL_AUDIODRIVER=dummy "$play" --ms 300 "$4" </dev/null
     SDL_AUDIODRIVER=dummy "$play" --loop --ms 300 "$4" </dev/null
+    ;;
+  ends)
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    # The input stays open (no Enter, no end) far longer than the outer bound.
+    set +e
+    SDL_AUDIODRIVER=dummy timeout 60 "$play" "$dir/tone.wav" "$dir/tune.mid" >"$work/out" 2>"$work/err" < <(sleep 300)
+    status=$?
+    set -e
+    cat "$work/out" "$work/err"
+    [ "$status" -ne 124 ] || { echo "still playing after 60 s: it did not end by itself"; exit 1; }
+    [ "$status" -eq 0 ] || { echo "exit status $status"; exit 1; }
+    grep -qE "^playing $dir/tone.wav \(sound id [0-9]+\)$" "$work/out"
+    grep -qE "^playing $dir/tune.mid \(sound id -[0-9]+\)$" "$work/out"
+    grep -qF 'no audio device (the audio driver is "dummy")' "$work/err"
+    SDL_AUDIODRIVER=no-such-driver "$play" --ms 50 "$dir/tone.wav" </dev/null 2>"$work/err2"
+    grep -qF "no audio device" "$work/err2"
+    ;;
+  usage)
+    "$play" --help | grep -qF -- "--loop-ms N"
+    "$play" --help | grep -qF -- "--ms N"
+    set +e
+    err=$("$play" --bad 2>&1 >/dev/null)
+    status=$?
+    set -e
+    [ "$status" -eq 1 ] || { echo "a bad option exited $status, not 1"; exit 1; }
+    grep -qF -- "--loop " <<<"$err"
     ;;
 esac
