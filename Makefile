@@ -14,7 +14,9 @@ deps:
 
 run: deps
 	$(CMAKE_CONFIGURE) -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVEK_SANITIZE=
-	cmake --build build/run -j $(JOBS)
+	@# Only what the demo runs: the client, the demo, the stand-in set and its generator, the sound
+	@# library and its player; `make test` and `make bench` build the rest.
+	cmake --build build/run -j $(JOBS) --target morvek morvek_demo standin-assets brinkel-play
 	@# The demo's scripted servers and the client on the stand-in set; headless without a display.
 	build/run/bin/morvek_demo build/run/bin/morvek build/run/demo tools/scripts/demo \
 	  $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--headless) $(ARGS)
