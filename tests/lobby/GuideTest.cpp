@@ -50,9 +50,9 @@ TEST_F(GuideTest, OpensAboveTheMainWindowAtItsOffsetFollowsItAndGivesTheFocusBac
     EXPECT_EQ(window.Owner(), &h.main);
     EXPECT_TRUE(h.main.Focused());
     EXPECT_FALSE(window.Focused());
-    // The window takes the background's size.
-    EXPECT_EQ(window.ClientWidth(), 363);
-    EXPECT_EQ(window.ClientHeight(), 273);
+    // The window takes the background's size (the stand-in set's picture).
+    EXPECT_EQ(window.ClientWidth(), 200);
+    EXPECT_EQ(window.ClientHeight(), 78);
 
     h.main.SetPosition(300, 80);
     h.clock.Advance(9);

@@ -132,6 +132,40 @@ TEST_F(StandInSetTest, ScreenBackgroundsAreRichAndButtonsShowFourStates) {
     EXPECT_EQ(centres.size(), 4u);
 }
 
+// The pictures that lie over a screen for long keep clear of what the player must see there, at the
+// places the screens give them: the rule panel of the own hand, the queue panel of the hall's room
+// cells, the new-player guide of the server screen's tool buttons (and it stays inside the window).
+TEST_F(StandInSetTest, LongLyingPanelsKeepClearOfTheHandTheRoomCellsAndTheToolButtons) {
+    const auto at = [&](const char* name, int32_t x, int32_t y) {
+        const Picture& p = Find(name);
+        return TRect{x, y, x + p.Width, y + p.Height};
+    };
+    const auto overlap = [](const TRect& a, const TRect& b) {
+        return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+    };
+    // The table: the rule panel at (185, 125), the own hand 800 x 120 at (0, 370). The panel lies
+    // behind the whole round: see-through.
+    EXPECT_FALSE(overlap(at("Rule", 185, 125), TRect{0, 370, 800, 490}));
+    EXPECT_LT(Find("Rule").Alpha, 128);
+    // The hall: the queue panel at (378, 168); the room grid at (243, 60) of cells 130 x 110, each
+    // drawn as its "BattleBG" button at (9, -3), rows 0-3 and columns 0-3 but row 1 columns 1 and 2.
+    const TRect queue = at("QueuePaiDuiBG", 378, 168);
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 4; ++column) {
+            if (row == 1 && (column == 1 || column == 2)) continue;
+            SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
+            EXPECT_FALSE(overlap(queue, at("BattleBG", 243 + column * 130 + 9, 60 + row * 110 - 3)));
+        }
+    // The server screen: the guide at (336, 494) of the 800 x 600 window; the tool buttons of
+    // "BtnTools" at x 310, 465 and 620, y 25 in the work tool at (0, 436); the guide button
+    // "btnXinSouZiNan" at (329, 140) in the work box at y 436.
+    const TRect guide = at("XinShouZhiLanBG", 336, 494);
+    EXPECT_LE(guide.Right, 800);
+    EXPECT_LE(guide.Bottom, 600);
+    for (const int32_t x : {310, 465, 620}) EXPECT_FALSE(overlap(guide, at("BtnTools", x, 436 + 25))) << x;
+    EXPECT_FALSE(overlap(guide, at("btnXinSouZiNan", 329, 436 + 140)));
+}
+
 TEST_F(StandInSetTest, EverySoundKeyAndVoiceNamesAFileOnDisk) {
     const Catalogue& c = StandInCatalogue();
     TIniFile settings(kFolder + "SoundCfg.vol");

@@ -61,6 +61,24 @@ public:
         rows_.back().Transparent = false;
         return *this;
     }
+    // The last row's picture is drawn see-through at this alpha.
+    Rows& Faint(int alpha) {
+        rows_.back().Alpha = alpha;
+        return *this;
+    }
+    // The last row's panel has square corners (its window shows every pixel).
+    Rows& Square() {
+        rows_.back().Radius = 0;
+        return *this;
+    }
+    // The last row's picture shows an input field there (an edit box lies over it).
+    Rows& Field(int x, int y, int w, int h) {
+        rows_.back().Fields.push_back({x, y, w, h});
+        return *this;
+    }
+    Rows& Glyph(const std::string& name, int w, int h, const std::string& caption) {
+        return Add(name, w, h, Look::Glyph, {caption});
+    }
     Rows& Take(const std::vector<Picture>& more) {
         rows_.insert(rows_.end(), more.begin(), more.end());
         return *this;
@@ -76,6 +94,8 @@ private:
 std::vector<Picture> WorkBox() {
     return Rows("Pic\\WorkBox\\")
         .Panel("WorkBoxBackGround", 800, 103, "工作栏")
+        // The table's chat input.
+        .Field(6, 80, 108, 18)
         .Panel("WorkBoxUserListBackGround", 124, 102)
         // The scroll bars' tracks are buttons too: one frame a state.
         .Button("WorkBoxUserListScrollBackGround", 20, 90, "")
@@ -87,7 +107,7 @@ std::vector<Picture> WorkBox() {
         .Button("btnChatClear", 34, 20, "清除")
         .Buttons("workboxbtnscroll", 20, 16, {"上", "名单", "下"})
         // The tool buttons stand 41 apart in the hall's box.
-        .Buttons("workboxbtnsystem", 40, 24, {"最小化", "返回", "退出", "全屏", "窗口", "静音", "声音", "按钮", "按钮"})
+        .Buttons("workboxbtnsystem", 40, 24, {"缩小", "返回", "退出", "全屏", "窗口", "静音", "声音", "按钮", "按钮"})
         .Sign("BetLabel", 60, 20, "底注")
         .Digits("BetNumber", 18, 24)
         .Digits("WorkBoxBetNum", 8, 10)
@@ -148,13 +168,17 @@ std::vector<Description> Descriptions() {
 
     out.push_back({"MessageBox.xml", Rows("Pic\\MessageBox\\")
                                          .Panel("MessageBG", kStandInMessageBoxWidth, kStandInMessageBoxHeight, "")
+                                         .Square()
                                          .Panel("EditBG", kStandInEditBackWidth, kStandInEditBackHeight, "")
                                          .Opaque()
                                          .Button("BtnOk", kButtonW, kButtonH, "确定")
                                          .Button("BtnCancel", kButtonW, kButtonH, "取消")
                                          .Button("BtnInvite", kButtonW, kButtonH, "邀请")
                                          // The new-player guide's window draws from the same description.
-                                         .Panel("XinShouZhiLanBG", 363, 273, "新手指南")
+                                         // The guide lies at (336, 494) on the server screen: small
+                                         // enough to stay inside the main window, clear of the tool
+                                         // buttons and the guide button; its title is the text image.
+                                         .Panel("XinShouZhiLanBG", 200, 78, " ")
                                          .Button("BtnIKnow", 70, 24, "知道了")
                                          .Sign("TextIKnow", 120, 24, "我知道了")
                                          .Done()});
@@ -180,14 +204,18 @@ std::vector<Description> Descriptions() {
     out.push_back({"Hall.xml", Rows("Pic\\Hall\\")
                                    .Backdrop("HallBG", "游戏大厅")
                                    .Panel("WorkBoxChatBG", 380, 90)
+                                   // At (0, 500), over the chat background: the hall's chat input
+                                   // at (13, 577) lies on it.
                                    .Panel("WorkBoxToolBG", 800, 100)
+                                   .Field(13, 77, 100, 19)
                                    .Panel("AfficheBC", 300, 100, "公告")
                                    // A table under the room name with room for four figures.
                                    .Button("BattleBG", 112, 108, "")
                                    .Sign("PeopleFree", 16, 24, "闲")
                                    .Sign("PeopleBattle", 16, 24, "战")
                                    .Buttons("BtnPages", 60, 24, {"上一页", "下一页"})
-                                   .Panel("QueuePaiDuiBG", 280, 110, "排队")
+                                   // In the gap of the room grid (row 1, columns 1 and 2), clear of its cells.
+                                   .Panel("QueuePaiDuiBG", 250, 106, "排队")
                                    .Button("btnQueuePaiDui", 80, 28, "排队")
                                    .Button("btnQueueBuPaiDui", 80, 28, "不排队")
                                    .Button("btnPageFriend", 48, 22, "好友")
@@ -211,7 +239,8 @@ std::vector<Description> Descriptions() {
                                    .Sign("Leaguer_LblGameName", 60, 20, "游戏")
                                    .Sign("Leaguer_LblLeaguer", 60, 20, "会员")
                                    .Sign("Leaguer_LblServerName", 60, 20, "服务器")
-                                   .Panel("HallCover", 150, 190)
+                                   // Over the portrait: it shows through.
+                                   .Add("HallCover", 150, 190, Look::Frame)
                                    .Panel("ReplayListBG", 165, 160, "录像")
                                    .Sign("ReplaySign", 80, 20, "录像列表")
                                    .Button("BtnReplayClose", 20, 20, "×")
@@ -254,8 +283,12 @@ std::vector<Description> Descriptions() {
     }
 
     Rows table("Pic\\PaiRoom\\");
-    table.Add("BackGround", 800, 600, Look::Felt, {"牌桌"}, 1, 1, ".bmp")
-        .Panel("Rule", 430, 300, "规则")
+    table
+        .Add("BackGround", 800, 600, Look::Felt, {"牌桌"}, 1, 1, ".bmp")
+        // The rule panel lies at (185, 125) behind the middle of the table for the whole round: low
+        // enough to end above the own hand (y 370) and faint enough to show the play over it.
+        .Panel("Rule", 430, 240, "规则")
+        .Faint(80)
         .Add("Cards", 71, 93, Look::Cards, {}, 5, 11)
         .Add("CardsEx", 48, 63, Look::Cards, {}, 5, 11)
         .Add("DealCard", 71, 93, Look::CardBack)
@@ -340,7 +373,7 @@ std::vector<Description> Descriptions() {
         .Digits("Center_Score1", 14, 20)
         .Digits("Center_Score2", 14, 20)
         .Sign("Center_Score_Interval", 10, 20, ":")
-        .Sign("Colon", 8, 20, ":")
+        .Glyph("Colon", 8, 20, ":")
         .Digits("ScoreFlagNum1", 10, 14)
         .Digits("ScoreFlagNum2", 10, 14)
         .Sign("PlayerScore1", 40, 20, "一")
@@ -368,8 +401,11 @@ std::vector<Description> Descriptions() {
                                       .Panel("BalanceFailShadow", 200, 20)
                                       .Panel("BalanceOtherFailCover", 200, 90)
                                       .Panel("BalanceSelfFailCover", 200, 90)
+                                      // Under the bet and the title: see-through.
                                       .Panel("BlueWinBG", 380, 200, "蓝方胜")
+                                      .Faint(110)
                                       .Panel("RedWinBG", 380, 200, "红方胜")
+                                      .Faint(110)
                                       .Digits("BlackMoneyNumber", 10, 12)
                                       .Digits("FailerNumber", 12, 20)
                                       .Digits("WinnerNumber", 12, 20)
@@ -378,7 +414,7 @@ std::vector<Description> Descriptions() {
                                       .Sign("BetLabel", 56, 20, "底注")
                                       .Digits("BetNumber", 18, 24)
                                       .Panel("ScoresBG", 340, 110, "比分")
-                                      .Sign("Colon", 8, 47, ":")
+                                      .Glyph("Colon", 8, 47, ":")
                                       .Digits("BlueScoreNumber", 34, 47)
                                       .Digits("RedScoreNumber", 34, 47)
                                       .Sign("DeuceFlag", 100, 40, "平局")
@@ -389,7 +425,7 @@ std::vector<Description> Descriptions() {
                                       .Animation("FlashDiamond", 16, 16, 4)
                                       .Sign("Continue", 100, 40, "继续")
                                       .Panel("WinnerBG", 150, 190)
-                                      .Add("WinnerVisualizeCover", 150, 190, Look::Panel, {"", ""}, 1, 2)
+                                      .Add("WinnerVisualizeCover", 150, 190, Look::Frame, {"", ""}, 1, 2)
                                       .Panel("WinnerConsortiaBackground", 150, 30)
                                       .Panel("WinnerExperienceBG", 104, 12)
                                       .Bar("WinnerExperience", 100, 8)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ enum class Look {
     Digits,     // 0-9, then "+", "-" (twelve frames) or ":" (eleven)
     Bar,        // a progress bar's picture
     Animation,  // frames of a turning ring
+    Glyph,      // the caption alone, outlined, on a clear ground
+    Frame,      // a border around a clear window: a cover over a portrait
 };
 
 struct Picture {
@@ -31,6 +34,12 @@ struct Picture {
     int Cols = 1;
     bool Transparent = true;
     Look Draw = Look::Panel;
+    // Below 255 the whole picture is drawn see-through (a panel lying over what a player must see).
+    int Alpha = 255;
+    // A panel's corner radius; -1 the painter's own. 0 for a picture on a window of its own shape.
+    int Radius = -1;
+    // Input fields drawn into the picture (left, top, width, height): where an edit box lies over it.
+    std::vector<std::array<int, 4>> Fields;
     std::vector<std::string> Captions;  // GBK; one per button column, else one; empty: the name
 };
 

@@ -166,6 +166,17 @@ void Canvas::OutlinedText(int x, int y, int width, int height, const std::string
     Text(x, y, width, height, text, size, colour, true, fit);
 }
 
+void Canvas::Clear(int x, int y, int width, int height) {
+    for (int py = std::max(0, y); py < std::min(height_, y + height); ++py)
+        for (int px = std::max(0, x); px < std::min(width_, x + width); ++px)
+            pixels_[static_cast<size_t>(py) * width_ + px] = 0;
+}
+
+void Canvas::ScaleAlpha(int alpha) {
+    for (uint32_t& pixel : pixels_)
+        pixel = (((pixel >> 24) * static_cast<uint32_t>(std::clamp(alpha, 0, 255)) / 255) << 24) | (pixel & 0xFFFFFF);
+}
+
 void Canvas::Bevel(int x, int y, int width, int height, int level) {
     Frame3D(View(), x, y, x + width, y + height, level);
 }
@@ -198,11 +209,13 @@ void PaintBackdrop(Canvas& c, int x, int y, int w, int h, const std::string& nam
     c.OutlinedText(x, y + 8, w, std::min(h, 40), caption, std::clamp(h / 16, 12, 28), kWhite);
 }
 
-void PaintPanel(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption) {
+void PaintPanel(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption,
+                int radius) {
     const uint32_t base = NameColour(name);
-    c.RoundRect(x, y, w, h, std::min(10, std::min(w, h) / 3), Mix(base, kBlack, 150));
-    c.RoundGradient(x + 2, y + 2, w - 4, h - 4, std::min(8, std::min(w, h) / 3), Lighter(base, 40),
-                    Mix(base, kBlack, 60));
+    const int outer = radius >= 0 ? radius : std::min(10, std::min(w, h) / 3);
+    const int inner = radius >= 0 ? radius : std::min(8, std::min(w, h) / 3);
+    c.RoundRect(x, y, w, h, outer, Mix(base, kBlack, 150));
+    c.RoundGradient(x + 2, y + 2, w - 4, h - 4, inner, Lighter(base, 40), Mix(base, kBlack, 60));
     if (h >= 14) c.OutlinedText(x, y + 2, w, std::min(h - 4, 24), caption, std::clamp(h / 6, 10, 16), kWhite);
 }
 
@@ -223,6 +236,29 @@ void PaintSign(Canvas& c, int x, int y, int w, int h, const std::string& name, c
     const uint32_t base = NameColour(name);
     c.Ellipse(x + w / 2.0, y + h / 2.0, w / 2.0 - 0.5, h / 2.0 - 0.5, 0xC0000000 | (Lighter(base, 30) & 0xFFFFFF));
     c.OutlinedText(x, y, w, h, caption, std::clamp(h / 2, 8, 18), 0xFFFFF080);
+}
+
+void PaintFrame(Canvas& c, int x, int y, int w, int h, const std::string& name) {
+    const uint32_t base = NameColour(name);
+    const int border = std::clamp(std::min(w, h) / 16, 3, 8);
+    c.RoundRect(x, y, w, h, std::min(10, std::min(w, h) / 3), Mix(base, kBlack, 150));
+    c.RoundGradient(x + 2, y + 2, w - 4, h - 4, std::min(8, std::min(w, h) / 3), Lighter(base, 40),
+                    Mix(base, kBlack, 60));
+    c.Clear(x + border, y + border, w - 2 * border, h - 2 * border);
+}
+
+void PaintField(Canvas& c, int x, int y, int w, int h) {
+    c.Clear(x, y, w, h);
+    for (int py = y; py < y + h; ++py)
+        for (int px = x; px < x + w; ++px) {
+            const bool rim = px == x || py == y || px == x + w - 1 || py == y + h - 1;
+            const bool shade = px == x + 1 || py == y + 1;
+            c.Blend(px, py, rim ? 0xFFC8C8C8 : shade ? 0xFF000000 : 0xE0182028);
+        }
+}
+
+void PaintGlyph(Canvas& c, int x, int y, int w, int h, const std::string& caption) {
+    c.OutlinedText(x, y, w, h, caption, std::clamp(h * 2 / 3, 8, 36), 0xFFFFF080);
 }
 
 void PaintFelt(Canvas& c, int x, int y, int w, int h, const std::string& caption) {

@@ -38,6 +38,10 @@ public:
     void OutlinedText(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour,
                       bool fit = true);
     void Bevel(int x, int y, int width, int height, int level);
+    // The rectangle's pixels become clear.
+    void Clear(int x, int y, int width, int height);
+    // Every pixel's alpha times alpha / 255: the whole picture see-through.
+    void ScaleAlpha(int alpha);
 
 private:
     int width_, height_;
@@ -50,7 +54,15 @@ uint32_t Mix(uint32_t a, uint32_t b, int weight);  // weight/255 of b
 
 // The painters: each fills one frame at (x, y) of the given size.
 void PaintBackdrop(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption);
-void PaintPanel(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption);
+// radius -1: the painter's own corners.
+void PaintPanel(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption,
+                int radius = -1);
+// A border of the name's colour around a clear window.
+void PaintFrame(Canvas& c, int x, int y, int w, int h, const std::string& name);
+// An input field: a dark well with a light rim.
+void PaintField(Canvas& c, int x, int y, int w, int h);
+// The caption alone, outlined, on a clear ground.
+void PaintGlyph(Canvas& c, int x, int y, int w, int h, const std::string& caption);
 void PaintButton(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption, int state);
 void PaintSign(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption);
 void PaintFelt(Canvas& c, int x, int y, int w, int h, const std::string& caption);

@@ -76,7 +76,9 @@ Canvas Paint(const Picture& p) {
             switch (p.Draw) {
                 case Look::Backdrop: PaintBackdrop(c, x, y, w, h, p.Name, CaptionOf(p, 0)); break;
                 case Look::Felt: PaintFelt(c, x, y, w, h, CaptionOf(p, 0)); break;
-                case Look::Panel: PaintPanel(c, x, y, w, h, p.Name, CaptionOf(p, frame)); break;
+                case Look::Panel: PaintPanel(c, x, y, w, h, p.Name, CaptionOf(p, frame), p.Radius); break;
+                case Look::Glyph: PaintGlyph(c, x, y, w, h, CaptionOf(p, frame)); break;
+                case Look::Frame: PaintFrame(c, x, y, w, h, p.Name); break;
                 case Look::Button: PaintButton(c, x, y, w, h, p.Name, CaptionOf(p, col), row); break;
                 case Look::Sign: {
                     std::string caption = CaptionOf(p, frame);
@@ -91,6 +93,8 @@ Canvas Paint(const Picture& p) {
                 case Look::Animation: PaintAnimation(c, x, y, w, h, p.Name, CaptionOf(p, 0), frame, frames); break;
             }
         }
+    for (const auto& [x, y, w, h] : p.Fields) PaintField(c, x, y, w, h);
+    if (p.Alpha < 255) c.ScaleAlpha(p.Alpha);
     return c;
 }
 
