@@ -4,16 +4,54 @@
 // - DrawUnchanged / TextOutLines: drawing character by character against the same visible lines
 //   drawn as whole strings (at most 3x);
 // - DrawNearEnd/1000 / DrawNearEnd/200: a view near the end of a long memo (at most 1.5x);
-// - AddLine/200 and AddLine/1000: adding a paragraph lays the whole document out again.
+// - AddLine/5000 / AddLine/50: adding a paragraph lays out that paragraph only (at most 3x);
+// - CraftedLine: one 64 KB paragraph of two long attribute values and thousands of tiny scopes
+//   (nested or side by side) costs at most 32 MB at its peak and 0.1 s; the counters give the peak
+//   and the retained heap in MB, counted by this program's own operator new.
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "graphics/q_Impl.h"
 #include "sprites/MemoSprite.h"
+
+// Live and peak bytes of every C++ allocation of this program.
+namespace heap {
+std::atomic<int64_t> live{0};
+std::atomic<int64_t> peak{0};
+
+void* Allocate(size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    const int64_t now = live += static_cast<int64_t>(malloc_usable_size(p));
+    int64_t seen = peak.load();
+    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+    }
+    return p;
+}
+
+void Free(void* p) {
+    if (p == nullptr) return;
+    live -= static_cast<int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+}  // namespace heap
+
+void* operator new(size_t size) { return heap::Allocate(size); }
+void* operator new[](size_t size) { return heap::Allocate(size); }
+void operator delete(void* p) noexcept { heap::Free(p); }
+void operator delete[](void* p) noexcept { heap::Free(p); }
+void operator delete(void* p, size_t) noexcept { heap::Free(p); }
+void operator delete[](void* p, size_t) noexcept { heap::Free(p); }
 
 namespace morvek {
 namespace {
@@ -119,11 +157,39 @@ void BM_AddLine(benchmark::State& state) {
     }
 }
 
+// Two attribute values of a quarter of the line each, then tiny scopes of one character up to
+// the size: nested ("{\\\\}x" each, never closed) or side by side ("{\\\\}x{//}").
+std::string CraftedLine(size_t size, bool nested) {
+    std::string line =
+        "{\\\\anchor=" + std::string(size / 4, 'a') + "}{\\\\playername=" + std::string(size / 4, 'b') + "}";
+    const std::string scope = nested ? "{\\\\}x" : "{\\\\}x{//}";
+    while (line.size() + scope.size() <= size) line += scope;
+    return line;
+}
+
+void BM_CraftedLine(benchmark::State& state) {
+    const std::string line = CraftedLine(64 * 1024, state.range(0) != 0);
+    ChatMemo chat(0);
+    int64_t peak = 0, retained = 0;
+    for (auto _ : state) {
+        chat.memo.Clear();
+        const int64_t before = heap::live;
+        heap::peak = before;
+        chat.memo.AddLine(line);
+        peak = std::max(peak, heap::peak - before);
+        retained = heap::live - before;
+    }
+    state.counters["peak_MB"] = double(peak) / (1 << 20);
+    state.counters["retained_MB"] = double(retained) / (1 << 20);
+    state.counters["lines"] = chat.memo.GetLineCount();
+}
+
 BENCHMARK(BM_DrawUnchanged);
 BENCHMARK(BM_DrawScrolled);
 BENCHMARK(BM_TextOutLines);
 BENCHMARK(BM_DrawNearEnd)->Arg(200)->Arg(1000);
-BENCHMARK(BM_AddLine)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLine)->Arg(50)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CraftedLine)->ArgName("nested")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace morvek

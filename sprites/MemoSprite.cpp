@@ -109,27 +109,39 @@ VTextAttribute::VTextAttribute() { font_.OnChange = TQFont::ChangeEvent::Of<&VTe
 void VTextAttribute::Assign(const VTextAttribute& source) {
     font_.Assign(source.font_);
     SetKind(source.kind_);
-    SetAnchor(source.anchor_);
-    SetPlayerName(source.playerName_);
-    SetIconName(source.iconName_);
+    if (Share(anchor_, source.anchor_)) Changed();
+    if (Share(playerName_, source.playerName_)) Changed();
+    if (Share(iconName_, source.iconName_)) Changed();
+}
+
+const std::string& VTextAttribute::Text(const TName& name) {
+    static const std::string none;
+    return name ? *name : none;
+}
+
+bool VTextAttribute::Store(TName& name, const std::string& value) {
+    if (Text(name) == value) return false;
+    name = value.empty() ? nullptr : std::make_shared<const std::string>(value);
+    return true;
+}
+
+bool VTextAttribute::Share(TName& name, const TName& source) {
+    if (name == source) return false;
+    const bool changed = Text(name) != Text(source);
+    name = source;
+    return changed;
 }
 
 void VTextAttribute::SetIconName(const std::string& value) {
-    if (iconName_ == value) return;
-    iconName_ = value;
-    Changed();
+    if (Store(iconName_, value)) Changed();
 }
 
 void VTextAttribute::SetAnchor(const std::string& value) {
-    if (anchor_ == value) return;
-    anchor_ = value;
-    Changed();
+    if (Store(anchor_, value)) Changed();
 }
 
 void VTextAttribute::SetPlayerName(const std::string& value) {
-    if (playerName_ == value) return;
-    playerName_ = value;
-    Changed();
+    if (Store(playerName_, value)) Changed();
 }
 
 void VTextAttribute::SetKind(uint8_t value) {
@@ -236,10 +248,30 @@ void VParseText::Parse(std::string_view markup, const VTextAttribute& base) {
     // The attributes of the open tags, innermost last: the same runs as parsing each tag's scope
     // recursively, without a call per level.
     std::vector<std::unique_ptr<VTextAttribute>> scopes;
-    size_t pos = 0;
+    size_t literal = 0;  // tags past the depth limit, read as text and not yet closed
+    size_t pos = 0;      // where the current run starts
+    size_t from = 0;     // where the next tag is looked for
     while (pos < markup.size()) {
         const VTextAttribute& attribute = scopes.empty() ? base : *scopes.back();
-        const TTagMatch tag = NextTag(markup, pos);
+        const TTagMatch tag = NextTag(markup, from);
+        // The tag text runs to the next "}"; without one it is the rest but its last character.
+        const size_t begin = tag.Opener ? tag.Pos + kOpener.size() : markup.size();
+        size_t close = begin, last = begin;
+        while (close < markup.size() && markup[close] != '}') {
+            last = close;
+            close += CharLength(markup, close);
+        }
+        if (tag.Pos != std::string_view::npos && (tag.Opener ? scopes.size() == kMaxTagDepth : literal > 0)) {
+            // Past the limit a tag and its closer are text of the run they stand in.
+            if (tag.Opener) {
+                ++literal;
+                from = close < markup.size() ? close + 1 : markup.size();
+            } else {
+                --literal;
+                from = tag.Pos + kCloser.size();
+            }
+            continue;
+        }
         const size_t end = std::min(tag.Pos, markup.size());
         if (end > pos) {
             auto section = std::make_unique<VSection>();
@@ -250,16 +282,9 @@ void VParseText::Parse(std::string_view markup, const VTextAttribute& base) {
         if (tag.Pos == std::string_view::npos) break;
         if (!tag.Opener) {
             // A closer ends the innermost tag; outside any tag it only ends the run.
-            pos = tag.Pos + kCloser.size();
+            pos = from = tag.Pos + kCloser.size();
             if (!scopes.empty()) scopes.pop_back();
             continue;
-        }
-        // The tag text runs to the next "}"; without one it is the rest but its last character.
-        const size_t begin = tag.Pos + kOpener.size();
-        size_t close = begin, last = begin;
-        while (close < markup.size() && markup[close] != '}') {
-            last = close;
-            close += CharLength(markup, close);
         }
         std::string_view text;
         if (close < markup.size()) {
@@ -269,6 +294,7 @@ void VParseText::Parse(std::string_view markup, const VTextAttribute& base) {
             text = markup.substr(begin, last - begin);
             pos = markup.size();
         }
+        from = pos;
         auto inner = std::make_unique<VTextAttribute>();
         inner->Assign(attribute);
         ApplyTag(text, *inner);
@@ -367,11 +393,12 @@ void VParaGraph::Layout() {
             section.Width = static_cast<int32_t>(std::min<int64_t>(width, std::numeric_limits<int32_t>::max()));
         }
         section.X = x;
+        // The parsed section is not needed after it is placed: its text moves on.
         if (!Document->WordWrap || int64_t{x} + section.Width <= Document->Width) {
-            AddSection(*Lines.back(), section, section.Text, x, section.Width);
+            AddSection(*Lines.back(), section, std::move(section.Text), x, section.Width);
             x += section.Width;
         } else if (section.Attribute.Kind() == kKindIcon) {
-            AddSection(NewLine(), section, section.Text, 0, section.Width);
+            AddSection(NewLine(), section, std::move(section.Text), 0, section.Width);
             x = section.Width;
         } else {
             x = WrapText(section, x);
@@ -399,9 +426,33 @@ int32_t VDocument::CharCellWidth(char16_t c) const {
 }
 
 void VDocument::AddParagraph(const std::string& markup) {
+    const VParaGraph* previous = paragraphs_.empty() ? nullptr : paragraphs_.back().get();
     paragraphs_.push_back(std::make_unique<VParaGraph>(*this, markup));
-    paragraphs_.back()->Layout();
-    Layout();
+    VParaGraph& added = *paragraphs_.back();
+    if (!FirstLayoutDone || !CanLayout()) {
+        added.Layout();
+        Layout();
+        return;
+    }
+    // Once the document has been laid out whole, every setter that changes the layout lays it out
+    // again: the paragraphs before have not changed, and the new one goes below the last.
+    added.Left = 0;
+    added.Top = previous == nullptr ? 0 : previous->Top + previous->GetHeight();
+    added.Layout();
+    LineCount += added.GetLineCount();
+}
+
+void VDocument::DeleteFirstParagraphs(int32_t count) {
+    count = std::clamp(count, 0, GetParagraphCount());
+    if (count == 0) return;
+    int32_t height = 0, lines = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        height += paragraphs_[size_t(i)]->GetHeight();
+        lines += paragraphs_[size_t(i)]->GetLineCount();
+    }
+    paragraphs_.erase(paragraphs_.begin(), paragraphs_.begin() + count);
+    for (const auto& paragraph : paragraphs_) paragraph->Top -= height;
+    LineCount = std::max(0, LineCount - lines);
 }
 
 void VDocument::Clear() {
@@ -439,7 +490,7 @@ void VDocument::SetCharWidth(int32_t value) {
 }
 
 void VDocument::Layout() {
-    if (CharWidth == 0 || LineHeight == 0 || Width == 0) return;
+    if (!CanLayout()) return;
     LineCount = 0;
     int32_t top = 0;
     for (const auto& paragraph : paragraphs_) {
@@ -581,6 +632,11 @@ void VMemoSprite::AddLine(const std::string& Markup) {
 
 void VMemoSprite::Clear() {
     Document.Clear();
+    Touch();
+}
+
+void VMemoSprite::DeleteFirstParagraphs(int32_t Count) {
+    Document.DeleteFirstParagraphs(Count);
     Touch();
 }
 

@@ -38,7 +38,9 @@ inline constexpr uint8_t kKindText = 0;
 inline constexpr uint8_t kKindIcon = 1;
 
 // The look and meaning of a run. Every setter fires OnChange when the value changes, and so does
-// any change of the font.
+// any change of the font. Copies made by Assign share the icon name, anchor and player name with
+// their source (a name is never changed in place, only replaced), so every scope, run and piece
+// of a line that inherits a long value costs the same as one that inherits none.
 class VTextAttribute {
 public:
     using TChangeEvent = Method<void(VTextAttribute*)>;
@@ -50,9 +52,9 @@ public:
     // The font (face, size, colour, style, antialias), Kind, Anchor, PlayerName and IconName.
     void Assign(const VTextAttribute& source);
 
-    const std::string& IconName() const { return iconName_; }
-    const std::string& Anchor() const { return anchor_; }
-    const std::string& PlayerName() const { return playerName_; }
+    const std::string& IconName() const { return Text(iconName_); }
+    const std::string& Anchor() const { return Text(anchor_); }
+    const std::string& PlayerName() const { return Text(playerName_); }
     uint8_t Kind() const { return kind_; }
     TQFont& Font() { return font_; }
     const TQFont& Font() const { return font_; }
@@ -65,12 +67,19 @@ public:
     TChangeEvent OnChange;
 
 private:
+    // Empty when null.
+    using TName = std::shared_ptr<const std::string>;
+
+    static const std::string& Text(const TName& name);
+    // True when the value changed.
+    static bool Store(TName& name, const std::string& value);
+    static bool Share(TName& name, const TName& source);
     void FontChanged(TQFont*);
     void Changed();
 
-    std::string iconName_;
-    std::string anchor_;
-    std::string playerName_;
+    TName iconName_;
+    TName anchor_;
+    TName playerName_;
     uint8_t kind_ = kKindText;
     TQFont font_;
 };
@@ -130,8 +139,13 @@ public:
     VDocument& operator=(const VDocument&) = delete;
     ~VDocument();
 
-    // Lays the new paragraph out at once, then the whole document again.
+    // Lays the new paragraph out at once below the others, which keep their lines. Until the
+    // first complete layout the whole document is laid out again instead (which may fire
+    // OnFirstLayout).
     void AddParagraph(const std::string& markup);
+    // Removes the first count paragraphs (clamped to 0..count); the others move up by their
+    // height and keep their lines.
+    void DeleteFirstParagraphs(int32_t count);
     // Removes every paragraph; LineCount 0.
     void Clear();
     // nullptr outside 0..count-1.
@@ -176,6 +190,7 @@ public:
     int32_t Height = 0;
 
 private:
+    bool CanLayout() const { return CharWidth != 0 && LineHeight != 0 && Width != 0; }
     void DrawLine(AbstractCanvas& canvas, VLine& line, int32_t left, int32_t y);
 
     std::vector<std::unique_ptr<VParaGraph>> paragraphs_;
@@ -189,9 +204,13 @@ struct TTagMatch {
 
 // The markup parser. Markup is scanned character by character: a byte after a GBK lead byte is a
 // trail byte and never opens, closes or ends a tag. Nesting is kept on a list of its own, so no
-// depth of tags reaches the call stack.
+// depth of tags reaches the call stack. While kMaxTagDepth tags are open, a further opener with its
+// tag text and "}" is text of the run it stands in, and so is the closer that matches it: the
+// tags inside it are text too, and the closers after it end the open tags as before.
 class VParseText {
 public:
+    static constexpr size_t kMaxTagDepth = 256;
+
     // Fills Sections with the runs of the markup, each with a copy of the attribute in force.
     void Parse(std::string_view markup, const VTextAttribute& base);
 
@@ -217,9 +236,11 @@ public:
     // The cursor over anything but an anchor or a player name (0: the default arrow).
     explicit VMemoSprite(int32_t NormalCursor = 0);
 
-    // Appends the markup, CR and LF removed, as a paragraph, and lays the whole document out again.
+    // Appends the markup, CR and LF removed, as a paragraph laid out below the others.
     void AddLine(const std::string& Markup);
     void Clear();
+    // The oldest paragraphs go; the others keep their lines (see VDocument::DeleteFirstParagraphs).
+    void DeleteFirstParagraphs(int32_t Count);
     int32_t GetLineCount() const { return Document.GetLineCount(); }
     int32_t GetTopLine() const { return TopLine; }
     // Only re-stamps: scrolling lays nothing out.

@@ -6,6 +6,7 @@
 #include "MemoTestSupport.h"
 #include "graphics/graphicFactoryInter.h"
 #include "sprites/MemoSprite.h"
+#include "tests/support/HeapBytes.h"
 
 namespace morvek {
 namespace {
@@ -244,6 +245,78 @@ TEST_F(MemoDraw, ALineOf64KilobytesWrapsIntoWholeLines) {
     EXPECT_EQ(Draw(6553), (Lines{"a@10,20", "a@16,20", "a@22,20", "a@28,20", "a@34,20", "a@40,20"}));
     document_.SetWordWrap(false);
     EXPECT_EQ(document_.GetLineCount(), 1);
+}
+
+// Two attribute values of a quarter of the line each, then scopes of one character each up to the
+// size, nested (never closed) or side by side: every run and every piece inherits both values.
+std::string CraftedLine(size_t size, bool nested) {
+    std::string line =
+        "{\\\\anchor=" + std::string(size / 4, 'a') + "}{\\\\playername=" + std::string(size / 4, 'b') + "}";
+    const std::string scope = nested ? "{\\\\}x" : "{\\\\}x{//}";
+    while (line.size() + scope.size() <= size) line += scope;
+    return line;
+}
+
+TEST_F(MemoLayout, ACraftedLineKeepsHeapLinearInItsText) {
+    // Copied per run and per piece, the two values of 4 KB each made this line keep 16 MB (and
+    // twice that while it was parsed); shared, a run costs the same whatever it inherits.
+    constexpr size_t kSize = 16 * 1024;
+    constexpr int64_t kBudget = 1 << 20;  // 64 bytes per byte of markup
+    for (const bool nested : {false, true}) {
+        const std::string line = CraftedLine(kSize, nested);
+        const int64_t before = test::LiveHeapBytes();
+        document_.AddParagraph(line);
+        const int64_t kept = test::LiveHeapBytes() - before;
+        EXPECT_LT(kept, kBudget) << nested << ": " << kept << " bytes";
+        // The runs still carry both values, each in its own cell.
+        const VParaGraph& paragraph = *document_.GetParagraph(0);
+        ASSERT_GT(paragraph.Lines.size(), 50u) << nested;
+        const VSection& last = *paragraph.Lines.back()->Sections.back();
+        EXPECT_EQ(last.Attribute.Anchor(), std::string(kSize / 4, 'a'));
+        EXPECT_EQ(last.Attribute.PlayerName(), std::string(kSize / 4, 'b'));
+        EXPECT_EQ(last.Text.back(), 'x');
+        document_.Clear();
+    }
+}
+
+TEST_F(MemoLayout, AParagraphAddedOrDroppedLeavesTheOthersAsAWholeLayoutWould) {
+    const std::vector<std::string> paragraphs = {"abcdefghijklmno", "{\\\\style=\\b}x", "中中中中中中", "",
+                                                 "{\\\\anchor=a;b}12345678901{//}yz"};
+    struct Shape {
+        Lines lines;
+        std::vector<int32_t> tops;
+        int32_t lineCount = 0;
+        bool operator==(const Shape&) const = default;
+    };
+    const auto shape = [](VDocument& document) {
+        Shape result{LinesOf(document), {}, document.GetLineCount()};
+        for (int32_t p = 0; p < document.GetParagraphCount(); ++p) result.tops.push_back(document.GetParagraph(p)->Top);
+        return result;
+    };
+    // Laid out one by one, then all again.
+    for (const std::string& markup : paragraphs) document_.AddParagraph(markup);
+    const Shape added = shape(document_);
+    document_.SetWidth(61);
+    document_.SetWidth(60);
+    EXPECT_EQ(shape(document_), added);
+    EXPECT_EQ(added.tops, (std::vector<int32_t>{0, 26, 39, 65, 66}));  // an empty paragraph: one empty line
+
+    document_.DeleteFirstParagraphs(2);
+    VDocument fresh;
+    fresh.SetWidth(60);
+    fresh.SetLineHeight(12);
+    fresh.SetCharWidth(6);
+    for (size_t p = 2; p < paragraphs.size(); ++p) fresh.AddParagraph(paragraphs[p]);
+    fresh.SetWidth(61);
+    fresh.SetWidth(60);
+    EXPECT_EQ(shape(document_), shape(fresh));
+    EXPECT_EQ(document_.HeightOfLines(2), 26);
+    const VSection* anchor = document_.SectionAt(0, 30, 0);
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->Attribute.Anchor(), "a;b");
+    document_.DeleteFirstParagraphs(9);
+    EXPECT_EQ(document_.GetParagraphCount(), 0);
+    EXPECT_EQ(document_.GetLineCount(), 0);
 }
 
 TEST_F(MemoLayout, SectionAtFindsTheRunUnderThePointBelowTopLine) {

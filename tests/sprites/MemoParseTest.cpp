@@ -148,13 +148,36 @@ TEST_F(MemoParse, NextTagFindsTheEarlierOfOpenerAndCloserAtCharacterStarts) {
     EXPECT_EQ(VParseText::NextTag("\xB0", 0).Pos, std::string_view::npos);
 }
 
-TEST_F(MemoParse, DeepNestingAndLongLinesParseWithoutRecursion) {
-    std::string markup;
-    for (int i = 0; i < 20000; ++i) markup += "{\\\\anchor=a}";
-    markup += "x";
-    for (int i = 0; i < 19999; ++i) markup += "{//}";
-    markup += "y{//}z";
-    EXPECT_EQ(Parse(markup), (std::vector<std::string>{"x anchor a", "y anchor a", "z"}));
+TEST_F(MemoParse, NestingPastTheDepthLimitReadsAsText) {
+    constexpr size_t kDepth = VParseText::kMaxTagDepth;
+    const auto repeat = [](const std::string& text, size_t n) {
+        std::string result;
+        for (size_t i = 0; i < n; ++i) result += text;
+        return result;
+    };
+    const std::string opener = "{\\\\anchor=a}";
+    struct Case {
+        size_t openers;  // the closers are one fewer, then "y{//}z"
+        std::vector<std::string> sections;
+    };
+    const std::vector<Case> cases = {
+        {kDepth, {"x anchor a", "y anchor a", "z"}},
+        // The tags past the limit and their closers are text of the innermost run.
+        {kDepth + 44, {repeat(opener, 44) + "x" + repeat("{//}", 44) + " anchor a", "y anchor a", "z"}},
+        // Deep nesting costs no recursion and no scope per tag past the limit.
+        {20000,
+         {repeat(opener, 20000 - kDepth) + "x" + repeat("{//}", 20000 - kDepth) + " anchor a", "y anchor a", "z"}},
+    };
+    for (const Case& c : cases) {
+        const std::string markup = repeat(opener, c.openers) + "x" + repeat("{//}", c.openers - 1) + "y{//}z";
+        EXPECT_EQ(Parse(markup), c.sections) << c.openers;
+    }
+    // A text opener without its "}" takes the rest of the line as text.
+    EXPECT_EQ(Parse(repeat("{\\\\}", kDepth) + "a{\\\\style=\\b b{//}c"),
+              (std::vector<std::string>{"a{\\\\style=\\b b{//}c"}));
+    // Siblings never reach the limit, however many.
+    EXPECT_EQ(Parse(repeat("{\\\\anchor=a}{//}", 2 * kDepth) + "{\\\\anchor=b}c{//}"),
+              (std::vector<std::string>{"c anchor b"}));
 }
 
 // ---- Escaping -----------------------------------------------------------------------------------
