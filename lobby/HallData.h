@@ -14,7 +14,7 @@
 // The model of one hall, owned by the hall document.
 namespace morvek {
 
-constexpr int32_t kHallChatLimit = 50;
+constexpr int32_t kHallChatLimit = kChatHistoryLimit;
 constexpr char kDefaultLotteryText[] = "桌面彩票系统，投币后拿到获奖牌型按牌桌写明的规则兑奖。";
 
 // The password and the connection key are secrets: nothing here logs or shows them, and both are

@@ -146,7 +146,12 @@ private:
     bool InfoAt(const std::vector<std::string>& list, int32_t index, TFriendInfo& info) const;
 };
 
-// The chat lines, trimmed to the newest Limit once they reach twice Limit (Limit -1: no trim).
+// How many chat lines a hall keeps: its chat list and the chat views trim themselves to the newest
+// this many once they hold more than twice this many.
+inline constexpr int32_t kChatHistoryLimit = 50;
+
+// The chat lines, trimmed to the newest Limit once they hold more than twice Limit (Limit -1: no
+// trim).
 class TChatList {
 public:
     std::vector<TChatInfo> Lines;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Q_Types.h"
+#include "net/InHallType.h"
 
 #include "platform/ShellOpener.h"
 #include "table/WorkBox.h"
@@ -166,6 +167,9 @@ void VChatInformation::BuildChat() {
 void VChatInformation::AddChatLine(const std::string& sender, const std::string& receiver, const std::string& text,
                                    int kind) {
     Memo->AddLine(FormatChatLine(sender, receiver, text, kind));
+    // A long session keeps what the hall's chat list keeps, so a line costs the same at any hour.
+    const int32_t paragraphs = Memo->Document.GetParagraphCount();
+    if (paragraphs > 2 * kChatHistoryLimit) Memo->DeleteFirstParagraphs(paragraphs - kChatHistoryLimit);
     SyncScroll();
 }
 

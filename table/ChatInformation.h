@@ -72,6 +72,8 @@ public:
     // Makes every part and places it by the layout; called once by the box.
     virtual void BuildChat();
 
+    // Appends the formatted line; once the memo holds more than twice kChatHistoryLimit lines the
+    // oldest go, down to kChatHistoryLimit. The bar then takes the new range and moves to its end.
     void AddChatLine(const std::string& sender, const std::string& receiver, const std::string& text, int kind);
     // Takes the input and hands it to the channel's handler; without one nothing happens.
     void Send();

@@ -11,6 +11,7 @@
 #include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
 #include "foundation/VirtualFileSystem.h"
+#include "net/InHallType.h"
 #include "platform/FakeProcess.h"
 #include "platform/Input.h"
 #include "platform/Paths.h"
@@ -347,6 +348,47 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     ASSERT_EQ(process.Calls().size(), 1u);
     EXPECT_EQ(process.Calls()[0].file, "/usr/bin/xdg-open");
     EXPECT_EQ(process.Calls()[0].args, std::vector<std::string>{"https://x/"});
+}
+
+TEST_F(WorkBoxTest, ALongChatKeepsTheNewestLinesAndStillScrolls) {
+    auto game = Screen("table");
+    VSpriteEngine& engine = *game->GetEngine();
+    VprWorkBox& box = *VWorkBox::Create<VprWorkBox>(*game, "WaitRoom");
+    box.SetPosition(0, 497);
+    VChatInformation& chat = *box.ChatView;
+    chat.Memo->Document.SetCharWidth(6);
+    chat.Memo->Document.SetLineHeight(12);
+    const auto firstText = [&] { return chat.Memo->Document.GetParagraph(0)->Lines.front()->Sections.back()->Text; };
+    // Each line one memo line: "A说：" and a number of four digits.
+    int next = 0;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) box.AddChatLine("A", "", std::to_string(1000 + next), 0);
+    };
+    add(2 * kChatHistoryLimit);
+    EXPECT_EQ(chat.Memo->Document.GetParagraphCount(), 2 * kChatHistoryLimit);
+    EXPECT_EQ(firstText(), "1000");
+    add(1);  // one more than the memo holds: the oldest go, the newest kChatHistoryLimit stay
+    ASSERT_EQ(chat.Memo->Document.GetParagraphCount(), kChatHistoryLimit);
+    EXPECT_EQ(chat.Memo->GetLineCount(), kChatHistoryLimit);
+    EXPECT_EQ(firstText(), std::to_string(1000 + next - kChatHistoryLimit));
+    EXPECT_EQ(chat.Memo->Document.GetParagraph(1)->Top, chat.Memo->Document.GetParagraph(0)->GetHeight());
+    EXPECT_EQ(chat.ScrollRange(), kChatHistoryLimit - 4);
+    EXPECT_EQ(chat.ScrollPosition(), kChatHistoryLimit - 4);
+    EXPECT_EQ(chat.Memo->GetTopLine(), kChatHistoryLimit - 4);
+    // The bar still moves the view, and the view shows the lines that are left.
+    Click(engine, &chat.ChatScrollBar->GetDecButton());
+    EXPECT_EQ(chat.Memo->GetTopLine(), kChatHistoryLimit - 5);
+    chat.SetScrollPosition(0);
+    EXPECT_EQ(chat.Memo->GetTopLine(), 0);
+    const VSection* name = chat.Memo->Document.SectionAt(0, 0, 0);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->Attribute.PlayerName(), "A");
+    // A long session stays between the bound and twice the bound.
+    add(10 * kChatHistoryLimit);
+    EXPECT_GE(chat.Memo->Document.GetParagraphCount(), kChatHistoryLimit);
+    EXPECT_LE(chat.Memo->Document.GetParagraphCount(), 2 * kChatHistoryLimit);
+    EXPECT_EQ(chat.Memo->GetLineCount(), chat.Memo->Document.GetParagraphCount());
+    EXPECT_EQ(chat.Memo->GetTopLine(), chat.Memo->GetLineCount() - 4);
 }
 
 // Where each variant puts its parts, in screen coordinates (the table box at the foot of the screen).
