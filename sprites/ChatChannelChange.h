@@ -26,9 +26,12 @@ public:
     bool GetThreeChannels() const { return ThreeChannels; }
     // Null for the third button of a two-channel switch.
     VButtonSprite* GetButton(int32_t Index) const { return Index >= 0 && Index < 3 ? Buttons[Index] : nullptr; }
+    // The frame's step stays visible beside the buttons' Update below.
+    using AbstractSprite::Update;
 
 protected:
     void ButtonClick(AbstractSprite* Sender);
+    // The buttons' looks from the channel and the enabled flags (the frame's Update is the base's).
     void Update();
 
     uint8_t Channel = 0;

@@ -347,6 +347,12 @@ void AbstractSprite::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
 }
 
+// GCC 12 warns (-Wdangling-pointer) that the sprite keeps the address of the local watch: it cannot
+// see that the watch unlinks itself at its end, and that a watch whose sprite died has nothing to unlink.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void AbstractSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
     const TLifeWatch alive(watched_);
     if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
@@ -355,6 +361,9 @@ void AbstractSprite::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     LastButton = Button;
     if (ClickButtons.Contains(Button)) Click();
 }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
 void AbstractSprite::DoClick() {
     if (OnClick) OnClick(this);

@@ -39,6 +39,7 @@ Decoded Decode(const KqeFile& file, size_t extraScratch = 0, uint32_t fill = kFi
 }
 
 void PutDword(Bytes& file, size_t offset, uint32_t value) {
+    ASSERT_LE(offset + 4, file.size());
     for (int i = 0; i < 4; ++i) file[offset + i] = uint8_t(value >> (8 * i));
 }
 
