@@ -11,6 +11,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/CPUInf.h"
 #include "lobby/FrmWebBrowser.h"
+#include "lobby/WebPages.h"
 #include "lobby/frmLogin.h"
 #include "net/DebugWriteLog.h"
 #include "net/ExceptionReport.h"
@@ -101,6 +102,7 @@ private:
     void Finalise() {
         if (soundConfig_) FreeSoundConfig();
         if (replayServer_) FreeReplayServer();
+        BrowserWindowOpener().Set({});
         SetLoginDialog({});
         SetDefaultMessageDisplay(nullptr);
         SetCrashDialogs({});

@@ -20,13 +20,16 @@ int32_t VIconChatFactory::GetIconWidth(std::string_view name) { return GetIcon(n
 
 VIconChatFactory* GetIconChatFactory() {
     static std::unique_ptr<VIconChatFactory> instance;
+    static std::string loadedFrom;
     // The shared icons lie beside the program folder, wherever the program was started from.
     const std::string file = platform::Paths::ProgramFolder() + kIconChatXml;
     if (!platform::Paths::FileExists(file)) return nullptr;
-    if (!instance) {
+    if (!instance || loadedFrom != file) {
+        instance.reset();
         auto made = std::make_unique<VIconChatFactory>();
         made->LoadXml(file);
         instance = std::move(made);
+        loadedFrom = file;
     }
     return instance.get();
 }

@@ -32,6 +32,8 @@ private:
 
 // Null while the description is not on disk (asked on every call); otherwise the one factory,
 // loaded on first use. A load that fails raises and keeps no factory, so the next call tries again.
+// The factory belongs to the description it was loaded from: under another program folder (tests
+// move it) the other folder's description is loaded instead.
 VIconChatFactory* GetIconChatFactory();
 
 }  // namespace morvek

@@ -38,6 +38,7 @@
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
+#include "tests/support/ModalWatchdog.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/ScreenLook.h"
@@ -275,6 +276,8 @@ protected:
     platform::FakeClock clock;
     platform::ManualMultimediaTimer timer;
     platform::MessageLoop loop;
+    // A modal window that nothing closes fails the test instead of hanging it.
+    test::ModalWatchdog modalWatchdog{loop};
     platform::FakeSystemInfo info;
     platform::FakeProcess processes;
     platform::RecordingDisplayModes modes;

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LocalCfg.h"
 #include "lobby/HallProcess.h"
 #include "lobby/MVInHallDoc.h"
 #include "lobby/MainServerDoc.h"
+#include "net/DebugWriteLog.h"
 #include "net/Dispatcher.h"
 #include "net/UnitCommThread.h"
 #include "platform/FakeClock.h"
@@ -52,7 +54,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // posted before a box opens run inside its nested loop.
 class HallEndToEndTest : public ::testing::Test {
 protected:
-    HallEndToEndTest() : old_(fs::current_path()) {
+    HallEndToEndTest() : old_(fs::current_path()), previousCfg_(LocalCfg()) {
         fs::create_directories(folder.Path() + "work");
         fs::current_path(folder.Path() + "work");
         folder.Write("tmpBadMan.vol", "[bob]\r\nold1=\r\nold2=\r\n");
@@ -64,9 +66,13 @@ protected:
     ~HallEndToEndTest() override {
         doc.reset();
         EXPECT_TRUE(WaitForNoCommThreads(std::chrono::seconds(10)));
+        // The hall's music went through the global managers; it remembered its server as the last one.
+        FreeMusicManager();
+        FreeSoundManager();
         FreeSoundConfig();
         SetMessageBoxHost(previousHost_);
         SetCommLogTaps(nullptr);
+        LocalCfg() = previousCfg_;
         fs::current_path(old_);
     }
 
@@ -143,6 +149,9 @@ private:
     }
 
     fs::path old_;
+    TLocalCfg previousCfg_;
+    // The logon names the debug log's files after its user.
+    ScopedDebugLogPrefix logPrefix_;
     TMessageBoxHost previousHost_;
     std::deque<std::function<void()>> steps_;
     platform::HiddenWindow stepper_{[this](platform::Message& m) { Step(m); }, &loop};

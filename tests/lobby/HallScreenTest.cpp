@@ -101,7 +101,7 @@ std::string BoxText() {
 // the recording sound player. Steps posted before a box opens run inside its nested loop.
 class HallScreenTest : public ::testing::Test {
 protected:
-    HallScreenTest() {
+    HallScreenTest() : previousCfg_(LocalCfg()) {
         previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timers, &window});
         hall.UserName = "me";
         hall.Server.Name = "Server A";
@@ -109,10 +109,14 @@ protected:
         User("me");
         LoadSoundConfig();
     }
+    // The hall plays its music through the global managers and remembers its server as the last one.
     ~HallScreenTest() override {
         process.reset();
+        FreeMusicManager();
+        FreeSoundManager();
         FreeSoundConfig();
         SetMessageBoxHost(previousHost_);
+        LocalCfg() = previousCfg_;
     }
 
     TtagUser& User(const std::string& name, int64_t money = 0) {
@@ -205,6 +209,7 @@ private:
     std::deque<std::function<void()>> steps_;
     platform::HiddenWindow stepper_{[this](platform::Message& m) { Step(m); }, &loop};
     TMessageBoxHost previousHost_;
+    TLocalCfg previousCfg_;
 };
 
 TEST_F(HallScreenTest, TheLayoutPlacesListButtonsPanelsAndTheFourteenCells) {

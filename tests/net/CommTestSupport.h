@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/DebugWriteLog.h"
 #include "net/UnitCommManager.h"
 #include "platform/MessageLoop.h"
 
@@ -49,6 +50,8 @@ protected:
     // A manager aimed at 127.0.0.1:port with the recording listener.
     void MakeManager(int port, const TSocksInfo& socks = {});
 
+    // A logon names the debug log's files after its user: the next test starts from "_" again.
+    ScopedDebugLogPrefix logPrefix;
     platform::MessageLoop loop;
     CaptureTaps taps;
     RecordingListener listener;

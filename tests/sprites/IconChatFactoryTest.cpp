@@ -39,6 +39,25 @@ TEST(IconChatFactory, AbsentThenLoadedOnceAndRetriedAfterAFailure) {
     EXPECT_EQ(GetIconChatFactory(), nullptr);
 }
 
+// Each program folder's emoticons: a factory loaded under one folder is not answered under another.
+TEST(IconChatFactory, AnotherProgramFolderLoadsItsOwnDescription) {
+    test::TempFolder root;
+    for (const auto& [folder, width] : {std::pair<std::string, int32_t>{"a", 24}, {"b", 30}}) {
+        std::filesystem::create_directories(root.Path() + folder + "/run");
+        std::filesystem::create_directories(root.Path() + folder + "/Common/IconChat");
+        test::WritePng(root, folder + "/Common/IconChat/smile.png", width, 20);
+        root.Write(folder + "/Common/IconChat/IconChat.xml",
+                   R"(<icons><surfacelist><surface name="Smile" filename="smile.png" transparent="1"/>)"
+                   R"(</surfacelist></icons>)");
+    }
+    for (const auto& [folder, width] : {std::pair<std::string, int32_t>{"a", 24}, {"b", 30}, {"a", 24}}) {
+        platform::Paths::ScopedProgramFolder program(root.Path() + folder + "/run/");
+        VIconChatFactory* factory = GetIconChatFactory();
+        ASSERT_NE(factory, nullptr) << folder;
+        EXPECT_EQ(factory->GetIconWidth("smile"), width) << folder;
+    }
+}
+
 TEST(SpriteReg, TheBaseSpriteIsRegisteredOnce) {
     RegisterBaseSprite();
     RegisterBaseSprite();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,8 @@ namespace morvek::test {
 // Stands in for the sound player library while it lives: every TBrinkel made meanwhile records its
 // calls here and plays nothing. A source is read whole (its entry and bytes are recorded) and held like the
 // library holds it: a sound played once is done at once and closed, a loop is closed by StopAll or
-// by the player's end.
+// by the player's end. A player made while it lives must be gone when it ends (a global sound manager
+// left alive would record into the next test's recording): the test fails otherwise.
 class RecordingBrinkel {
 public:
     struct Call {
@@ -28,6 +31,9 @@ public:
     ~RecordingBrinkel() {
         CloseLoops();
         Current() = nullptr;
+        if (players_ != 0)
+            ADD_FAILURE() << players_ << " sound player(s) made while the recording lived are still alive "
+                          << "(FreeSoundManager / FreeMusicManager, or a TBrinkel that outlives the recording)";
     }
     RecordingBrinkel(const RecordingBrinkel&) = delete;
     RecordingBrinkel& operator=(const RecordingBrinkel&) = delete;
@@ -87,11 +93,15 @@ private:
         TBrinkelExports e;
         e.New = [](void*) -> void* {
             Record({"new", "", 0, 0, ""});
+            if (Current()) ++Current()->players_;
             return reinterpret_cast<void*>(uintptr_t{1});
         };
         e.Delete = [](void*) {
             Record({"delete", "", 0, 0, ""});
-            if (Current()) Current()->CloseLoops();
+            if (Current()) {
+                --Current()->players_;
+                Current()->CloseLoops();
+            }
         };
         e.PlayByName = [](void*, const char* path, int32_t type) -> int32_t {
             Record({"play_by_name", path, type, 0, ""});
@@ -119,6 +129,7 @@ private:
 
     ScopedBrinkelExports exports_;
     std::vector<BrinkelSource> loops_;
+    int players_ = 0;
 };
 
 }  // namespace morvek::test

@@ -16,6 +16,7 @@
 #include "table/MorvekHandCardSprite.h"
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
+#include "table/SoundManager.h"
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/StandInDocument.h"
 #include "tests/support/StandInSet.h"
@@ -49,7 +50,13 @@ public:
     DemoTableTest() : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(test::MountedStandInSet::Folder());
     }
-    ~DemoTableTest() override { std::filesystem::current_path(old_); }
+    // The table's sounds made the global managers on the real library (its audio start-up installs
+    // signal handlers, its end takes them away again): they go with the test.
+    ~DemoTableTest() override {
+        FreeMusicManager();
+        FreeSoundManager();
+        std::filesystem::current_path(old_);
+    }
     void Finished(TProcessCtrl*) { ++finished; }
 
 protected:

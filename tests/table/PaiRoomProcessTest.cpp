@@ -135,6 +135,12 @@ protected:
         process = std::make_unique<TPaiRoomProcess>(nullptr, &screen, table.get(), nullptr);
         process->SetDocInterface(&commands);
     }
+    // The process makes the global sound managers on its first sound: they go with the test.
+    ~PaiRoomProcessTest() override {
+        process.reset();
+        FreeMusicManager();
+        FreeSoundManager();
+    }
 
     // One frame of ms milliseconds, then the posted messages.
     void Frame(uint32_t ms) {

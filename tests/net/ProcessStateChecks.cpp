@@ -1,0 +1,6 @@
+// Every test of this binary leaves the process-wide state of the layers it uses as it found it.
+#include "tests/support/LayerState.h"
+
+static const bool kWatched =
+    morvek::test::WatchProcessState(morvek::test::PlatformStateChecks() + morvek::test::FoundationStateChecks() +
+                                    morvek::test::SpritesStateChecks() + morvek::test::NetStateChecks());
