@@ -27,7 +27,6 @@ constexpr TPoint kLeaguerPanelAt{225, 270};
 constexpr TPoint kMissionPanelAt{370, 412};
 constexpr TPoint kPrizePanelAt{286, 82};
 constexpr TPoint kBannerAt{457, 443};
-constexpr char kHallScreenName[] = "Hall";
 
 // The own portrait's change: after 1 ms the change frame plays for 480 ms, 460 ms later the
 // portrait is drawn anew (the effect picture while it lasts).

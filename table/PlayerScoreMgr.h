@@ -133,8 +133,6 @@ private:
     VGamePicRes& GameBase;
     int64_t ownTotal_ = 0;
     int64_t otherTotal_ = 0;
-    int32_t longTime_ = 30000;
-    int32_t shortTime_ = 5000;
     bool timerSet_ = false;
     VStrMotiveFrame* selfAnimation_ = nullptr;
     VStrMotiveFrame* otherAnimation_ = nullptr;
