@@ -82,7 +82,7 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks) : loop_(lo
     SetApplicationTitle(kMainFormCaption);
     SetCrashCaptionSource([this] { return window_ ? window_->Caption() : std::string(kMainFormCaption); });
     GamePublic().MainForm = this;
-    ApplyWindowMode();
+    ApplyWindowMode(LocalCfg().IsFullScreen);
     activationHooked_ = true;
     InstallHandCursor();
     screen_ = hooks_.Screen(*window_);
@@ -166,8 +166,9 @@ bool TfrmMain::IsFullScreen() const { return LocalCfg().IsFullScreen; }
 
 void TfrmMain::SetFullScreen(bool value) {
     if (value == LocalCfg().IsFullScreen) return;
+    // Only a mode that took effect is kept: a refused switch leaves the window, and the setting, windowed.
+    if (ApplyWindowMode(value) != value) return;
     SaveIsFullScreen(value);
-    ApplyWindowMode();
     if (serverList_) serverList_->ReloadWebPanel();
 }
 
@@ -202,7 +203,7 @@ void TfrmMain::FormProcedure(platform::Message& message) {
     // The application coming back to the front: full screen is taken again (a switch to another
     // program may have given the desktop its mode back).
     if (message.Msg == platform::WM_SETFOCUS && activationHooked_ && LocalCfg().IsFullScreen) {
-        ApplyWindowMode();
+        KeepWindowMode();
         return;
     }
     if (message.Msg == platform::WM_TIMER) {
@@ -225,7 +226,12 @@ void TfrmMain::Handle(platform::Message& message) {
         case platform::WM_CLOSE: Close(); break;
         case WM_MAIN_HIDE: window_->Hide(); break;
         case WM_MAIN_CLOSE: Close(); break;
-        case WM_MAIN_REACTIVATE: window_->Restore(); break;
+        case WM_MAIN_REACTIVATE:
+            window_->Restore();
+            // A box the player must answer stays in front of the window it blocks.
+            if (platform::Window* modal = platform::Window::ModalWindow(); modal != nullptr && modal != window_.get())
+                modal->SetFocus();
+            break;
         case WM_MAIN_CREATE_SOUND:
             if (!soundsMade_) {
                 soundsMade_ = true;
@@ -252,14 +258,26 @@ void TfrmMain::Handle(platform::Message& message) {
     }
 }
 
-void TfrmMain::ApplyWindowMode() {
-    if (LocalCfg().IsFullScreen) {
+bool TfrmMain::ApplyWindowMode(bool fullScreen) {
+    const int32_t left = window_->Left(), top = window_->Top();
+    const int32_t width = window_->ClientWidth(), height = window_->ClientHeight();
+    bool refused = false;
+    if (fullScreen) {
         if (window_->Minimized()) window_->Restore();
         window_->SetBorderless(true);
         window_->Maximize();
-        if (screenSet_) screenSet_->Apply();
-        window_->SetBorderless(true);
-    } else {
+        if (screenSet_) {
+            screenSet_->Apply();
+            // The display or the window system did not grant it: the window goes on windowed.
+            if (!screenSet_->FullScreen()) {
+                platform::DebugOutput("Full screen did not take effect: the window stays windowed");
+                fullScreen = false;
+                refused = true;
+            }
+        }
+        if (fullScreen) window_->SetBorderless(true);
+    }
+    if (!fullScreen) {
         window_->ShowNormal();
         if (screenSet_) screenSet_->Restore();
         if (!screenSet_ || screenSet_->NeedsChange())
@@ -269,12 +287,25 @@ void TfrmMain::ApplyWindowMode() {
     }
     // The window is sized directly: no message is handled here, a tool button's click that asked
     // for the mode must not see the chain move inside it.
-    window_->SetClientSize(kMainClientWidth, kMainClientHeight);
-    const platform::DisplayExtent display = platform::DisplaySize();
-    window_->SetPosition(std::max((display.Width - kMainClientWidth) / 2, 0),
-                         std::max((display.Height - kMainClientHeight) / 2, 0));
+    if (refused) {
+        // Where it was and as large: the picture and the pointer keep their places.
+        window_->SetClientSize(width, height);
+        window_->SetPosition(left, top);
+    } else {
+        window_->SetClientSize(kMainClientWidth, kMainClientHeight);
+        const platform::DisplayExtent display = platform::DisplaySize();
+        window_->SetPosition(std::max((display.Width - kMainClientWidth) / 2, 0),
+                             std::max((display.Height - kMainClientHeight) / 2, 0));
+    }
     window_->Invalidate();
     InstallHandCursor();
+    return fullScreen;
+}
+
+void TfrmMain::KeepWindowMode() {
+    // A stored full screen the display cannot give now: shown and labelled windowed for this run,
+    // the setting kept for a display that can.
+    if (!ApplyWindowMode(LocalCfg().IsFullScreen)) LocalCfg().IsFullScreen = false;
 }
 
 void TfrmMain::SetChainClientSize() {
@@ -330,7 +361,7 @@ void TfrmMain::WMLoginDone() {
     window_->Show();
     if (FirstLogin()) {
         FirstLogin() = false;
-        ApplyWindowMode();
+        KeepWindowMode();
         SetChainClientSize();
     }
     ShowServerList(data_);

@@ -121,7 +121,10 @@ private:
     void Handle(platform::Message& message);
     void PostStep(uint32_t msg, const void* step);
 
-    void ApplyWindowMode();
+    // Returns whether the window is full screen now.
+    bool ApplyWindowMode(bool fullScreen);
+    // The configured mode applied again; a full screen that does not take effect clears the flag in memory.
+    void KeepWindowMode();
     void SetChainClientSize();
     void InstallHandCursor();
     void CopyLoginValues();

@@ -16,6 +16,7 @@
 #include "net/DebugWriteLog.h"
 #include "net/UnitSendReport.h"
 #include "platform/CodePage.h"
+#include "platform/DisplayModes.h"
 #include "platform/MessageLoop.h"
 
 namespace morvek {
@@ -158,7 +159,11 @@ void SendExceptionReport(const std::string& line) { PostReport(TheState().endpoi
 
 void ReportException(std::exception_ptr error) {
     State& state = TheState();
-    if (++state.count >= kFatalExceptionCount) std::_Exit(1);
+    if (++state.count >= kFatalExceptionCount) {
+        // The process ends here without its destructors: the display gets its mode back first.
+        platform::RestorePendingDisplayMode();
+        std::_Exit(1);
+    }
     try {
         const std::string line = BuildExceptionReport(error);
         WriteErrorLog(line);

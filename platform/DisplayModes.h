@@ -24,7 +24,9 @@ public:
     virtual bool Mode(int32_t index, DisplayMode& mode) = 0;
     // The desktop's current mode.
     virtual DisplayMode Desktop() = 0;
-    // Shows window full screen at width x height x bitsPerPixel (32 or 16); false when refused.
+    // Shows window full screen at width x height x bitsPerPixel (32 or 16). True only when it took
+    // effect: the display is at that size and the window covers it. Otherwise (a refused mode, no
+    // window manager to grant it, a size that does not match) the window is left as it was, windowed.
     virtual bool EnterFullScreen(Window& window, int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
     virtual void LeaveFullScreen(Window& window) = 0;
     // Changes the desktop's own mode; false when the display refuses or cannot (the SDL one).
@@ -33,6 +35,29 @@ public:
 
 // The display of this session, over SDL's video subsystem; throws a clear error without a display.
 DisplayModes& SystemDisplayModes();
+
+// A full-screen switch still in effect, to be given back on the ways out that skip its owner.
+struct PendingDisplayRestore {
+    void (*Restore)(void* context) = nullptr;
+    void* Context = nullptr;
+};
+// The switch in effect (null: none). The owner clears it before it goes.
+void SetPendingDisplayRestore(const PendingDisplayRestore* pending);
+// Clears it only while it is this one.
+void ClearPendingDisplayRestore(const PendingDisplayRestore* pending);
+// Gives the display its mode back now when a switch is pending, once (any thread).
+void RestorePendingDisplayMode();
+
+// For the program's run: std::terminate, abort (SIGABRT) and exit() first give the display mode
+// back, then end the process as they would have. A restore that hangs (the window system's
+// connection held by a thread that crashed) ends the process a few seconds later.
+class DisplayRestoreGuard {
+public:
+    DisplayRestoreGuard();
+    ~DisplayRestoreGuard();
+    DisplayRestoreGuard(const DisplayRestoreGuard&) = delete;
+    DisplayRestoreGuard& operator=(const DisplayRestoreGuard&) = delete;
+};
 
 // Injected modes and desktop; every call is logged.
 class RecordingDisplayModes : public DisplayModes {

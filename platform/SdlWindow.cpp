@@ -14,12 +14,17 @@
 #include "platform/Cursors.h"
 #include "platform/DebugOutput.h"
 #include "platform/DisplayModes.h"
+#include "platform/NativeGeometry.h"
 #include "platform/SdlX11.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
 namespace {
+
+// How long a full-screen request may take to show in the window's real geometry, and how often it is looked at.
+constexpr Uint64 kFullScreenSettleMs = 300;
+constexpr Uint32 kFullScreenPollMs = 10;
 
 // Only the video subsystem, and never SDL_Quit: the sound library's SDL audio shares the process.
 void EnsureVideo() {
@@ -484,8 +489,27 @@ public:
         mode.format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
         mode.w = width;
         mode.h = height;
+        int left = 0, top = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(native, &left, &top);
+        SDL_GetWindowSize(native, &w, &h);
+        NativeGeometry before;
+        if (QueryNativeGeometry(native, before)) {
+            left = before.Left;
+            top = before.Top;
+            w = before.Width;
+            h = before.Height;
+        }
         if (SDL_SetWindowDisplayMode(native, &mode) != 0) return false;
-        return SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN) == 0;
+        if (SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN) != 0) return false;
+        if (FullScreenGranted(native, width, height)) return true;
+        // SDL believes the window fills the display; the window system knows better. Back to the
+        // window as it was, with SDL's idea of its size (the picture's and the mouse's) the real one.
+        DebugOutput("Full screen at " + std::to_string(width) + "x" + std::to_string(height) +
+                    " was not granted by the display or the window system");
+        SDL_SetWindowFullscreen(native, 0);
+        SDL_SetWindowSize(native, std::max(w, 1), std::max(h, 1));
+        SDL_SetWindowPosition(native, left, top);
+        return false;
     }
     void LeaveFullScreen(Window& window) override {
         if (auto* native = static_cast<SDL_Window*>(window.NativeWindow())) SDL_SetWindowFullscreen(native, 0);
@@ -494,6 +518,28 @@ public:
     bool SetMode(const DisplayMode&) override { return false; }
 
 private:
+    // The window system's own answer, which comes a little later with a window manager: the display
+    // at the size and the window covering it.
+    static bool FullScreenGranted(SDL_Window* native, int32_t width, int32_t height) {
+        const Uint64 deadline = SDL_GetTicks64() + kFullScreenSettleMs;
+        for (;;) {
+            NativeGeometry g;
+            if (!QueryNativeGeometry(native, g)) {
+                // No way to ask: SDL's word, the display's current mode and the window's size.
+                SDL_DisplayMode current{};
+                int w = 0, h = 0;
+                SDL_GetWindowSize(native, &w, &h);
+                return SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(native), &current) == 0 &&
+                       current.w == width && current.h == height && w == width && h == height;
+            }
+            if (g.DisplayWidth == width && g.DisplayHeight == height && g.Left <= 0 && g.Top <= 0 &&
+                g.Left + g.Width >= width && g.Top + g.Height >= height)
+                return true;
+            if (SDL_GetTicks64() >= deadline) return false;
+            SDL_Delay(kFullScreenPollMs);
+        }
+    }
+
     static DisplayMode Convert(const SDL_DisplayMode& sdl) {
         // An X desktop's 24-bit depth in 4-byte pixels reads as 32, as the system's did.
         return DisplayMode{sdl.w, sdl.h, static_cast<int32_t>(SDL_BYTESPERPIXEL(sdl.format)) * 8, sdl.refresh_rate};

@@ -76,20 +76,29 @@ void TScreenSet::Restore() {
 
 TScreenSetDX::TScreenSetDX(platform::DisplayModes& modes, platform::Window& window, int32_t width, int32_t height,
                            bool windows9x)
-    : TScreenSet(modes, width, height, windows9x), window_(window) {}
+    : TScreenSet(modes, width, height, windows9x), window_(window) {
+    pending_.Restore = [](void* self) { static_cast<TScreenSetDX*>(self)->Restore(); };
+    pending_.Context = this;
+}
+
+TScreenSetDX::~TScreenSetDX() { platform::ClearPendingDisplayRestore(&pending_); }
 
 void TScreenSetDX::Apply() {
     // Missing size settings asked the system for a 0 x 0 mode, which always failed: nothing changes.
     if (Width <= 0 || Height <= 0) return;
     try {
-        if (!modes_.EnterFullScreen(window_, Width, Height, BitsPerPixel))
-            modes_.EnterFullScreen(window_, Width, Height, 16);
+        fullScreen_ = modes_.EnterFullScreen(window_, Width, Height, BitsPerPixel) ||
+                      modes_.EnterFullScreen(window_, Width, Height, 16);
     } catch (...) {
         // The game then runs in whatever mode the desktop has.
+        fullScreen_ = false;
     }
+    if (fullScreen_) platform::SetPendingDisplayRestore(&pending_);
 }
 
 void TScreenSetDX::Restore() {
+    platform::ClearPendingDisplayRestore(&pending_);
+    fullScreen_ = false;
     try {
         modes_.LeaveFullScreen(window_);
     } catch (...) {

@@ -57,17 +57,25 @@ protected:
 };
 
 // The switch the main form uses: the form's window taken full screen at the requested mode, at 16
-// bits when that is refused; failures leave the desktop as it is.
+// bits when that is refused; failures leave the desktop and the window as they are. While a switch
+// is in effect it is the one the process gives back on a way out that skips Restore.
 class TScreenSetDX : public TScreenSet {
 public:
     TScreenSetDX(platform::DisplayModes& modes, platform::Window& window, int32_t width, int32_t height,
                  bool windows9x = false);
+    ~TScreenSetDX() override;
+    TScreenSetDX(const TScreenSetDX&) = delete;
+    TScreenSetDX& operator=(const TScreenSetDX&) = delete;
 
     void Apply() override;
     void Restore() override;
+    // Whether the last Apply took effect (and no Restore came since).
+    bool FullScreen() const { return fullScreen_; }
 
 private:
     platform::Window& window_;
+    bool fullScreen_ = false;
+    platform::PendingDisplayRestore pending_;
 };
 
 }  // namespace morvek

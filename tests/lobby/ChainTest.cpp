@@ -27,11 +27,13 @@
 #include "platform/Input.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "platform/Paths.h"
 #include "platform/ProgramArguments.h"
 #include "platform/SystemInfo.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "sprites/MessageBox.h"
+#include "sprites/SetScreen.h"
 #include "sprites/q_Impl.h"
 #include "table/BalanceProcess.h"
 #include "table/MorvekHandCardSprite.h"
@@ -43,6 +45,7 @@
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/ScreenLook.h"
 #include "tests/support/StandInSet.h"
+#include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
 
 namespace morvek {
@@ -461,6 +464,68 @@ TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScree
     form.reset();
     main->Wait();
     EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
+}
+
+// The display or the window system refuses full screen: the window keeps its place, size and
+// picture, the pointer what it points at, and the setting stays windowed; at the next start too.
+TEST_F(ChainTest, AFullScreenSwitchThatDoesNotTakeEffectLeavesTheWindowThePictureAndTheSettingAsTheyWere) {
+    test::TempFolder settings;
+    settings.Write("LocalCfg.vol", "[general]\r\nIsFullScreen=0\r\n");
+    {
+        platform::Paths::ScopedProgramFolder in(settings.Path());
+        InitLocalCfg();
+    }
+    struct Settings {
+        std::unique_ptr<TfrmMain>& form;
+        ~Settings() {
+            form.reset();
+            FreeLocalCfg();
+        }
+    } freed{form};
+    const auto stored = [&] { return settings.Read("LocalCfg.vol").find("IsFullScreen=1") != std::string::npos; };
+    Open(kMainBlock, kHallBlock + "hold\n");
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    platform::NullWindow& window = *window_;
+    window.SetPosition(7, 9);
+    int frames = 5;
+    Drive([&] { return frames-- <= 0; });
+    const TRect place{window.Left(), window.Top(), window.Left() + window.ClientWidth(),
+                      window.Top() + window.ClientHeight()};
+    const std::vector<uint32_t> picture = window.FrontBuffer();
+    modes.FailEnterCount = -1;
+    modes.Calls.clear();
+    form->SetFullScreen(true);
+    EXPECT_EQ(modes.Calls, (std::vector<std::string>{"Enter 820x610x32", "Enter 820x610x16", "Leave"}));
+    EXPECT_FALSE(form->IsFullScreen());
+    EXPECT_FALSE(form->ScreenSet()->FullScreen());
+    EXPECT_FALSE(window.Borderless());
+    EXPECT_FALSE(window.Maximized());
+    EXPECT_EQ((TRect{window.Left(), window.Top(), window.Left() + window.ClientWidth(),
+                     window.Top() + window.ClientHeight()}),
+              place);
+    frames = 5;
+    Drive([&] { return frames-- <= 0; });
+    EXPECT_EQ(window.FrontBuffer(), picture);
+    // Nothing was written: the next start reads windowed.
+    EXPECT_FALSE(stored());
+
+    // A granted switch is kept and written.
+    modes.FailEnterCount = 0;
+    form->SetFullScreen(true);
+    EXPECT_TRUE(form->IsFullScreen());
+    EXPECT_TRUE(stored());
+    // Taken back while away (another program's mode): coming back the switch is refused now, the
+    // window goes on windowed for this run while the setting keeps the player's choice.
+    modes.FailEnterCount = -1;
+    window.LoseFocus();
+    window.SetFocus();
+    loop.ProcessMessages();
+    EXPECT_FALSE(form->IsFullScreen());
+    EXPECT_FALSE(window.Borderless());
+    EXPECT_TRUE(stored());
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
 }
 
 TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAtExit) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
 #include "platform/FakeClock.h"
 #include "platform/Window.h"
 
@@ -96,6 +100,61 @@ TEST(SetScreenTest, FullScreenFallsBackToSixteenBitsAndSwallowsFailures) {
     modes.Calls.clear();
     unset.Apply();
     EXPECT_TRUE(modes.Calls.empty());
+}
+
+// Only a switch that took effect is one the process gives back on a way out that skips Restore.
+TEST(SetScreenTest, ASwitchInEffectIsTheOneGivenBackOnTheWayOut) {
+    platform::FakeClock clock;
+    platform::MessageLoop loop(clock);
+    platform::NullWindow window(loop, 800, 600);
+    platform::RecordingDisplayModes modes = ModesOf({{800, 600, 32, 75}});
+    {
+        TScreenSetDX set(modes, window, 800, 600);
+        modes.FailEnterCount = -1;
+        set.Apply();
+        EXPECT_FALSE(set.FullScreen());
+        modes.Calls.clear();
+        platform::RestorePendingDisplayMode();
+        EXPECT_TRUE(modes.Calls.empty());
+
+        modes.FailEnterCount = 1;  // granted at 16 bits
+        set.Apply();
+        EXPECT_TRUE(set.FullScreen());
+        modes.Calls.clear();
+        platform::RestorePendingDisplayMode();
+        EXPECT_EQ(modes.Calls, (std::vector<std::string>{"Leave"}));
+        EXPECT_FALSE(set.FullScreen());
+        platform::RestorePendingDisplayMode();  // once
+        EXPECT_EQ(modes.Calls.size(), 1u);
+
+        set.Apply();
+        set.Restore();
+        modes.Calls.clear();
+        platform::RestorePendingDisplayMode();
+        EXPECT_TRUE(modes.Calls.empty());
+        set.Apply();
+    }
+    // A switch that is freed is forgotten with it.
+    modes.Calls.clear();
+    platform::RestorePendingDisplayMode();
+    EXPECT_TRUE(modes.Calls.empty());
+}
+
+// What a dying process does for the display, seen in the child the death test forks: each way out
+// restores first, then ends as it would have.
+void SayRestored(void*) { std::fputs("display mode restored\n", stderr); }
+
+TEST(SetScreenDeathTest, TerminateAbortAndExitGiveTheDisplayModeBackFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const platform::PendingDisplayRestore pending{SayRestored, nullptr};
+    const auto guarded = [&](void (*end)()) {
+        const platform::DisplayRestoreGuard guard;
+        platform::SetPendingDisplayRestore(&pending);
+        end();
+    };
+    EXPECT_DEATH(guarded([] { std::terminate(); }), "display mode restored");
+    EXPECT_DEATH(guarded([] { std::abort(); }), "display mode restored");
+    EXPECT_EXIT(guarded([] { std::exit(3); }), ::testing::ExitedWithCode(3), "display mode restored");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/DebugOutput.h"
+#include "platform/DisplayModes.h"
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/Window.h"
@@ -219,6 +221,63 @@ TEST_F(SdlWindowXvfbTest, AlwaysOnTopAndNoTaskbarEntryReachTheWindowsState) {
     if (data) XFree(data);
     EXPECT_NE(std::find(names.begin(), names.end(), "_NET_WM_STATE_ABOVE"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "_NET_WM_STATE_SKIP_TASKBAR"), names.end());
+}
+
+// On a bare X server (no window manager, one mode) full screen is never granted, whatever SDL says:
+// the window stays where and as large as it was, the picture and the pointer with it.
+TEST_F(SdlWindowXvfbTest, AFullScreenTheXServerDoesNotGrantLeavesTheWindowThePictureAndThePointerAsTheyWere) {
+    window->SetPosition(30, 20);
+    loop.ProcessMessages();
+    DisplayModes& modes = SystemDisplayModes();
+    const DisplayMode desktop = modes.Desktop();
+    for (const auto& [width, height] : {std::pair{200, 150}, std::pair{320, 240}}) {
+        SCOPED_TRACE(width);
+        EXPECT_FALSE(modes.EnterFullScreen(*window, width, height, 32));
+        loop.ProcessMessages();
+        EXPECT_EQ(window->ClientWidth(), 64);
+        EXPECT_EQ(window->ClientHeight(), 48);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(static_cast<SDL_Window*>(window->NativeWindow()), &w, &h);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(h, 48);
+        EXPECT_EQ(modes.Desktop(), desktop);
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->NativeWindow()), &info));
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    ASSERT_NE(XGetWindowAttributes(display, xwindow, &attributes), 0);
+    EXPECT_EQ(attributes.width, 64);
+    EXPECT_EQ(attributes.height, 48);
+    // The picture where the frame puts it.
+    std::vector<uint32_t> frame(64 * 48, 0x000000);
+    for (int y = 40; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) frame[static_cast<size_t>(y) * 64 + x] = 0x3366CC;
+    window->Present(frame.data(), 64, 48, 64, {TRect{0, 0, 64, 48}});
+    XSync(display, False);
+    // As the display shows it, at the window's place.
+    XImage* image = XGetImage(display, attributes.root, 30, 20, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 10, 44) & 0xFFFFFF, 0x3366CCu);
+    EXPECT_EQ(XGetPixel(image, 10, 30) & 0xFFFFFF, 0u);
+    XDestroyImage(image);
+    // The pointer the X server puts over that place reaches the client there.
+    std::vector<intptr_t> moves;
+    window->SetClient([&](Message& m) {
+        if (m.Msg == WM_MOUSEMOVE) moves.push_back(m.LParam);
+    });
+    XWarpPointer(display, 0, attributes.root, 0, 0, 0, 0, 30 + 10, 20 + 44);
+    XFlush(display);
+    for (int i = 0; i < 200 && moves.empty(); ++i) {
+        SDL_Delay(5);
+        loop.ProcessMessages();
+    }
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back() & 0xFFFF, 10);
+    EXPECT_EQ((moves.back() >> 16) & 0xFFFF, 44);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+#pragma once
+
+// What the window system itself says of an SDL window's place and of the display. SDL keeps its own
+// idea of both, which a full-screen request the window system did not grant leaves wrong.
+namespace morvek::platform {
+
+struct NativeGeometry {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    int DisplayWidth = 0;
+    int DisplayHeight = 0;
+};
+
+// The window's real rectangle on the display and the display's size; false where the window system
+// cannot be asked (not X11).
+bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry);
+
+}  // namespace morvek::platform
