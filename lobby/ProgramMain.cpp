@@ -4,7 +4,10 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
@@ -19,11 +22,13 @@
 #include "net/UnitCommInter.h"
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
+#include "platform/DisplayModes.h"
 #include "platform/InstanceSignal.h"
 #include "platform/MessageLoop.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSignals.h"
+#include "platform/ProgramArguments.h"
 #include "platform/SdlX11.h"
 #include "platform/TextCase.h"
 #include "platform/WebView.h"
@@ -119,6 +124,37 @@ private:
     bool exceptionReport_ = false;
     bool replayServer_ = false;
     bool soundConfig_ = false;
+};
+
+// The wake-ups of second starts: posted to the main window once it exists, kept until then.
+class TWakeUps {
+public:
+    // The listener's thread.
+    void Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (loop_ != nullptr)
+            loop_->PostMessage(handle_, WM_MAIN_REACTIVATE, 0, 0);
+        else
+            pending_ = true;
+    }
+    // The main thread: from now on wake-ups go to handle on loop.
+    void Deliver(platform::MessageLoop& loop, platform::WindowHandle handle) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loop_ = &loop;
+        handle_ = handle;
+        if (std::exchange(pending_, false)) loop_->PostMessage(handle_, WM_MAIN_REACTIVATE, 0, 0);
+    }
+    // Before the loop goes: later wake-ups are dropped.
+    void Forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loop_ = nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    platform::MessageLoop* loop_ = nullptr;
+    platform::WindowHandle handle_ = 0;
+    bool pending_ = false;
 };
 
 // Without a display the SDL window cannot be made: find that out before anything else starts.
@@ -219,26 +255,38 @@ void AddFlashPluginSwitch(TCommandLineSwitches& switches, const std::string& roo
     switches[kFlashPathSwitch] = rootFolder + kFlashPluginFile;
 }
 
-bool SingleInstanceDecision(bool browserProcess, bool runtimeFailed, bool firstInstance) {
-    if (browserProcess && !runtimeFailed) return true;
-    return firstInstance;
+bool SingleInstanceDecision(bool helperProcess, bool firstInstance) { return !helperProcess && firstInstance; }
+
+bool IsHelperCommandLine(const std::vector<std::string>& arguments) {
+    for (size_t i = 1; i < arguments.size(); ++i)
+        if (arguments[i].rfind(std::string("--") + kTypeSwitch + "=", 0) == 0) return true;
+    return false;
 }
 
 bool StartSingleInstanceAndCef(const std::string& programPath) {
     TInstance& instance = Instance();
     instance.Mutex = platform::NamedMutex::OpenOrCreate(platform::UpperAsciiGbk(FileNameOf(programPath)));
-    instance.FirstInstance = instance.Mutex && instance.Mutex->IsFirstInstance();
+    // Without a lock file nothing tells the starts apart: this one goes on, and its listener (which
+    // only one process of the user can hold) still keeps a second client from being woken twice.
     if (!instance.Mutex) platform::DebugOutput("The instance mutex could not be opened");
+    instance.FirstInstance = !instance.Mutex || instance.Mutex->IsFirstInstance();
     instance.RootFolder = GetRootFolder(programPath);
-    bool browserProcess = false, failed = false;
+    // The engine starts with the first page; it only learns where its cache goes.
     try {
-        platform::IWebRuntime& runtime = platform::WebRuntime();
-        browserProcess = runtime.Available() && runtime.Start(instance.RootFolder + "Cache");
+        platform::WebRuntime().Prepare(instance.RootFolder + "Cache");
     } catch (const std::exception& e) {
-        failed = true;
-        platform::DebugOutput(std::string("The browser runtime did not start: ") + e.what());
+        platform::DebugOutput(std::string("The browser runtime cannot be prepared: ") + e.what());
     }
-    return SingleInstanceDecision(browserProcess, failed, instance.FirstInstance);
+    return SingleInstanceDecision(IsHelperCommandLine(platform::ProgramArguments()), instance.FirstInstance);
+}
+
+bool WakeRunningClient(const std::string& className, const std::function<void(uint32_t)>& sleep) {
+    for (int attempt = 0; attempt < kWakeAttempts; ++attempt) {
+        if (attempt > 0) sleep(kWakeRetryMs);
+        if (platform::Signal(className, WM_MAIN_REACTIVATE)) return true;
+    }
+    platform::DebugOutput("The running client did not answer the wake-up");
+    return false;
 }
 
 void FinishSingleInstance() {
@@ -264,34 +312,53 @@ int ProgramMain(TProgramOptions options) {
         return kStartupErrorStatus;
     }
 
-    if (StartSingleInstanceAndCef(options.ProgramPath)) {
-        if (platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE)) {
-            // The running client restores itself; this start shows nothing.
-            FinishSingleInstance();
-            return 0;
+    const std::function<void(uint32_t)> sleep = options.Form.Sleep ? options.Form.Sleep : [](uint32_t ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    if (!StartSingleInstanceAndCef(options.ProgramPath)) {
+        // Another start holds the instance: it is woken (it may not listen yet), this one shows nothing.
+        if (!IsHelperCommandLine(platform::ProgramArguments())) WakeRunningClient(options.WindowClassName, sleep);
+        FinishSingleInstance();
+        return 0;
+    }
+    // A client started under another file name holds another lock but the same window class.
+    if (platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE)) {
+        FinishSingleInstance();
+        return 0;
+    }
+    {
+        // A full-screen switch is given back however the run ends.
+        const platform::DisplayRestoreGuard displayGuard;
+        // Listening comes before anything slow; a wake-up that comes before the window is kept for it.
+        TWakeUps wakeUps;
+        std::unique_ptr<platform::InstanceListener> listener;
+        try {
+            listener = platform::Listen(options.WindowClassName, [&wakeUps](uint32_t message) {
+                if (message == WM_MAIN_REACTIVATE) wakeUps.Take();
+            });
+        } catch (const std::exception& e) {
+            platform::DebugOutput(std::string("A second start cannot reach this client: ") + e.what());
         }
+        if (options.Listening) options.Listening();
         MountPackage(platform::Paths::ProgramFolder() + kPicturePackage);
         {
             platform::MessageLoop loop(options.Form.Clock ? *options.Form.Clock : platform::SystemClock());
+            struct TForget {
+                TWakeUps& wakeUps;
+                ~TForget() { wakeUps.Forget(); }
+            } forget{wakeUps};
             TMessageBoxHost host = MessageBoxHost();
             host.Loop = &loop;
             const TMessageBoxHost previousHost = SetMessageBoxHost(host);
-            // Both threads only post to the form's window; a post after it has gone is dropped.
-            std::unique_ptr<platform::InstanceListener> listener;
+            // The watcher only posts to the form's window; a post after it has gone is dropped.
             std::unique_ptr<platform::TerminationSignalWatcher> signals;
             TMainFormHooks hooks = options.Form;
             hooks.WindowCreated = [&, created = hooks.WindowCreated](TfrmMain& form) {
                 const platform::WindowHandle handle = form.Handle();
-                try {
-                    listener = platform::Listen(options.WindowClassName, [&loop, handle](uint32_t message) {
-                        if (message == WM_MAIN_REACTIVATE) loop.PostMessage(handle, WM_MAIN_REACTIVATE, 0, 0);
-                    });
-                } catch (const std::exception& e) {
-                    platform::DebugOutput(std::string("A second start cannot reach this client: ") + e.what());
-                }
                 signals = std::make_unique<platform::TerminationSignalWatcher>(
                     [&loop, handle](int) { loop.PostMessage(handle, WM_MAIN_CLOSE, 0, WM_MAIN_CLOSE); });
                 if (created) created(form);
+                wakeUps.Deliver(loop, handle);
             };
             {
                 TfrmMain form(loop, hooks);
@@ -300,6 +367,7 @@ int ProgramMain(TProgramOptions options) {
             }
             SetMessageBoxHost(previousHost);
         }
+        listener.reset();
         UnmountPackages();
     }
     FinishSingleInstance();

@@ -38,13 +38,21 @@ using TCommandLineSwitches = std::map<std::string, std::string>;
 // Adds the plug-in path under the root folder unless the line names one or is a helper's ("type").
 void AddFlashPluginSwitch(TCommandLineSwitches& switches, const std::string& rootFolder);
 
-// Whether this process goes on as the client: the runtime said it is the browser process, or it
-// did not (a helper, or the runtime failed) but this is the first instance.
-bool SingleInstanceDecision(bool browserProcess, bool runtimeFailed, bool firstInstance);
+// Whether this process goes on as the client: it holds the instance mutex and is no helper of the
+// browser runtime.
+bool SingleInstanceDecision(bool helperProcess, bool firstInstance);
+// A helper process of the browser runtime: its command line carries "--type=...".
+bool IsHelperCommandLine(const std::vector<std::string>& arguments);
 
-// The instance mutex of the program file's upper-cased name, the root folder, the runtime started
-// with its cache under the root folder; then SingleInstanceDecision. programPath: the program file.
+// The instance mutex of the program file's upper-cased name, the root folder, the runtime told its
+// cache folder under the root (it starts with the first page); then SingleInstanceDecision.
+// programPath: the program file.
 bool StartSingleInstanceAndCef(const std::string& programPath);
+// A start that does not hold the instance: the running client may still be on its way to listening,
+// so the wake-up is tried kWakeAttempts times, sleep(kWakeRetryMs) apart. True when one was taken.
+constexpr int kWakeAttempts = 50;
+constexpr uint32_t kWakeRetryMs = 100;
+bool WakeRunningClient(const std::string& className, const std::function<void(uint32_t)>& sleep);
 // Closes the instance mutex and clears the root folder.
 void FinishSingleInstance();
 
@@ -60,7 +68,10 @@ struct TProgramOptions {
     std::string ProgramPath;  // the running program file when empty
     // The name a second start finds the running client by (tests give their own).
     std::string WindowClassName = kMainWindowClassName;
+    // Form.Sleep also spaces a second start's wake-up attempts.
     TMainFormHooks Form;
+    // Called once the client listens for second starts, before it mounts the package and makes its window.
+    std::function<void()> Listening;
     // Called with the form once it exists (tests close it or look at it); the loop runs after.
     std::function<void(TfrmMain&)> FormCreated;
 };

@@ -84,8 +84,10 @@ public:
     bool available = true;
     std::vector<FakeWebView*> views;
     std::vector<std::string> starts;
+    std::vector<std::string> prepares;
 
     bool Available() override { return available; }
+    void Prepare(const std::string& cacheFolder) override { prepares.push_back(cacheFolder); }
     bool Start(const std::string& cacheFolder) override {
         starts.push_back(cacheFolder);
         return available;

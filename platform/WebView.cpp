@@ -12,6 +12,7 @@ namespace {
 class NoWebRuntime final : public IWebRuntime {
 public:
     bool Available() override { return false; }
+    void Prepare(const std::string&) override {}
     bool Start(const std::string&) override { return false; }
     std::unique_ptr<IWebView> CreateView(int, int) override { return nullptr; }
 };

@@ -51,10 +51,13 @@ public:
     virtual ~IWebRuntime() = default;
     // False when no engine was built in or it could not start; views are null then.
     virtual bool Available() = 0;
-    // Starts the engine with its cache under `cacheFolder` (empty: the program folder's "Cache").
+    // Where the engine's cache goes when it starts (empty: the program folder's "Cache"); starts nothing.
+    virtual void Prepare(const std::string& cacheFolder) = 0;
+    // Starts the engine with its cache under `cacheFolder` (empty: the prepared one).
     // Later calls return the first outcome.
     virtual bool Start(const std::string& cacheFolder) = 0;
-    // Null when unavailable. Starts the engine first when Start was not called.
+    // Null when unavailable. Starts the engine first when Start was not called: the engine's
+    // processes and memory come with the first page.
     virtual std::unique_ptr<IWebView> CreateView(int width, int height) = 0;
 };
 

@@ -317,11 +317,19 @@ public:
         return !started_ || ok_;
     }
 
+    void Prepare(const std::string& cacheFolder) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        prepared_ = cacheFolder;
+    }
+
     bool Start(const std::string& cacheFolder) override {
         std::unique_lock<std::mutex> lock(mutex_);
         if (started_) return ok_;
         started_ = true;
-        const std::string cache = cacheFolder.empty() ? Paths::ProgramFolder() + "Cache/" : cacheFolder;
+        std::string cache = cacheFolder.empty() ? prepared_ : cacheFolder;
+        if (cache.empty()) cache = Paths::ProgramFolder() + "Cache";
+        // The engine joins its folder names to the root with a separator of its own.
+        if (cache.back() != '/') cache += '/';
         thread_ = std::thread([this, cache] { Run(cache); });
         if (!ready_.wait_for(lock, std::chrono::seconds(kStartSeconds), [this] { return done_; })) {
             DebugOutput("WpeWebView: the engine did not come up in time");
@@ -396,6 +404,7 @@ private:
     bool started_ = false;
     bool done_ = false;
     bool ok_ = false;
+    std::string prepared_;
     std::thread thread_;
     GMainContext* context_ = nullptr;
     GMainLoop* mainLoop_ = nullptr;
@@ -583,6 +592,7 @@ namespace {
 class NoWpeRuntime final : public IWebRuntime {
 public:
     bool Available() override { return false; }
+    void Prepare(const std::string&) override {}
     bool Start(const std::string&) override { return false; }
     std::unique_ptr<IWebView> CreateView(int, int) override { return nullptr; }
 };

@@ -14,8 +14,11 @@
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
 #include "platform/InstanceSignal.h"
+#include "platform/MessageLoop.h"
+#include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/ProgramArguments.h"
+#include "platform/TextCase.h"
 #include "platform/Window.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
@@ -48,19 +51,19 @@ TEST(ProgramMainTest, ThePluginSwitchIsAddedOnlyToALineWithoutItOrAHelpersType) 
     }
 }
 
-TEST(ProgramMainTest, AClientRunsWhenTheRuntimeSaysBrowserProcessOrWhenItIsTheFirstInstance) {
+TEST(ProgramMainTest, OnlyTheHolderOfTheInstanceRunsAClientAndAHelperNever) {
     const struct {
-        bool Browser, Failed, First, Client;
+        bool Helper, First, Client;
     } cases[] = {
-        {true, false, true, true},     // the client with web pages
-        {true, false, false, true},    // a second start that then signals the first
-        {false, false, true, true},    // no runtime: the client without web pages
-        {false, true, true, true},     // the runtime failed: the same
-        {false, false, false, false},  // a helper process, or a second start without a runtime
-        {false, true, false, false},   // a second start whose runtime failed
+        {false, true, true},    // the client
+        {false, false, false},  // a second start, whether a runtime is built in or not
+        {true, true, false},    // a helper process of the browser runtime
+        {true, false, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SingleInstanceDecision(c.Browser, c.Failed, c.First), c.Client) << c.Browser << c.Failed << c.First;
+    for (const auto& c : cases) EXPECT_EQ(SingleInstanceDecision(c.Helper, c.First), c.Client) << c.Helper << c.First;
+    EXPECT_TRUE(IsHelperCommandLine({"/p/morvek", "--type=renderer", "--lang=zh_CN"}));
+    EXPECT_FALSE(IsHelperCommandLine({"--type=renderer"}));  // the program's own name
+    EXPECT_FALSE(IsHelperCommandLine({"/p/morvek", "/p/launcher", "username=a&password=--type=x"}));
 }
 
 TEST(ProgramMainTest, TheCommandLineBecomesGbkArgumentsWithoutTheHeadlessOption) {
@@ -119,7 +122,9 @@ TEST_F(ProgramRunTest, TheClientMountsThePackageBeforeItsFormAndUnmountsItAfterT
     EXPECT_TRUE(std::filesystem::equivalent(during, folder.Path()));
     EXPECT_EQ(std::filesystem::current_path(), before);
     EXPECT_FALSE(FileExistsInPackages("pic\\messagebox\\btnok.kqe"));
-    EXPECT_EQ(runtime.starts, (std::vector<std::string>{GetRootFolder(options.ProgramPath) + "Cache"}));
+    // The engine starts with the first page, not with the client.
+    EXPECT_TRUE(runtime.starts.empty());
+    EXPECT_EQ(runtime.prepares, (std::vector<std::string>{GetRootFolder(options.ProgramPath) + "Cache"}));
     EXPECT_TRUE(GetRootFolder().empty());
 }
 
@@ -155,6 +160,62 @@ TEST_F(ProgramRunTest, AStartUpSettingThatIsNotANumberEndsWithAMessageAndNoWindo
     };
     EXPECT_EQ(ProgramMain(options), 0);
     EXPECT_TRUE(formMade);
+}
+
+// A second start while the first holds the instance but does not listen yet (it is still starting):
+// the second keeps trying for a while, then ends without a window whether or not it got through.
+TEST_F(ProgramRunTest, AStartWithoutTheInstanceLockRetriesTheWakeUpAndNeverBecomesAClient) {
+    const auto held =
+        platform::NamedMutex::OpenOrCreate(platform::UpperAsciiGbk("morvek-held-" + std::to_string(getpid())));
+    ASSERT_TRUE(held && held->IsFirstInstance());
+    options.ProgramPath = folder.Path() + "morvek-held-" + std::to_string(getpid());
+    bool formMade = false;
+    options.FormCreated = [&](TfrmMain&) { formMade = true; };
+    std::mutex mutex;
+    std::vector<uint32_t> signals;
+    std::unique_ptr<platform::InstanceListener> late;
+    for (const int listenAfter : {3, -1}) {
+        int pauses = 0;
+        // The first client starts listening after the second start's third pause (or never).
+        options.Form.Sleep = [&](uint32_t ms) {
+            EXPECT_EQ(ms, kWakeRetryMs);
+            if (++pauses == listenAfter)
+                late = platform::Listen(options.WindowClassName, [&](uint32_t message) {
+                    std::lock_guard lock(mutex);
+                    signals.push_back(message);
+                });
+        };
+        EXPECT_EQ(ProgramMain(options), 0);
+        EXPECT_FALSE(formMade);
+        EXPECT_EQ(pauses, listenAfter > 0 ? listenAfter : kWakeAttempts - 1);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(signals, listenAfter > 0 ? std::vector<uint32_t>{WM_MAIN_REACTIVATE} : std::vector<uint32_t>{});
+        signals.clear();
+        late.reset();
+    }
+    EXPECT_TRUE(runtime.starts.empty());
+}
+
+// The first client listens before it mounts the package and makes its window: a wake-up in that time
+// is answered and reaches the window once it exists.
+TEST_F(ProgramRunTest, TheFirstClientAnswersAWakeUpBeforeItsWindowExistsAndRestoresItselfThen) {
+    bool answered = false, mounted = true;
+    options.Listening = [&] {
+        mounted = FileExistsInPackages("pic\\messagebox\\btnok.kqe");
+        answered = platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE);
+    };
+    bool restored = false;
+    options.FormCreated = [&](TfrmMain& form) {
+        // The wake-up was queued before the login started; nothing later is handled here.
+        form.Window().Minimize();
+        platform::MessageLoop::Current()->RunModal([&] { return !form.Window().Minimized(); });
+        restored = !form.Window().Minimized();
+        form.Close();
+    };
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_FALSE(mounted);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(restored);
 }
 
 }  // namespace
