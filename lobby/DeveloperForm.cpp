@@ -71,7 +71,7 @@ TDeveloperForm::TDeveloperForm(std::string caption, int32_t width, int32_t heigh
     : caption_(std::move(caption)), host_(ResolvedHost()), window_(platform::CreateFormWindow(*host_.Loop)) {
     window_->SetCaption(caption_);
     window_->SetClientSize(width, height);
-    if (host_.Owner != nullptr) window_->SetOwner(host_.Owner);
+    if (platform::Window* owner = DialogOwner(host_)) window_->SetOwner(owner);
     window_->SetFormProcedure([this](platform::Message& message) {
         if (message.Msg == platform::WM_CLOSE) closed_ = true;
     });

@@ -150,7 +150,8 @@ void TfrmWebBrowser::BrowserShow(bool modal) {
     const platform::DisplayExtent display = platform::DisplaySize();
     Window->SetPosition(std::max(0, (display.Width - Window->ClientWidth()) / 2),
                         std::max(0, (display.Height - Window->ClientHeight()) / 2));
-    if (PopupParent != nullptr) Window->SetOwner(PopupParent);
+    // A pop-up stays above the page that opened it, every other page above the box or form it came from.
+    if (platform::Window* owner = PopupParent != nullptr ? PopupParent : DialogOwner(Host)) Window->SetOwner(owner);
     Window->Show();
     if (PopupParent == nullptr) Window->Maximize();
     Window->SetFocus();

@@ -45,7 +45,7 @@ TfrmLogin::TfrmLogin(const TMessageBoxHost& host) : Host(Resolved(host)) {
     Window = platform::CreateFormWindow(*Host.Loop);
     Window->SetCaption(kLoginCaption);
     Window->SetClientSize(kLoginClientWidth, kLoginClientHeight);
-    if (Host.Owner != nullptr) Window->SetOwner(Host.Owner);
+    if (platform::Window* owner = DialogOwner(Host)) Window->SetOwner(owner);
     Window->SetFormProcedure([this](platform::Message& message) { FormProcedure(message); });
     Screen = std::make_unique<VQScreen>(*Window, *Host.Clock, *Host.Timer);
     Screen->SetForceFullRepaint(false);

@@ -48,6 +48,11 @@ TMessageBoxHost SetMessageBoxHost(const TMessageBoxHost& host) { return std::exc
 
 const TMessageBoxHost& MessageBoxHost() { return Host(); }
 
+platform::Window* DialogOwner(const TMessageBoxHost& host) {
+    if (platform::Window* modal = platform::Window::ModalWindow()) return modal;
+    return host.Owner;
+}
+
 TfrmMessageBox* ActiveMessageBox() { return OpenBoxes().empty() ? nullptr : OpenBoxes().back(); }
 
 std::vector<TRect> RegionFromAlpha(AbstractSurface& Surface) {
@@ -202,7 +207,7 @@ TfrmMessageBox::TfrmMessageBox(const TMessageBoxHost& host) : Host(Resolved(host
     Window = platform::CreateFormWindow(*Host.Loop, true);
     Window->SetBorderless(true);
     Window->SetClientSize(313, 144);
-    if (Host.Owner != nullptr) Window->SetOwner(Host.Owner);
+    if (platform::Window* owner = DialogOwner(Host)) Window->SetOwner(owner);
     Window->SetFormProcedure([this](platform::Message& message) { FormProcedure(message); });
     FormCreate();
     Box = std::make_unique<VMessageBox>(*this);

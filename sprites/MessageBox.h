@@ -53,6 +53,9 @@ struct TMessageBoxHost {
 // Returns the previous host.
 TMessageBoxHost SetMessageBoxHost(const TMessageBoxHost& Host);
 const TMessageBoxHost& MessageBoxHost();
+// The window a new dialog, box or child window is kept above: the newest modal window (the box or
+// dialog it is opened from), else the host's owner (the main form); null when neither exists.
+platform::Window* DialogOwner(const TMessageBoxHost& Host);
 
 // The rows' runs of pixels whose alpha has its top bit set, one rectangle (a, y, b, y + 1) each.
 std::vector<TRect> RegionFromAlpha(AbstractSurface& Surface);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
 #include "lobby/MVInHallDoc.h"
+#include "lobby/ProgramMain.h"
 #include "lobby/ServerProcess.h"
 #include "lobby/frmLogin.h"
 #include "lobby/frmMain.h"
@@ -276,6 +278,67 @@ TEST_F(ChainXvfbTest, EveryScreenOfTheChainReachesTheXServerInColour) {
     EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
     EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
     EXPECT_EQ(shots.size(), 5u);
+}
+
+::Window XWindowOf(platform::Window& window, Display*& display) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window.NativeWindow()), &info)) return 0;
+    display = info.info.x11.display;
+    return info.info.x11.window;
+}
+
+// A second start while the player has a box open over the login dialog: the box is the window raised,
+// and each window is kept above the one it was opened from (the box above the dialog, the dialog
+// above the main form), as the X server records it.
+TEST_F(ChainXvfbTest, ASecondStartsWakeUpRaisesTheOpenBoxAndEveryBoxIsTransientForItsOpener) {
+    SetLoginDialog([&](const std::string&, std::string&, std::string&) {
+        platform::Window* main = MessageBoxHost().Owner;
+        if (main == nullptr) {
+            ADD_FAILURE() << "no main form under the login dialog";
+            return false;
+        }
+        TfrmLogin dialog(MessageBoxHost());
+        dialog.GetWindow().Show();
+        dialog.GetWindow().BeginModal();
+        bool probed = false;
+        platform::HiddenWindow probe([&](platform::Message& m) {
+            if (m.Msg != platform::WM_USER) return;
+            probed = true;
+            TfrmMessageBox* box = ActiveMessageBox();
+            ASSERT_NE(box, nullptr);
+            Display* display = nullptr;
+            const ::Window mainX = XWindowOf(*main, display), dialogX = XWindowOf(dialog.GetWindow(), display),
+                           boxX = XWindowOf(box->GetWindow(), display);
+            box->SetModalResult(mrCancel);
+            ASSERT_NE(display, nullptr);
+            XSync(display, False);
+            ::Window transient = 0;
+            XGetTransientForHint(display, boxX, &transient);
+            EXPECT_EQ(transient, dialogX);
+            transient = 0;
+            XGetTransientForHint(display, dialogX, &transient);
+            EXPECT_EQ(transient, mainX);
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            ASSERT_NE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count), 0);
+            // Bottom to top.
+            std::vector<::Window> stack(children, children + count);
+            XFree(children);
+            const auto at = [&](::Window w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+            EXPECT_GT(at(boxX), at(mainX));
+            EXPECT_GT(at(boxX), at(dialogX));
+        });
+        // The wake-up comes first, then the look at the stack, both while the box waits for its answer.
+        loop.PostMessage(main->Handle(), WM_MAIN_REACTIVATE, 0, 0);
+        loop.PostMessage(probe.Handle(), platform::WM_USER, 0, 0);
+        EXPECT_FALSE(ShowConfirmBox("quit?"));
+        EXPECT_TRUE(probed);
+        dialog.GetWindow().EndModal();
+        return false;
+    });
+    form = std::make_unique<TfrmMain>(loop, Hooks());
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
 }
 
 }  // namespace
