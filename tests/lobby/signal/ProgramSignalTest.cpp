@@ -1,0 +1,98 @@
+// The program's entry under a real SIGTERM, in a process of its own: like the program, its main
+// blocks the termination signals before any thread starts, so only the entry's watcher takes them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "lobby/LoginProcess.h"
+#include "lobby/ProgramMain.h"
+#include "platform/DisplayModes.h"
+#include "platform/FakeProcess.h"
+#include "platform/FakeWebView.h"
+#include "platform/Paths.h"
+#include "platform/ProcessSignals.h"
+#include "platform/ProgramArguments.h"
+#include "tests/support/StandInSet.h"
+#include "tests/support/TempFolder.h"
+#include "tools/GameServer.h"
+
+namespace morvek {
+namespace {
+
+// The display: the configured size is one of its modes; the switch is granted and, the moment it
+// is, the desktop session asks the program to end.
+class TerminatedInFullScreen final : public platform::RecordingDisplayModes {
+public:
+    bool EnterFullScreen(platform::Window& window, int32_t width, int32_t height, int32_t bits) override {
+        const bool granted = RecordingDisplayModes::EnterFullScreen(window, width, height, bits);
+        if (granted && !sent) {
+            sent = true;
+            kill(getpid(), SIGTERM);
+        }
+        return granted;
+    }
+    bool sent = false;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ProgramSignalTest, SigtermDuringFullScreenEndsTheRunWithTheDesktopModeBack) {
+    test::TempFolder folder;
+    std::filesystem::copy_file(test::MountedStandInSet::Folder() + kPicturePackage, folder.Path() + kPicturePackage);
+    tools::GameServer server(ReadFile(MORVEK_PROGRAM_SCRIPTS "/logon.script"), std::chrono::seconds(60));
+    folder.Write("LocalCfg.vol", "[general]\r\nHostAddress=127.0.0.1\r\nHostPort=" + std::to_string(server.Port()) +
+                                     "\r\nIsFullScreen=1\r\nScreenWidth=800\r\nScreenHeight=600\r\n");
+    const platform::Paths::ScopedProgramFolder programFolder(folder.Path());
+    const platform::ScopedProgramArguments arguments({"/p/morvek"});
+    platform::FakeWebRuntime runtime;
+    const platform::ScopedWebRuntime web(runtime);
+    platform::FakeProcess processes;
+    TerminatedInFullScreen modes;
+    modes.DesktopMode = {1024, 768, 32, 60};
+    modes.Modes = {{800, 600, 32, 60}};
+
+    TProgramOptions options;
+    options.Headless = true;
+    options.ProgramPath = folder.Path() + "morvek-signal-" + std::to_string(getpid());
+    options.WindowClassName = "Morvek Signal Test " + std::to_string(getpid());
+    options.Form.Sleep = [](uint32_t) {};
+    options.Form.Processes = &processes;
+    options.Form.DisplayModes = &modes;
+    // The player's dialog, answered.
+    options.Form.WindowCreated = [](TfrmMain&) {
+        SetLoginDialog([](const std::string&, std::string& user, std::string& password) {
+            user = "demo";
+            password = "demo";
+            return true;
+        });
+    };
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_TRUE(modes.sent);
+    ASSERT_FALSE(modes.Calls.empty());
+    EXPECT_EQ(modes.Calls.front(), "Enter 800x600x32");
+    EXPECT_EQ(modes.Calls.back(), "Leave");
+    EXPECT_FALSE(modes.FullScreen);
+    EXPECT_EQ(modes.Desktop(), (platform::DisplayMode{1024, 768, 32, 60}));
+    // The switch took effect: the setting stays full screen for the next start.
+    EXPECT_NE(folder.Read("LocalCfg.vol").find("IsFullScreen=1"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvek
+
+int main(int argc, char** argv) {
+    // First, as the program's own main does.
+    morvek::platform::BlockTerminationSignals();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
