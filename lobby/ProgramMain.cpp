@@ -266,8 +266,8 @@ bool IsHelperCommandLine(const std::vector<std::string>& arguments) {
 bool StartSingleInstanceAndCef(const std::string& programPath) {
     TInstance& instance = Instance();
     instance.Mutex = platform::NamedMutex::OpenOrCreate(platform::UpperAsciiGbk(FileNameOf(programPath)));
-    // Without a lock file nothing tells the starts apart: this one goes on, and its listener (which
-    // only one process of the user can hold) still keeps a second client from being woken twice.
+    // Without a lock file the starts cannot be told apart: this one goes on as the client, after it
+    // has tried to wake a running one (and only one process of the user can listen).
     if (!instance.Mutex) platform::DebugOutput("The instance mutex could not be opened");
     instance.FirstInstance = !instance.Mutex || instance.Mutex->IsFirstInstance();
     instance.RootFolder = GetRootFolder(programPath);
