@@ -1,8 +1,18 @@
 #include "platform/MultimediaTimer.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 
 namespace morvek::platform {
+
+ThreadMultimediaTimer::ThreadMultimediaTimer()
+    : timerFd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)),
+      stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ThreadMultimediaTimer::~ThreadMultimediaTimer() {
     {
@@ -10,7 +20,26 @@ ThreadMultimediaTimer::~ThreadMultimediaTimer() {
         stop_ = true;
     }
     changed_.notify_all();
+    if (stopFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+    }
     if (thread_.joinable()) thread_.join();
+    if (timerFd_ >= 0) ::close(timerFd_);
+    if (stopFd_ >= 0) ::close(stopFd_);
+}
+
+void ThreadMultimediaTimer::ArmLocked() {
+    itimerspec when{};
+    if (!timers_.empty()) {
+        const auto next = std::min_element(timers_.begin(), timers_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+        // steady_clock is CLOCK_MONOTONIC; a deadline already past fires at once (0 would disarm).
+        const auto ns = std::max<int64_t>(next->second.due.time_since_epoch().count(), 1);
+        when.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        when.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    if (timerFd_ >= 0) ::timerfd_settime(timerFd_, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 uint32_t ThreadMultimediaTimer::Start(uint32_t intervalMs, uint32_t /*resolutionMs*/, Callback callback) {
@@ -23,14 +52,14 @@ uint32_t ThreadMultimediaTimer::Start(uint32_t intervalMs, uint32_t /*resolution
     timers_[id] =
         Entry{interval, std::chrono::steady_clock::now() + interval, std::make_shared<Callback>(std::move(callback))};
     if (!thread_.joinable()) thread_ = std::thread([this] { ThreadMain(); });
-    changed_.notify_all();
+    ArmLocked();
     return id;
 }
 
 bool ThreadMultimediaTimer::Kill(uint32_t id) {
     std::unique_lock lock(mutex_);
     if (timers_.erase(id) == 0) return false;
-    changed_.notify_all();
+    ArmLocked();
     // Inside its own callback the kill cannot wait for that callback.
     if (std::this_thread::get_id() != thread_.get_id()) changed_.wait(lock, [this, id] { return running_ != id; });
     return true;
@@ -40,29 +69,35 @@ bool ThreadMultimediaTimer::Postpone(uint32_t id, uint32_t delayMs) {
     std::lock_guard lock(mutex_);
     const auto found = timers_.find(id);
     if (found == timers_.end()) return false;
-    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<uint32_t>(delayMs, 1));
-    // A later deadline is seen when the thread next looks; only an earlier one needs it woken.
-    const bool sooner = due < found->second.due;
-    found->second.due = due;
-    if (sooner) changed_.notify_all();
+    found->second.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<uint32_t>(delayMs, 1));
+    // The sleeping thread is not woken: its timerfd now expires at the new earliest deadline.
+    ArmLocked();
     return true;
 }
 
 void ThreadMultimediaTimer::ThreadMain() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
-        if (timers_.empty()) {
-            changed_.wait(lock);
-            continue;
-        }
-        auto next = std::min_element(timers_.begin(), timers_.end(),
-                                     [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+        const auto next = std::min_element(timers_.begin(), timers_.end(),
+                                           [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
         const auto now = std::chrono::steady_clock::now();
-        if (next->second.due > now) {
-            // An absolute deadline on CLOCK_MONOTONIC that a Start or Kill can cut short; a copy,
-            // because a Kill meanwhile frees the entry.
-            const auto due = next->second.due;
-            changed_.wait_until(lock, due);
+        if (next == timers_.end() || next->second.due > now) {
+            // Every change re-arms the timerfd under the lock, so what it holds is the earliest
+            // deadline, whoever set it last.
+            ArmLocked();
+            // Without a timerfd the poll's own time-out is the deadline.
+            int timeoutMs = -1;
+            if (timerFd_ < 0 && next != timers_.end())
+                timeoutMs =
+                    static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(next->second.due - now).count());
+            lock.unlock();
+            pollfd waits[2] = {{timerFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+            ::poll(waits, 2, timeoutMs);
+            if (waits[0].revents & POLLIN) {
+                uint64_t expirations = 0;
+                [[maybe_unused]] const ssize_t read = ::read(timerFd_, &expirations, sizeof expirations);
+            }
+            lock.lock();
             continue;
         }
         Entry& entry = next->second;

@@ -28,10 +28,12 @@ public:
 };
 
 // One thread, started by the first Start, serves every timer with absolute deadlines on the
-// monotonic clock; after a late callback the missed periods are skipped.
+// monotonic clock; after a late callback the missed periods are skipped. The thread sleeps on a
+// timerfd that every change re-arms for the earliest deadline, so a Start or a Postpone never wakes
+// it before that deadline.
 class ThreadMultimediaTimer final : public MultimediaTimer {
 public:
-    ThreadMultimediaTimer() = default;
+    ThreadMultimediaTimer();
     ~ThreadMultimediaTimer() override;
     ThreadMultimediaTimer(const ThreadMultimediaTimer&) = delete;
     ThreadMultimediaTimer& operator=(const ThreadMultimediaTimer&) = delete;
@@ -47,7 +49,11 @@ private:
         std::shared_ptr<Callback> callback;
     };
     void ThreadMain();
+    // Sets the timerfd to the earliest deadline (none: disarmed); the lock is held.
+    void ArmLocked();
 
+    const int timerFd_;
+    const int stopFd_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<uint32_t, Entry> timers_;

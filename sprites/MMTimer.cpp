@@ -6,6 +6,12 @@
 #include "platform/WindowMessages.h"
 
 namespace morvek {
+namespace {
+
+// How long a timer whose WM_TIMER is in flight sleeps at most: the handler wakes it sooner.
+constexpr uint32_t kInFlightMs = 1000;
+
+}  // namespace
 
 void TAbstractTimer::SetEnabled(bool value) {
     if (value == Enabled) return;
@@ -53,28 +59,37 @@ TMMTimer::~TMMTimer() {
 }
 
 void TMMTimer::Stop() {
-    if (Id == 0) return;
-    const uint32_t id = Id;
-    Id = 0;
+    const uint32_t id = Id.exchange(0);
+    if (id == 0) return;
     if (!Service.Kill(id)) throw ETimerKillTimerError();
 }
 
 void TMMTimer::Start() {
     Stop();
-    Id = Service.Start(Interval, Resolution, [this] { DoTimer(); });
-    if (Id == 0) throw ETimerSetTimerError();
     Ready = true;
+    const uint32_t id = Service.Start(Interval, Resolution, [this] { DoTimer(); });
+    if (id == 0) throw ETimerSetTimerError();
+    Id = id;
 }
 
 void TMMTimer::DelayNext(uint32_t delayMs) {
-    if (Id != 0) Service.Postpone(Id, delayMs);
+    if (const uint32_t id = Id.load()) Service.Postpone(id, delayMs);
+    Delayed = true;
 }
 
 void TMMTimer::DoTimer() {
     bool expected = true;
     if (!Ready.compare_exchange_strong(expected, false)) return;
+    // Until the message is handled every callback would find it in flight and do nothing: the
+    // timer sleeps meanwhile, and the handler sets the next callback. Put off before the post, so
+    // that the handler's choice comes last.
+    const uint32_t id = Id.load();
+    if (id != 0) Service.Postpone(id, kInFlightMs);
     // A full queue refuses the post: stay ready, or no tick would ever come again.
-    if (!Window.Post(platform::WM_TIMER, 0, 0)) Ready = true;
+    if (!Window.Post(platform::WM_TIMER, 0, 0)) {
+        Ready = true;
+        if (id != 0) Service.Postpone(id, Interval);
+    }
 }
 
 void TMMTimer::WndProc(platform::Message& message) {
@@ -83,11 +98,15 @@ void TMMTimer::WndProc(platform::Message& message) {
     // loop itself then hands out the waiting messages in order: pumping here would run whatever they
     // open (a modal box, say) inside this tick and freeze the next ones behind it. A message still
     // queued from before a Stop fires nothing.
-    if (Id != 0 && !Window.Loop().AnyMessageWaiting()) {
+    Delayed = false;
+    if (Id.load() != 0 && !Window.Loop().AnyMessageWaiting()) {
         TAbstractTimer::DoTimer();
         std::this_thread::yield();
     }
     Ready = true;
+    // The period goes on from here unless OnTimer chose otherwise; a skipped tick looks again one
+    // interval later, as before.
+    if (!Delayed) DelayNext(Interval);
 }
 
 TWinTimer::TWinTimer(platform::MessageLoop* loop)

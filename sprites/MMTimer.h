@@ -79,7 +79,7 @@ public:
     void DoTimer() override;
 
     // The next callback no sooner than delayMs from now (at least 1), then the interval again: for an
-    // owner that knows nothing is due before. Nothing while stopped.
+    // owner that knows nothing is due before, called from OnTimer. Nothing while stopped.
     void DelayNext(uint32_t delayMs);
 
     // True when no WM_TIMER of this timer is in flight.
@@ -93,7 +93,10 @@ private:
 
     platform::MultimediaTimer& Service;
     platform::HiddenWindow Window;
-    uint32_t Id = 0;
+    // Read by the callback thread too.
+    std::atomic<uint32_t> Id{0};
+    // OnTimer chose when the next callback comes.
+    bool Delayed = false;
     // The callback thread and the loop thread both touch it.
     std::atomic<bool> Ready{true};
 };
