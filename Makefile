@@ -1,12 +1,13 @@
-# make run | make test | make bench | make format | make fuzz — each installs what is missing first.
+# make run | make test | make bench | make soak | make format | make fuzz — each installs what is missing first.
 ARGS ?=
 BENCH_ARGS ?= --benchmark_min_time=0.05
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+SOAK_CYCLES ?= 200
 CMAKE_CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
-.PHONY: all run test bench format fuzz deps clean
+.PHONY: all run test bench soak format fuzz deps clean
 all: run
 
 deps:
@@ -34,6 +35,13 @@ bench: deps
 	@set -e; found=0; for b in build/bench/bin/bench_*; do \
 	  [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b" $(BENCH_ARGS); done; \
 	[ $$found = 1 ] || echo "no benchmarks yet"
+
+# One client through SOAK_CYCLES hall -> table -> hall cycles on the demo's scripts, headless (Release,
+# no sanitizer): the resident size and the live heap after each cycle, after the warm-up and at the end.
+soak: deps
+	$(CMAKE_CONFIGURE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DMORVEK_SANITIZE=
+	cmake --build build/bench -j $(JOBS) --target morvek_soak standin-assets
+	build/bench/bin/morvek_soak build/bench/demo tools/scripts/demo $(SOAK_CYCLES)
 
 # Rewrites every tracked C++ file in the house style (.clang-format); the format test checks it.
 format: deps

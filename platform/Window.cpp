@@ -11,6 +11,13 @@
 namespace morvek::platform {
 namespace {
 
+// Past twice the bound, the oldest entries go down to the bound: amortised, a push stays O(1).
+template <typename T>
+void TrimLog(std::vector<T>& log) {
+    if (log.size() <= 2 * NullWindow::kMaxLogEntries) return;
+    log.erase(log.begin(), log.end() - static_cast<std::ptrdiff_t>(NullWindow::kMaxLogEntries));
+}
+
 std::atomic<WindowBackend> currentBackend{WindowBackend::Null};
 std::atomic<int32_t> nullDisplayWidth{1024};
 std::atomic<int32_t> nullDisplayHeight{768};
@@ -307,6 +314,12 @@ void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, 
         shown.push_back(clipped);
     }
     if (!shown.empty()) presents_.push_back(std::move(shown));
+    TrimLog(presents_);
+}
+
+void NullWindow::Invalidated(const TRect& rect) {
+    invalidations_.push_back(rect);
+    TrimLog(invalidations_);
 }
 
 TPoint NullWindow::GlobalCursorPos() { return nullGlobalCursor; }

@@ -209,9 +209,12 @@ private:
 };
 
 // The window of tests and smoke lines: a front buffer instead of a screen, logs of what was shown,
-// input injected through the translator.
+// input injected through the translator. Each log keeps its newest kMaxLogEntries entries once it
+// holds twice as many, so a headless session of hours holds no more than one of minutes.
 class NullWindow : public Window {
 public:
+    static constexpr size_t kMaxLogEntries = 1024;
+
     explicit NullWindow(MessageLoop& loop, int32_t clientWidth = 0, int32_t clientHeight = 0);
     NullWindow(MessageLoop& loop, const FormWindowStyle& style);
 
@@ -252,7 +255,7 @@ public:
     void LoseFocus() { FocusChanged(false); }
 
 protected:
-    void Invalidated(const TRect& rect) override { invalidations_.push_back(rect); }
+    void Invalidated(const TRect& rect) override;
 
 private:
     std::vector<uint32_t> front_;

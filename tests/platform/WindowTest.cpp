@@ -68,6 +68,23 @@ protected:
     std::vector<std::string> log;
 };
 
+TEST_F(WindowTest, TheNullWindowsLogsKeepTheirNewestEntriesInALongSession) {
+    const std::vector<uint32_t> pixels(100 * 80, 0x123456u);
+    constexpr int32_t kFrames = 2 * static_cast<int32_t>(NullWindow::kMaxLogEntries) + 1;
+    for (int32_t frame = 0; frame < kFrames; ++frame) {
+        const TRect rect{frame % 90, 0, frame % 90 + 1, 1};
+        window.Invalidate(rect);
+        window.Present(pixels.data(), 100, 80, 100, {rect});
+    }
+    ASSERT_EQ(window.Presents().size(), NullWindow::kMaxLogEntries);
+    ASSERT_EQ(window.Invalidations().size(), NullWindow::kMaxLogEntries);
+    const int32_t last = (kFrames - 1) % 90;
+    EXPECT_EQ(window.Presents().back(), (std::vector<TRect>{{last, 0, last + 1, 1}}));
+    EXPECT_EQ(window.Invalidations().back(), (TRect{last, 0, last + 1, 1}));
+    EXPECT_EQ(window.PresentedPixels(), static_cast<uint64_t>(kFrames));  // the count is not a log
+    EXPECT_EQ(window.FrontPixel(last, 0), 0xFF123456u);
+}
+
 TEST_F(WindowTest, KeysAndTextBecomeTheSystemsKeyAndCharacterMessages) {
     const struct {
         const char* name;
