@@ -186,6 +186,15 @@ void MemoSeeds() {
     };
     int index = 0;
     for (const std::string& line : lines) Put("memo", "line" + std::to_string(index++), line);
+    // The hostile shape at a frame's size: two long attribute values, then thousands of scopes of
+    // one character, nested or side by side, that each inherit both.
+    for (const bool nested : {true, false}) {
+        std::string line =
+            "\x2F{\\\\anchor=" + std::string(16 * 1024, 'a') + "}{\\\\playername=" + std::string(16 * 1024, 'b') + "}";
+        const std::string scope = nested ? "{\\\\}x" : "{\\\\}x{//}";
+        while (line.size() + scope.size() <= 64 * 1024) line += scope;
+        Put("memo", nested ? "crafted-nested" : "crafted-siblings", line);
+    }
 }
 
 // A table byte (0 main server, 1 hall, 3 and 5 the hall under the generic or group-A lock), then

@@ -2,6 +2,7 @@
 // width, the rest is a paragraph, laid out with and without wrapping, drawn from a few top lines
 // and hit-tested. The same bytes escaped must parse into plain text only.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,13 +13,19 @@
 #include "platform/FakeGlyphRasterizer.h"
 #include "sprites/MemoSprite.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/HeapBytes.h"
 
 using namespace morvek;
 
 namespace {
 
-// Longer lines only repeat what the wrapping of shorter ones does, slower.
-constexpr size_t kMaxMarkup = 16 * 1024;
+// A server frame carries up to 64 KB, and a mission text is markup from the server.
+constexpr size_t kMaxMarkup = 64 * 1024;
+// What a document may keep on the heap per byte of markup, for two paragraphs of it wrapped at a
+// width of one cell (every character a section on a line of its own): the memo's cost must stay
+// linear in its text, whatever the nesting and the attribute values.
+constexpr int64_t kMaxHeapPerByte = 2048;
+constexpr int64_t kMinHeapBudget = 1 << 20;
 
 struct Glyphs {
     platform::FakeGlyphRasterizer rasterizer;
@@ -36,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string markup(input.Rest());
     if (markup.size() > kMaxMarkup) return 0;
 
+    const int64_t heapBefore = test::LiveHeapBytes();
     VDocument document;
     document.SetWidth(width);
     document.SetHeight(40);
@@ -45,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     document.AddParagraph(markup);
     document.SetWordWrap(false);
     document.SetWordWrap(true);
+    const int64_t budget = std::max(kMinHeapBudget, kMaxHeapPerByte * static_cast<int64_t>(markup.size()));
+    if (test::LiveHeapBytes() - heapBefore > budget) std::abort();  // the layout grew faster than its text
 
     VQSurface screen;
     screen.Pixels->SetSize(48, 40);
