@@ -17,17 +17,24 @@ namespace {
 
 class Ticks final : public TAbstractTimer {};
 
+// One form for the process, as a developer replays one log after another in it: loading a log
+// starts it over at its first line, and each input ends with the form stopped.
+struct Form {
+    platform::FakeClock clock;
+    platform::MessageLoop loop{clock};
+    size_t sent = 0;
+    TfrmMsgTestServer form{[this](const std::string& text) { sent += text.size(); }, std::make_unique<Ticks>(),
+                           [](const std::string&, std::string&) { return false; }};
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Form replay;
+    TfrmMsgTestServer& form = replay.form;
     test::FuzzInput input(data, size);
     const uint8_t flags = input.Byte();
     const std::string path = test::WriteScratchFile("messages.Log", input.Rest());
-    platform::FakeClock clock;
-    platform::MessageLoop loop(clock);
-    size_t sent = 0;
-    TfrmMsgTestServer form([&](const std::string& text) { sent += text.size(); }, std::make_unique<Ticks>(),
-                           [](const std::string&, std::string&) { return false; });
     if (!form.LoadFile(path)) std::abort();  // the scratch file is small and readable
     form.CheckBoxIsRunAll = (flags & 1) != 0;
     form.Run();
