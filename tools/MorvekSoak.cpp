@@ -109,8 +109,8 @@ Memory Measure() {
 void PrintGrowth(const char* what, const Memory& from, const Memory& to, int cycles) {
     std::printf("%s: resident %.1f -> %.1f MiB, live heap %lld -> %lld bytes, %+.0f bytes a cycle over the last %d\n",
                 what, from.residentMiB, to.residentMiB, static_cast<long long>(from.heapBytes),
-                static_cast<long long>(to.heapBytes),
-                cycles > 0 ? double(to.heapBytes - from.heapBytes) / cycles : 0.0, cycles);
+                static_cast<long long>(to.heapBytes), cycles > 0 ? double(to.heapBytes - from.heapBytes) / cycles : 0.0,
+                cycles);
     std::fflush(stdout);
 }
 
