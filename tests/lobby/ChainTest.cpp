@@ -119,13 +119,16 @@ protected:
         std::filesystem::current_path(oldFolder_);
     }
 
+    // The servers' own lifetime only ends a hung test: two played rounds on a loaded machine took
+    // over a minute, and a server that closes first sends the client back to the login.
+    static constexpr std::chrono::seconds kServerBound{240};
+
     // The hall server first: the main server's list points at it.
     void Open(const std::string& mainScript, const std::string& hallScript) {
         // One story: the player's money is the main server's and the hall's rounds change it.
         auto values = std::make_shared<tools::ScriptValues>();
-        hall = std::make_unique<tools::GameServer>(hallScript, std::chrono::seconds(60), values);
-        main = std::make_unique<tools::GameServer>(WithHallPort(mainScript, hall->Port()), std::chrono::seconds(60),
-                                                   values);
+        hall = std::make_unique<tools::GameServer>(hallScript, kServerBound, values);
+        main = std::make_unique<tools::GameServer>(WithHallPort(mainScript, hall->Port()), kServerBound, values);
         LocalCfg().HostAddress = "127.0.0.1";
         LocalCfg().HostPort = main->Port();
     }
