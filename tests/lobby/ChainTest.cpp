@@ -17,6 +17,7 @@
 #include "lobby/ProgramMain.h"
 #include "lobby/ServerProcess.h"
 #include "lobby/frmMain.h"
+#include "net/DebugWriteLog.h"
 #include "net/Dispatcher.h"
 #include "platform/Cursors.h"
 #include "platform/DebugOutput.h"
@@ -73,6 +74,9 @@ constexpr uint32_t kNetworkWaitMs = 40;
 // dialog answered, boxes, sounds, spawned programs and display switches recorded.
 class ChainTest : public ::testing::Test {
 protected:
+    // The logon names the debug log's files after its user: the name goes with the test.
+    ScopedDebugLogPrefix logPrefix_;
+
     ChainTest() : oldFolder_(std::filesystem::current_path()) {
         // Descriptions name their pictures relative to the working folder, as the program's is.
         std::filesystem::current_path(test::MountedStandInSet::Folder());
@@ -636,11 +640,12 @@ TEST_F(ChainTest, AConnectionLostDuringAGameEndsTheTableAndGoesBackToLogin) {
                                                 "send 0000[sh_Qiju_Join_Self]101{/#13/}demo{/#13/}0{/#13/}1\n"
                                                 "send 0000[sg_Qiju_Join]101{/#13/}ann{/#13/}1{/#13/}1\n"
                                                 "send 0000[sg_Begin_Play]101{/#13/}1{/#13/}2{/#13/}3{/#13/}4\n"
-                                                "pause 1000\nclose\n");
+                                                "pause 5000\nclose\n");
     form = std::make_unique<TfrmMain>(loop, Hooks());
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
     form->ServerList()->ChooseServer("One");
-    // The server gives the table a second before it closes the connection.
+    // The server gives the table five seconds before it closes the connection (a loaded machine
+    // took over one to show it).
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
     // The table goes, the hall ends as lost and the login asks again; one box told the player.
     ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));

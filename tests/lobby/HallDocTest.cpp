@@ -1,4 +1,5 @@
 #include "lobby/MVInHallDoc.h"
+#include "net/DebugWriteLog.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ size_t CountOf(const Calls& calls, const std::string& call) {
 // (the old blacklist file lies beside it) and every sent command captured.
 class HallDocTest : public ::testing::Test {
 protected:
+    // The logon names the debug log's files after its user: the name goes with the test.
+    ScopedDebugLogPrefix logPrefix_;
+
     HallDocTest() : old_(fs::current_path()) {
         fs::create_directories(folder.Path() + "work");
         fs::current_path(folder.Path() + "work");

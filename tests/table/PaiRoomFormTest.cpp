@@ -18,6 +18,7 @@
 #include "table/PlayerInfoSprite.h"
 #include "table/PlayerScoreMgr.h"
 #include "table/ShortCutSprite.h"
+#include "table/SoundManager.h"
 #include "table/SvrReplace.h"
 #include "table/WorkBox.h"
 #include "tests/sprites/ControlTestSupport.h"
@@ -117,6 +118,14 @@ protected:
     platform::FakeClock clock;
     std::unique_ptr<TPaiShiData> data;
     std::unique_ptr<VPaiRoomForm> form;
+
+public:
+    // The form's sprites make the global sound managers on their first sound: they go with the test.
+    ~PaiRoomFormTest() override {
+        form.reset();
+        FreeMusicManager();
+        FreeSoundManager();
+    }
 };
 
 enum class Parent { Engine, Background, None };
