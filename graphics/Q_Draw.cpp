@@ -7,6 +7,11 @@
 
 #include "graphics/Q_Blend.h"
 #include "graphics/Q_DrawZoom.h"
+#include "graphics/Q_Filter.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace morvek {
 namespace {
@@ -333,6 +338,148 @@ void DrawCoverageCopyAt(const TARGBColor32BufRef& dst, int32_t x, int32_t y, TAR
 namespace morvek {
 namespace {
 
+// A run [First, End) of pixel indices along a destination row.
+struct TRun {
+    int32_t First = 0;
+    int32_t End = 0;
+};
+
+// Floor of a / b for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The indices k in [0, n) with low <= start + k * step < high.
+TRun RunInside(int64_t start, int64_t step, int64_t low, int64_t high, int32_t n) {
+    int64_t first = 0, end = n;
+    if (step == 0) {
+        if (start < low || start >= high) end = 0;
+    } else if (step > 0) {
+        first = -FloorDiv(start - low, step);  // ceil((low - start) / step)
+        end = -FloorDiv(start - high, step);   // ceil((high - start) / step)
+    } else {
+        first = FloorDiv(start - high, -step) + 1;  // past the last k that is still at or above high
+        end = FloorDiv(start - low, -step) + 1;     // one past the last k at or above low
+    }
+    first = std::clamp<int64_t>(first, 0, n);
+    end = std::clamp<int64_t>(end, first, n);
+    return {int32_t(first), int32_t(end)};
+}
+
+TRun Meet(TRun a, TRun b) {
+    const int32_t first = std::max(a.First, b.First);
+    return {first, std::max(first, std::min(a.End, b.End))};
+}
+
+#if defined(__x86_64__)
+constexpr bool kHasLineSamplers = true;
+
+// Per fraction index t: the 2 x 2 weights (256 - t, t) in four lanes each, and the 4 x 4 kernel's
+// column weights of taps -1 and 0 and of taps +1 and +2 and its four row weights.
+struct TLineWeights {
+    __m128i Linear[256];
+    __m128i CubicLow[256];
+    __m128i CubicHigh[256];
+    __m128i CubicRow[256][4];
+};
+
+const TLineWeights& LineWeights() {
+    static const TLineWeights weights = [] {
+        TLineWeights made;
+        const auto& k = CubicTable14;
+        for (int t = 0; t < 256; ++t) {
+            const auto w = int16_t(t), inverse = int16_t(256 - t);
+            made.Linear[t] = _mm_set_epi16(w, w, w, w, inverse, inverse, inverse, inverse);
+            made.CubicLow[t] = _mm_set_epi16(k[t], k[t], k[t], k[t], k[t + 256], k[t + 256], k[t + 256], k[t + 256]);
+            made.CubicHigh[t] = _mm_set_epi16(k[512 - t], k[512 - t], k[512 - t], k[512 - t], k[256 - t], k[256 - t],
+                                              k[256 - t], k[256 - t]);
+            const int16_t rows[4] = {k[t + 256], k[t], k[256 - t], k[512 - t]};
+            for (int r = 0; r < 4; ++r) made.CubicRow[t][r] = _mm_set1_epi16(rows[r]);
+        }
+        return made;
+    }();
+    return weights;
+}
+
+// The 2 x 2 kernel of the MMX family on the taps from (x >> 16, y >> 16): a + f (b - a) / 256 along
+// both rows, then down, each step a * (256 - f) + b * f below 65536 and shifted down 8. Four 16-bit lanes.
+inline __m128i LinearSample(const uint8_t* bits, ptrdiff_t pitch, int32_t x, int32_t y, const TLineWeights& w) {
+    const __m128i zero = _mm_setzero_si128();
+    const uint8_t* p = bits + ptrdiff_t{FixedToInt(y)} * pitch + ptrdiff_t{FixedToInt(x)} * 4;
+    const __m128i wx = w.Linear[FractionIndex(x)];
+    const __m128i top =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero), wx);
+    const __m128i bottom =
+        _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch)), zero), wx);
+    // Low halves: the rows' sums, the top one in lanes 0-3 and the bottom one in lanes 4-7.
+    const __m128i sums =
+        _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(top, bottom), _mm_unpackhi_epi64(top, bottom)), 8);
+    const __m128i down = _mm_mullo_epi16(sums, w.Linear[FractionIndex(y)]);
+    return _mm_srli_epi16(_mm_add_epi16(down, _mm_srli_si128(down, 8)), 8);
+}
+
+// The 4 x 4 kernel of the MMX family (as Bicubic4x4Sse2) on the taps from (x >> 16 - 1, y >> 16 - 1).
+inline __m128i CubicSample(const uint8_t* bits, ptrdiff_t pitch, int32_t x, int32_t y, const TLineWeights& w) {
+    const __m128i zero = _mm_setzero_si128();
+    const uint8_t* p = bits + ptrdiff_t{FixedToInt(y) - 1} * pitch + ptrdiff_t{FixedToInt(x) - 1} * 4;
+    const uint32_t tx = FractionIndex(x), ty = FractionIndex(y);
+    const __m128i cwLow = w.CubicLow[tx], cwHigh = w.CubicHigh[tx];
+    __m128i sum = zero;
+    for (int r = 0; r < 4; ++r, p += pitch) {
+        const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i m01 = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpacklo_epi8(row, zero), 7), cwLow);
+        const __m128i m23 = _mm_mulhi_epi16(_mm_slli_epi16(_mm_unpackhi_epi8(row, zero), 7), cwHigh);
+        __m128i acc = _mm_adds_epi16(m01, _mm_srli_si128(m01, 8));
+        acc = _mm_adds_epi16(acc, m23);
+        acc = _mm_adds_epi16(acc, _mm_srli_si128(m23, 8));
+        sum = _mm_adds_epi16(sum, _mm_mulhi_epi16(acc, w.CubicRow[ty][r]));
+    }
+    return _mm_srai_epi16(sum, 3);
+}
+
+// The MMX family's BlendPixel32: alpha 0 leaves the pixel, 255 stores the sample, else
+// (D * (256 - a) + S * a) >> 8 per channel.
+inline void BlendSample(TARGBColor32* pixel, TARGBColor32 sample) {
+    const uint32_t a = sample >> 24;
+    if (a == 0) return;
+    if (a == 255) {
+        *pixel = sample;
+        return;
+    }
+    const uint32_t d = *pixel, inverse = 256 - a;
+    const uint32_t low = (((d & 0x00FF00FF) * inverse + (sample & 0x00FF00FF) * a) >> 8) & 0x00FF00FF;
+    const uint32_t high = (((d >> 8) & 0x00FF00FF) * inverse + ((sample >> 8) & 0x00FF00FF) * a) & 0xFF00FF00;
+    *pixel = low | high;
+}
+
+template <bool cubic, bool blend>
+void SampleLineWith(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x, int64_t y, int64_t stepX,
+                    int64_t stepY) {
+    const TLineWeights& w = LineWeights();
+    const __m128i zero = _mm_setzero_si128();
+    for (int32_t i = 0; i < n; ++i, x += stepX, y += stepY) {
+        const __m128i lanes = cubic ? CubicSample(src.Bits, src.Pitch, int32_t(x), int32_t(y), w)
+                                    : LinearSample(src.Bits, src.Pitch, int32_t(x), int32_t(y), w);
+        const auto sample = TARGBColor32(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, zero)));
+        if (blend)
+            BlendSample(dst + i, sample);
+        else
+            dst[i] = sample;
+    }
+}
+
+// Destination pixel i takes the fast bilinear (filter 1) or bicubic sample of the MMX family at
+// (x + i * stepX, y + i * stepY), blended in by the family's BlendPixel32 or stored; every tap inside.
+void SampleLine(uint8_t filter, bool blend, TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x,
+                int64_t y, int64_t stepX, int64_t stepY) {
+    if (filter == 1)
+        (blend ? SampleLineWith<false, true> : SampleLineWith<false, false>)(dst, src, n, x, y, stepX, stepY);
+    else
+        (blend ? SampleLineWith<true, true> : SampleLineWith<true, false>)(dst, src, n, x, y, stepX, stepY);
+}
+#else
+constexpr bool kHasLineSamplers = false;
+void SampleLine(uint8_t, bool, TARGBColor32*, const TARGBColor32BufRef&, int32_t, int64_t, int64_t, int64_t, int64_t) {}
+#endif
+
 // The first and one past the last index i in [0, n) whose sample start + i * step has an integer
 // part in [low, high]; positions increase with i.
 std::pair<int32_t, int32_t> InsideRange(int64_t start, int64_t step, int32_t n, int32_t low, int32_t high) {
@@ -475,21 +622,37 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
     const TPointSampler fast = samplers.Fast[filter], clamped = samplers.Clamped[filter];
     const TBlendTable& table = BlendTable();
     const auto x0 = int32_t(left), x1 = int32_t(right);
+    const int32_t n = x1 - x0;
+    // The MMX family's bilinear and bicubic runs have a vector form giving the same bits.
+    const bool vectorRuns = kHasLineSamplers && filter != 0 && table.UseMMX;
     for (auto py = int32_t(top); py < int32_t(bottom); ++py) {
         const double dx = double(x0) - x, dy = double(py) - y;
-        int64_t sx = std::llrint((cx + dx * ax + dy * bx) * 65536);
-        int64_t sy = std::llrint((cy + dx * ay + dy * by) * 65536);
-        TARGBColor32* row = Row32(dst, 0, py);
-        for (int32_t px = x0; px < x1; ++px, sx += stepX, sy += stepY) {
-            const bool inner = sx >= innerLow && sx < innerHighX && sy >= innerLow && sy < innerHighY;
-            const bool outer = filter != 0 && sx > -0x10000 && sx < w && sy > -0x10000 && sy < h;
-            if (!inner && !outer) continue;
-            const TARGBColor32 sample = (inner ? fast : clamped)(source, int32_t(sx), int32_t(sy));
-            if (blend)
-                table.BlendPixel32(row + px, sample);
-            else
-                row[px] = sample;
-        }
+        const int64_t sx = std::llrint((cx + dx * ax + dy * bx) * 65536);
+        const int64_t sy = std::llrint((cy + dx * ay + dy * by) * 65536);
+        TARGBColor32* row = Row32(dst, x0, py);
+        // The pixels of the row whose taps all lie inside, and those within a pixel of the source
+        // (soft edge; none without a filter): both runs are contiguous, the inner one inside the outer.
+        const TRun inner =
+            Meet(RunInside(sx, stepX, innerLow, innerHighX, n), RunInside(sy, stepY, innerLow, innerHighY, n));
+        const TRun outer =
+            filter == 0 ? inner : Meet(RunInside(sx, stepX, -0xFFFF, w, n), RunInside(sy, stepY, -0xFFFF, h, n));
+        const TRun fastRun = inner.First < inner.End ? inner : TRun{outer.End, outer.End};
+        auto samplePixels = [&](int32_t first, int32_t end, TPointSampler sampler) {
+            for (int32_t k = first; k < end; ++k) {
+                const TARGBColor32 sample = sampler(source, int32_t(sx + k * stepX), int32_t(sy + k * stepY));
+                if (blend)
+                    table.BlendPixel32(row + k, sample);
+                else
+                    row[k] = sample;
+            }
+        };
+        samplePixels(outer.First, fastRun.First, clamped);
+        if (vectorRuns)
+            SampleLine(filter, blend, row + fastRun.First, source, fastRun.End - fastRun.First,
+                       sx + fastRun.First * stepX, sy + fastRun.First * stepY, stepX, stepY);
+        else
+            samplePixels(fastRun.First, fastRun.End, fast);
+        samplePixels(fastRun.End, outer.End, clamped);
     }
     EndMMX();
 }

@@ -69,11 +69,7 @@ void TQTextBuf::DrawTo(const TARGBColor32BufRef& view, int32_t x, int32_t y, boo
 }
 
 void TQTextBuf::TextExtent(int32_t& width, int32_t& height) {
-    width = height = 0;
-    ForEachGlyph(Text, Font.Key(), [&](const TPixelsBufRef& glyph) {
-        width += glyph.Width;
-        height = glyph.Height;
-    });
+    DrawTextCache().TextExtent(Font.Key(), Text, width, height);
 }
 
 void TDrawText::DrawTextClipped(const TARGBColor32BufRef& view, int32_t x, int32_t y, bool transparent,

@@ -6,6 +6,7 @@
 
 #include "graphics/HashFunctions.h"
 #include "graphics/ScreenScale.h"
+#include "platform/CodePage.h"
 
 namespace morvek {
 namespace {
@@ -198,7 +199,33 @@ void TDrawTextCache::Purge(uint32_t now) {
     lastPurge_ = now;
 }
 
-void TDrawTextCache::Clear() { glyphs_.clear(); }
+void TDrawTextCache::Clear() {
+    glyphs_.clear();
+    measured_.clear();
+}
+
+void TDrawTextCache::TextExtent(const TCharKey& key, const std::string& text, int32_t& width, int32_t& height) {
+    width = height = 0;
+    if (text.empty()) return;
+    if (const auto it = measured_.find(std::string_view(text)); it != measured_.end())
+        for (const Measured& measured : it->second)
+            if (measured.Key == key) {
+                width = measured.Width;
+                height = measured.Height;
+                return;
+            }
+    const std::u16string chars = platform::GbkToUtf16(text);
+    const TCharKey scaled = ScaleCharKey(key);
+    AddGlyphs(scaled, chars);
+    for (const char16_t c : chars) {
+        TPixelsBufRef glyph;
+        GetGlyph(scaled, c, glyph);
+        width += glyph.Width;
+        height = glyph.Height;
+    }
+    if (measured_.size() >= kMaxMeasuredTexts) measured_.clear();
+    measured_.try_emplace(text).first->second.push_back({key, width, height});
+}
 
 TCharKey ScaleCharKeyBy(const TCharKey& key, long double uiScale, double dpiFactor) {
     long double size = key.Size;

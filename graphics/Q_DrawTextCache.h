@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -75,7 +77,12 @@ public:
     void AddGlyphs(const TCharKey& key, std::u16string_view text);
     void GetGlyph(const TCharKey& key, char16_t c, TPixelsBufRef& view);
     void Purge(uint32_t now);
+    // Frees every glyph and every remembered extent.
     void Clear();
+    // The sum of the glyph widths of a GBK text and the height of its last glyph (0 x 0 when empty),
+    // the glyphs made resident for it. Remembered per key and text, so that measuring a text again
+    // (as every frame's recording pass does) costs one look-up and no glyph work.
+    void TextExtent(const TCharKey& key, const std::string& text, int32_t& width, int32_t& height);
 
     // The key at the size the glyphs are rendered with on this cache's screen.
     TCharKey ScaleCharKey(const TCharKey& key);
@@ -106,10 +113,23 @@ private:
     void AddRun(const TCharKey& key, const std::u16string& run);
     void AddRecord(const TCharKey& key, char16_t c, const TPixelsBufRef& run, int left, int right, uint32_t now);
 
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    struct Measured {
+        TCharKey Key;
+        int32_t Width = 0;
+        int32_t Height = 0;
+    };
+    // Started over when it reaches this many texts.
+    static constexpr size_t kMaxMeasuredTexts = 4096;
+
     platform::IGlyphRasterizer& rasterizer_;
     const platform::Clock& clock_;
     TTool_CharToBuf renderer_;
     std::unordered_set<Record, Hash, Equal> glyphs_;
+    std::unordered_map<std::string, std::vector<Measured>, TextHash, std::equal_to<>> measured_;
     uint32_t lastPurge_;
     double dpiFactor_ = 0;  // 0 until first needed
 };

@@ -141,6 +141,33 @@ TEST_F(DrawTextCacheTest, GetGlyphRendersOnDemandAndCountsUses) {
     EXPECT_EQ(cache_.Find(key_, u'q')->LastUse, clock_.TickCount());
 }
 
+TEST_F(DrawTextCacheTest, AMeasuredTextIsMeasuredAgainWithoutGlyphWork) {
+    int32_t width = -1, height = -1;
+    cache_.TextExtent(key_, "", width, height);
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 0);
+    cache_.TextExtent(key_, "Ab1", width, height);
+    EXPECT_EQ(width, fake_.WidthOf(u'A') + fake_.WidthOf(u'b') + fake_.WidthOf(u'1'));
+    EXPECT_EQ(height, fake_.Height());
+    const TCharKey scaled = cache_.ScaleCharKey(key_);
+    const int32_t uses = cache_.Find(scaled, u'A')->UseCount;
+    const size_t runs = Runs().size();
+    int32_t again = 0, againHeight = 0;
+    cache_.TextExtent(key_, "Ab1", again, againHeight);
+    EXPECT_EQ(again, width);
+    EXPECT_EQ(againHeight, height);
+    EXPECT_EQ(cache_.Find(scaled, u'A')->UseCount, uses);  // no glyph was looked up
+    // Another font is measured by itself; a cleared cache measures (and renders) anew.
+    cache_.TextExtent({"Arial", 11, 0, true}, "Ab1", again, againHeight);
+    EXPECT_GT(Runs().size(), runs);
+    cache_.Clear();
+    const size_t cleared = Runs().size();
+    cache_.TextExtent(key_, "Ab1", again, againHeight);
+    EXPECT_EQ(again, width);
+    EXPECT_GT(Runs().size(), cleared);
+    EXPECT_NE(cache_.Find(scaled, u'b'), nullptr);
+}
+
 TEST_F(DrawTextCacheTest, KeysShareGlyphsOnlyAcrossTheCaseOfAsciiNames) {
     const TCharKey arial{"Arial", 11, 0, true};
     cache_.AddGlyphs(arial, u"a");

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <string>
 
+#include "graphics/Q_Blend.h"
 #include "graphics/Q_Draw.h"
 #include "graphics/Q_DrawZoom.h"
 #include "graphics/Q_Filter.h"
@@ -233,6 +235,107 @@ TEST(Rotated, SoftEdgesOnlyAtTheEdge) {
     DrawRotated(above.View(), 20, 20, src.View(), 0.5, 1.3, 0.8, 3, true);
     EXPECT_TRUE(Same(bicubic, above));
     EXPECT_GT(bicubic.CountNot(0), 16 * 16);
+}
+
+// The turn pixel by pixel as the rule reads: every pixel of the clipped box of the corners steps its
+// source position; inside the fast sampler's reach it takes the fast sample, within a pixel of the
+// source (with a filter) the clamped one; blended by BlendPixel32 or stored.
+void RotatedPixelByPixel(TestImage& dst, int32_t x, int32_t y, TestImage& src, double angle, double scaleX,
+                         double scaleY, uint8_t filter, bool blend) {
+    TARGBColor32BufRef source = src.View();
+    if (scaleX < 0 && scaleY < 0) {
+        angle += std::numbers::pi;
+        scaleX = -scaleX, scaleY = -scaleY;
+    } else if (scaleY < 0) {
+        FlipBufRef(source);
+        scaleY = -scaleY;
+    } else if (scaleX < 0) {
+        FlipBufRef(source);
+        angle += std::numbers::pi;
+        scaleX = -scaleX;
+    }
+    angle -= std::trunc(angle / (2 * std::numbers::pi)) * 2 * std::numbers::pi;
+    if (angle < 0) angle += 2 * std::numbers::pi;
+    filter = std::min<uint8_t>(filter, 2);
+    const double c = std::cos(angle), s = std::sin(angle);
+    const double ax = c / scaleX, ay = s / scaleX, bx = -s / scaleY, by = c / scaleY;
+    const double cx = (source.Width - 1) / 2.0, cy = (source.Height - 1) / 2.0;
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (double ux : {-1 - cx, source.Width - cx})
+        for (double uy : {-1 - cy, source.Height - cy}) {
+            const double dx = scaleX * (c * ux + s * uy), dy = scaleY * (c * uy - s * ux);
+            minX = std::min(minX, dx), maxX = std::max(maxX, dx), minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+        }
+    const auto left = int32_t(std::max(x + std::floor(minX) - 1, 0.0));
+    const auto right = int32_t(std::min(x + std::ceil(maxX) + 2, double(dst.Width())));
+    const auto top = int32_t(std::max(y + std::floor(minY) - 1, 0.0));
+    const auto bottom = int32_t(std::min(y + std::ceil(maxY) + 2, double(dst.Height())));
+    const int64_t stepX = std::llrint(ax * 65536), stepY = std::llrint(ay * 65536);
+    const int64_t w = int64_t{source.Width} << 16, h = int64_t{source.Height} << 16;
+    const int64_t innerLow = filter == 2 ? 0x10000 : 0;
+    const int64_t innerHighX = filter == 0 ? w : filter == 1 ? w - 0x10000 : w - 0x20000;
+    const int64_t innerHighY = filter == 0 ? h : filter == 1 ? h - 0x10000 : h - 0x20000;
+    for (int32_t py = top; py < bottom; ++py) {
+        const double dx = double(left) - x, dy = double(py) - y;
+        int64_t sx = std::llrint((cx + dx * ax + dy * bx) * 65536);
+        int64_t sy = std::llrint((cy + dx * ay + dy * by) * 65536);
+        for (int32_t px = left; px < right; ++px, sx += stepX, sy += stepY) {
+            const bool inner = sx >= innerLow && sx < innerHighX && sy >= innerLow && sy < innerHighY;
+            const bool outer = filter != 0 && sx > -0x10000 && sx < w && sy > -0x10000 && sy < h;
+            if (!inner && !outer) continue;
+            const TPointSampler sampler = inner ? SamplerTable().Fast[filter] : SamplerTable().Clamped[filter];
+            const TARGBColor32 sample = sampler(source, int32_t(sx), int32_t(sy));
+            if (blend)
+                BlendTable().BlendPixel32(&dst.At(px, py), sample);
+            else
+                dst.At(px, py) = sample;
+        }
+    }
+}
+
+TEST(Rotated, RunsGiveThePixelByPixelTurn) {
+    struct Case {
+        int32_t width, height, x, y;
+        double angle, scaleX, scaleY;
+    };
+    const Case cases[] = {
+        {17, 11, 30, 25, 0, 1, 1},
+        {17, 11, 30, 25, std::numbers::pi / 6, 1, 1},
+        {71, 93, 45, 50, 0.3, 0.75, 0.75},
+        {71, 93, 45, 50, 1.2217, 0.75, 0.75},
+        {16, 16, 30, 25, std::numbers::pi / 2, 1, 1},
+        {9, 14, 30, 25, 2.5, 1.3, 0.8},
+        {9, 14, 30, 25, -1, -1, 1},
+        {9, 14, 30, 25, 4, 1, -0.6},
+        {9, 14, 30, 25, 0.7, -0.9, -1.2},
+        {12, 12, 30, 25, 0.01, 3.5, 2.25},
+        {40, 30, 2, 3, 0.9, 1, 1},
+        {40, 30, 58, 47, 5.5, 1, 1},  // partly outside the destination
+        {1, 1, 30, 25, 0.4, 1, 1},
+        {2, 3, 30, 25, 0.4, 4, 4},
+        {3, 2, 30, 25, 0.8, 1, 1},
+    };
+    std::mt19937 random(55);
+    for (const Case& c : cases) {
+        TestImage src(c.width, c.height);
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const uint32_t pick = random() % 4, color = random() & 0x00FFFFFF;
+                src.At(x, y) = color | (pick == 0 ? 0u : pick == 1 ? 0xFF000000u : (random() & 0xFF) << 24);
+            }
+        for (uint8_t filter = 0; filter <= 2; ++filter)
+            for (bool blend : {false, true}) {
+                TestImage turned(60, 50), expected(60, 50);
+                for (int32_t y = 0; y < 50; ++y)
+                    for (int32_t x = 0; x < 60; ++x) turned.At(x, y) = expected.At(x, y) = uint32_t(random());
+                DrawRotated(turned.View(), c.x, c.y, src.View(), c.angle, c.scaleX, c.scaleY, filter, blend);
+                RotatedPixelByPixel(expected, c.x, c.y, src, c.angle, c.scaleX, c.scaleY, filter, blend);
+                EXPECT_TRUE(Same(turned, expected))
+                    << c.width << "x" << c.height << " angle " << c.angle << " scales " << c.scaleX << "," << c.scaleY
+                    << " filter " << int(filter) << " blend " << blend;
+                EXPECT_TRUE(turned.BorderIntact());
+            }
+    }
 }
 
 TEST(ScreenScale, RoundsJustBelowAHalf) {
