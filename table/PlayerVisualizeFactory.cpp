@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "foundation/LocalCfg.h"
 #include "graphics/Q_Draw.h"
@@ -52,11 +55,17 @@ private:
 }  // namespace
 
 std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number) const {
+    platform::Paths::FileExistsCache exists;
+    return LayerFileName(Layer, Number, exists);
+}
+
+std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number,
+                                                   platform::Paths::FileExistsCache& Exists) const {
     if (Layer < 0 || Layer >= int32_t(kLayerWords.size()) || Number <= 0) return {};
     const std::string stem = LocalCfg().VisualizePath + kLayerWords[size_t(Layer)] + std::to_string(Number);
     for (const char* ending : kLayerEndings) {
         const std::string name = stem + ending;
-        if (platform::Paths::FileExists(name)) return name;
+        if (Exists.FileExists(name)) return name;
     }
     return {};
 }
@@ -64,8 +73,10 @@ std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number
 void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar& Record) const {
     Sprite.ClearChildren();
     std::array<VBitmapSprite*, 5> layers{};
+    // The layers share a folder: it is listed once for all the endings tried.
+    platform::Paths::FileExistsCache exists;
     for (int32_t layer : kDrawOrder) {
-        const std::string name = LayerFileName(layer, Record.Layers[size_t(layer)]);
+        const std::string name = LayerFileName(layer, Record.Layers[size_t(layer)], exists);
         if (name.empty()) continue;
         std::shared_ptr<TBmpSurface> pixels = DecodedLayer(name);
         if (!pixels) continue;
@@ -87,13 +98,15 @@ void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar&
 
 std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::string& FileName) const {
     const std::string path = platform::Paths::Resolve(FileName);
-    std::error_code error;
-    const int64_t stamp = int64_t(std::filesystem::last_write_time(path, error).time_since_epoch().count());
-    const uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
-    if (error) {
-        platform::DebugOutput("avatar layer " + FileName + " not shown: " + error.message());
+    // One look at the file for both its last write and its size.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        platform::DebugOutput("avatar layer " + FileName +
+                              " not shown: " + std::error_code(errno, std::generic_category()).message());
         return nullptr;
     }
+    const int64_t stamp = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    const auto size = uintmax_t(info.st_size);
     const auto found = layers_.find(path);
     if (found != layers_.end() && found->second.Stamp == stamp && found->second.Size == size)
         return found->second.Pixels;

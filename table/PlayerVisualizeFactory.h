@@ -12,6 +12,7 @@
 
 #include "graphics/GraphicInter.h"
 #include "net/InServerType.h"
+#include "platform/Paths.h"
 #include "sprites/Sprites.h"
 
 namespace morvek {
@@ -60,8 +61,10 @@ public:
     static TRect HeadRect(int32_t SourceWidth, int32_t SourceHeight, int32_t Width, int32_t Height);
 
 private:
+    std::string LayerFileName(int32_t Layer, int32_t Number, platform::Paths::FileExistsCache& Exists) const;
+
     struct TCachedLayer {
-        int64_t Stamp = 0;  // the file's last write, in the file system's ticks
+        int64_t Stamp = 0;  // the file's last write, in nanoseconds
         uintmax_t Size = 0;
         std::shared_ptr<TBmpSurface> Pixels;
     };

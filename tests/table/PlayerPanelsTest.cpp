@@ -198,6 +198,10 @@ TEST_F(AvatarLayersTest, EndingsAreTriedInTheirOrderAndABadLayerIsLeftOut) {
     PlayerVisualizeFactory().BuildAvatar(holder, TAvatar{{0, 9, 0, 9, 0}});
     EXPECT_EQ(holder.GetChildren().Count(), 1);
     EXPECT_EQ(holder.GetWidth(), 6);
+    // A layer written since is found by the next avatar: the folder is looked at anew for each.
+    Layer("head9.png", 3, 2, 0xFF000005);
+    PlayerVisualizeFactory().BuildAvatar(holder, TAvatar{{9, 9, 0, 9, 0}});
+    EXPECT_EQ(holder.GetChildren().Count(), 2);
 }
 
 TEST_F(AvatarLayersTest, DecodedLayersAreKeptUntilTheirFileChangesOrTheCacheIsReleased) {
