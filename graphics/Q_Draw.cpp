@@ -450,6 +450,61 @@ inline void BlendSample(TARGBColor32* pixel, TARGBColor32 sample) {
     *pixel = low | high;
 }
 
+#define MORVEK_AVX2 __attribute__((target("avx2")))
+
+// Two pixels of the 4 x 4 kernel at once, one in each 128-bit half: the same lanes, products and
+// saturating sums as CubicSample.
+template <bool blend>
+MORVEK_AVX2 void CubicLineAvx2(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x, int64_t y,
+                               int64_t stepX, int64_t stepY) {
+    const TLineWeights& w = LineWeights();
+    const __m256i zero = _mm256_setzero_si256();
+    const uint8_t* bits = src.Bits;
+    const ptrdiff_t pitch = src.Pitch;
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2, x += 2 * stepX, y += 2 * stepY) {
+        const auto x0 = int32_t(x), y0 = int32_t(y), x1 = int32_t(x + stepX), y1 = int32_t(y + stepY);
+        const uint8_t* p0 = bits + ptrdiff_t{FixedToInt(y0) - 1} * pitch + ptrdiff_t{FixedToInt(x0) - 1} * 4;
+        const uint8_t* p1 = bits + ptrdiff_t{FixedToInt(y1) - 1} * pitch + ptrdiff_t{FixedToInt(x1) - 1} * 4;
+        const uint32_t tx0 = FractionIndex(x0), ty0 = FractionIndex(y0), tx1 = FractionIndex(x1),
+                       ty1 = FractionIndex(y1);
+        const __m256i cwLow = _mm256_inserti128_si256(_mm256_castsi128_si256(w.CubicLow[tx0]), w.CubicLow[tx1], 1);
+        const __m256i cwHigh = _mm256_inserti128_si256(_mm256_castsi128_si256(w.CubicHigh[tx0]), w.CubicHigh[tx1], 1);
+        __m256i sum = zero;
+        for (int r = 0; r < 4; ++r, p0 += pitch, p1 += pitch) {
+            const __m256i row =
+                _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p0))),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p1)), 1);
+            const __m256i m01 = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_unpacklo_epi8(row, zero), 7), cwLow);
+            const __m256i m23 = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_unpackhi_epi8(row, zero), 7), cwHigh);
+            __m256i acc = _mm256_adds_epi16(m01, _mm256_srli_si256(m01, 8));
+            acc = _mm256_adds_epi16(acc, m23);
+            acc = _mm256_adds_epi16(acc, _mm256_srli_si256(m23, 8));
+            const __m256i rw =
+                _mm256_inserti128_si256(_mm256_castsi128_si256(w.CubicRow[ty0][r]), w.CubicRow[ty1][r], 1);
+            sum = _mm256_adds_epi16(sum, _mm256_mulhi_epi16(acc, rw));
+        }
+        const __m256i packed = _mm256_packus_epi16(_mm256_srai_epi16(sum, 3), zero);
+        const auto first = TARGBColor32(_mm256_cvtsi256_si32(packed));
+        const auto second = TARGBColor32(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
+        if (blend) {
+            BlendSample(dst + i, first);
+            BlendSample(dst + i + 1, second);
+        } else {
+            dst[i] = first;
+            dst[i + 1] = second;
+        }
+    }
+    if (i < n) {
+        const auto sample = TARGBColor32(_mm_cvtsi128_si32(
+            _mm_packus_epi16(CubicSample(bits, pitch, int32_t(x), int32_t(y), w), _mm_setzero_si128())));
+        if (blend)
+            BlendSample(dst + i, sample);
+        else
+            dst[i] = sample;
+    }
+}
+
 template <bool cubic, bool blend>
 void SampleLineWith(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x, int64_t y, int64_t stepX,
                     int64_t stepY) {
@@ -472,6 +527,8 @@ void SampleLine(uint8_t filter, bool blend, TARGBColor32* dst, const TARGBColor3
                 int64_t y, int64_t stepX, int64_t stepY) {
     if (filter == 1)
         (blend ? SampleLineWith<false, true> : SampleLineWith<false, false>)(dst, src, n, x, y, stepX, stepY);
+    else if (CpuSimdLevel() == TSimdLevel::AVX2)
+        (blend ? CubicLineAvx2<true> : CubicLineAvx2<false>)(dst, src, n, x, y, stepX, stepY);
     else
         (blend ? SampleLineWith<true, true> : SampleLineWith<true, false>)(dst, src, n, x, y, stepX, stepY);
 }
