@@ -19,6 +19,7 @@
 #include "sprites/Sprites.h"
 #include "sprites/SurfaceList.h"
 #include "sprites/xmlCreateFactory.h"
+#include "tests/support/HeadlessScreen.h"
 #include "tests/support/TempFolder.h"
 
 // Counts what the program allocates through new, so the idle timer path shows it allocates nothing.
@@ -95,35 +96,12 @@ void BM_LoadXml(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadXml);
 
-// The frame driver without a window: what a timer message costs when no frame is due.
-class IdleScreen final : public AbstractScreen {
-public:
-    using AbstractScreen::AbstractScreen;
-    TAlign GetAlign() override { return alNone; }
-    void SetAlign(TAlign) override {}
-    void SetHeight(int32_t) override {}
-    void SetLeft(int32_t) override {}
-    void SetTop(int32_t) override {}
-    void SetWidth(int32_t) override {}
-    int32_t GetHeight() override { return 0; }
-    int32_t GetLeft() override { return 0; }
-    int32_t GetTop() override { return 0; }
-    int32_t GetWidth() override { return 0; }
-    int16_t GetCursor() override { return 0; }
-    void SetCursor(int16_t) override {}
-    void SetOnAfterPaint(TScreenNotifyEvent) override {}
-    TScreenNotifyEvent GetOnAfterPaint() override { return {}; }
-    platform::WindowHandle GetHandle() override { return 0; }
-    void Redraw() override {}
-    void InvalidateRect(const TRect&) override {}
-    VQFastPaintBox* GetPaintControl() override { return nullptr; }
-};
-
+// What a timer message of the frame driver costs when no frame is due.
 void BM_TimerMessageWithNoFrameDue(benchmark::State& state) {
     platform::FakeClock clock;
     platform::MessageLoop loop(clock);
     platform::ManualMultimediaTimer timers;
-    IdleScreen screen(clock, timers, &loop);
+    test::HeadlessScreen screen(clock, timers, &loop);
     VSpriteEngine engine;
     screen.SetSpriteEngine(&engine);
     const uint32_t id = screen.GetTimer().TimerId();

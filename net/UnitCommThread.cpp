@@ -1,8 +1,10 @@
 #include "net/UnitCommThread.h"
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "net/DataPackage.h"
 
@@ -12,6 +14,10 @@ namespace {
 std::mutex threadsMutex;
 std::condition_variable threadsEnded;
 int liveThreads = 0;
+
+// Every live attempt, for the settling probe.
+std::mutex attemptsMutex;
+std::vector<TCommAttempt*> attempts;
 
 // The body's captures (the attempt) are dropped before the thread counts as ended.
 void Launch(std::function<void()> body) {
@@ -35,11 +41,14 @@ void Execute(TCommAttempt& attempt, const VConnectAndReadThread::TTarget& target
         attempt.Client.Connect(target.Host, target.Port, target.Socks,
                                std::chrono::steady_clock::now() + std::chrono::milliseconds(target.TimeoutMs));
     } catch (const std::exception& error) {
+        attempt.Connected();
         attempt.HandOff(slot, {TKind::Error, error.what()});
         return;
     }
     try {
-        if (!attempt.HandOff(slot, {TKind::Connected, ""})) return;
+        const bool handedOff = attempt.HandOff(slot, {TKind::Connected, ""});
+        attempt.Connected();
+        if (!handedOff) return;
         for (;;) {
             std::string frame = attempt.Client.ReadExact(4);
             frame += attempt.Client.ReadExact(ParseFrameLength(frame));
@@ -53,7 +62,28 @@ void Execute(TCommAttempt& attempt, const VConnectAndReadThread::TTarget& target
 }  // namespace
 
 TCommAttempt::TCommAttempt(platform::MessageLoop& loop, platform::WindowHandle window, uint32_t message, uintptr_t id)
-    : Id(id), loop_(loop), window_(window), message_(message) {}
+    : Id(id), loop_(loop), window_(window), message_(message) {
+    std::lock_guard lock(attemptsMutex);
+    attempts.push_back(this);
+}
+
+TCommAttempt::~TCommAttempt() {
+    std::lock_guard lock(attemptsMutex);
+    attempts.erase(std::remove(attempts.begin(), attempts.end(), this), attempts.end());
+}
+
+void TCommAttempt::Connected() {
+    {
+        std::lock_guard lock(mutex_);
+        connecting_ = false;
+    }
+    platform::NoteTcpActivity();
+}
+
+bool TCommAttempt::Settled() {
+    std::lock_guard lock(mutex_);
+    return stopped_ || (!connecting_ && !writing_ && queue_.empty());
+}
 
 void TCommAttempt::Stop() {
     {
@@ -101,11 +131,21 @@ bool TCommAttempt::HandOff(TCommThreadSlot slot, TCommHandOff handOff) {
 }
 
 bool TCommAttempt::NextFrame(std::string& frame) {
-    std::unique_lock lock(mutex_);
-    queued_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
-    if (stopped_) return false;
-    frame = std::move(queue_.front());
-    queue_.pop_front();
+    {
+        std::unique_lock lock(mutex_);
+        // The frame taken last has been written (or failed) by now.
+        writing_ = false;
+        if (queue_.empty()) {
+            lock.unlock();
+            platform::NoteTcpActivity();
+            lock.lock();
+        }
+        queued_.wait(lock, [&] { return stopped_ || !queue_.empty(); });
+        if (stopped_) return false;
+        frame = std::move(queue_.front());
+        queue_.pop_front();
+        writing_ = true;
+    }
     return true;
 }
 
@@ -142,6 +182,11 @@ void VWriteThread::Start(std::shared_ptr<TCommAttempt> attempt) {
             }
         }
     });
+}
+
+bool AllCommAttemptsSettled() {
+    std::lock_guard lock(attemptsMutex);
+    return std::all_of(attempts.begin(), attempts.end(), [](TCommAttempt* attempt) { return attempt->Settled(); });
 }
 
 int CommThreadCount() {

@@ -31,6 +31,7 @@ enum class TCommThreadSlot { Reader = 0, Writer = 1 };
 class TCommAttempt {
 public:
     TCommAttempt(platform::MessageLoop& loop, platform::WindowHandle window, uint32_t message, uintptr_t id);
+    ~TCommAttempt();
     TCommAttempt(const TCommAttempt&) = delete;
     TCommAttempt& operator=(const TCommAttempt&) = delete;
 
@@ -55,6 +56,12 @@ public:
     bool Take(TCommThreadSlot slot, TCommHandOff& handOff);
     void Done(TCommThreadSlot slot, std::optional<std::string> failure = std::nullopt);
 
+    // Reader side: the connect and its hand-off are over (the reads' waits are the connection's).
+    void Connected();
+    // Whether this attempt has nothing of its own in flight: stopped, or connected with no frame
+    // queued or being written.
+    bool Settled();
+
 private:
     struct Slot {
         TCommHandOff HandOff;
@@ -69,6 +76,8 @@ private:
     std::condition_variable queued_;      // the writer: a frame or the stop
     std::condition_variable handedBack_;  // a thread waiting for its hand-off: done or the stop
     bool stopped_ = false;
+    bool connecting_ = true;
+    bool writing_ = false;
     Slot slots_[2];
     std::deque<std::string> queue_;
 };
@@ -95,6 +104,9 @@ public:
 
 // Test hook: the connection threads still running, and a wait (true) until none is left.
 int CommThreadCount();
+// Test hook: every attempt of the process is settled (see TCommAttempt::Settled); with
+// platform::AllTcpClientsSettled, nothing the connection threads do is in flight.
+bool AllCommAttemptsSettled();
 bool WaitForNoCommThreads(std::chrono::milliseconds timeout);
 
 }  // namespace morvek

@@ -7,8 +7,11 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <linux/sockios.h>
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace morvek::platform {
 namespace {
@@ -63,9 +67,51 @@ std::string AddressBytes(const in_addr& address) {
     return std::string(reinterpret_cast<const char*>(&address.s_addr), 4);
 }
 
+// Every live TcpClient, for the settling probe; the lock also keeps a socket from being closed
+// while the probe looks at it.
+struct Registry {
+    std::mutex mutex;
+    std::vector<TcpClient*> clients;
+};
+Registry& Clients() {
+    static Registry registry;
+    return registry;
+}
+
+struct Activity {
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t count = 0;
+};
+Activity& TheActivity() {
+    static Activity activity;
+    return activity;
+}
+
+// Counts the probe's view up for its time on the stack: a connect in progress, a read waiting.
+class Counted {
+public:
+    explicit Counted(std::atomic<int>& count) : count_(count) {
+        ++count_;
+        NoteTcpActivity();
+    }
+    ~Counted() {
+        --count_;
+        NoteTcpActivity();
+    }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+
+private:
+    std::atomic<int>& count_;
+};
+
 }  // namespace
 
-TcpClient::TcpClient() : wakeFd_(MakeEventFd()) {}
+TcpClient::TcpClient() : wakeFd_(MakeEventFd()) {
+    std::lock_guard lock(Clients().mutex);
+    Clients().clients.push_back(this);
+}
 
 TcpClient::TcpClient(int connectedSocket) : TcpClient() {
     fcntl(connectedSocket, F_SETFL, fcntl(connectedSocket, F_GETFL) | O_NONBLOCK);
@@ -75,8 +121,14 @@ TcpClient::TcpClient(int connectedSocket) : TcpClient() {
 }
 
 TcpClient::~TcpClient() {
-    if (fd_ >= 0) close(fd_);
+    {
+        std::lock_guard lock(Clients().mutex);
+        std::vector<TcpClient*>& clients = Clients().clients;
+        clients.erase(std::remove(clients.begin(), clients.end(), this), clients.end());
+        if (fd_ >= 0) close(fd_);
+    }
     close(wakeFd_);
+    NoteTcpActivity();
 }
 
 void TcpClient::Stop() {
@@ -84,6 +136,12 @@ void TcpClient::Stop() {
     Signal(wakeFd_);
     const int fd = fd_;
     if (fd >= 0) shutdown(fd, SHUT_RDWR);
+    NoteTcpActivity();
+}
+
+void TcpClient::SetParked(bool parked) {
+    parked_ = parked;
+    NoteTcpActivity();
 }
 
 void TcpClient::WaitFor(int fd, short events, Deadline deadline) const {
@@ -156,8 +214,11 @@ in_addr TcpClient::Resolve(const std::string& host, Deadline deadline) const {
 void TcpClient::ConnectSocket(const in_addr& address, int port, Deadline deadline) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) ThrowErrno();
-    const int old = fd_.exchange(fd);
-    if (old >= 0) close(old);
+    {
+        std::lock_guard lock(Clients().mutex);
+        const int old = fd_.exchange(fd);
+        if (old >= 0) close(old);
+    }
     // Stop() reads fd_ after setting the flag, so one of the two sees the other.
     if (stopped_) throw TcpError("Connection stopped");
     const int one = 1;
@@ -176,6 +237,7 @@ void TcpClient::ConnectSocket(const in_addr& address, int port, Deadline deadlin
 }
 
 void TcpClient::Connect(const std::string& host, int port, const SocksOptions& socks, Deadline deadline) {
+    const Counted connecting(connecting_);
     CheckPort(port);
     if (!socks.Enabled) {
         ConnectSocket(Resolve(host, deadline), port, deadline);
@@ -237,18 +299,26 @@ void TcpClient::Socks5(const std::string& host, int port, const SocksOptions& so
 
 std::string TcpClient::ReadSome(size_t max, Deadline deadline) {
     std::string data(std::max<size_t>(max, 1), '\0');
-    for (;;) {
-        const int fd = Socket();
-        const ssize_t n = recv(fd, data.data(), data.size(), 0);
-        if (n > 0) {
-            data.resize(static_cast<size_t>(n));
-            return data;
+    try {
+        for (;;) {
+            const int fd = Socket();
+            const ssize_t n = recv(fd, data.data(), data.size(), 0);
+            if (n > 0) {
+                data.resize(static_cast<size_t>(n));
+                return data;
+            }
+            if (n == 0) throw TcpClosed();
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                const Counted waiting(readWaits_);
+                WaitFor(fd, POLLIN, deadline);
+            } else if (errno != EINTR) {
+                ThrowErrno();
+            }
         }
-        if (n == 0) throw TcpClosed();
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            WaitFor(fd, POLLIN, deadline);
-        else if (errno != EINTR)
-            ThrowErrno();
+    } catch (const TcpError&) {
+        ended_ = true;
+        NoteTcpActivity();
+        throw;
     }
 }
 
@@ -271,6 +341,46 @@ void TcpClient::WriteAll(const std::string& data, Deadline deadline) {
         else if (errno != EINTR)
             ThrowErrno();
     }
+}
+
+bool AllTcpClientsSettled() {
+    std::lock_guard lock(Clients().mutex);
+    std::vector<TcpClient*> open;
+    for (TcpClient* client : Clients().clients) {
+        if (client->connecting_ > 0) return false;
+        if (client->fd_ >= 0 && !client->stopped_ && !client->ended_) open.push_back(client);
+    }
+    // First what is still to be sent everywhere, then what has arrived: a byte sent after its
+    // receiver was looked at would otherwise pass unseen.
+    for (TcpClient* client : open) {
+        int unsent = 0;
+        if (ioctl(client->fd_, SIOCOUTQNSD, &unsent) == 0 && unsent > 0) return false;
+    }
+    for (TcpClient* client : open) {
+        if (client->parked_) continue;
+        if (client->readWaits_ == 0) return false;
+        pollfd fd{client->fd_, POLLIN | POLLRDHUP, 0};
+        if (poll(&fd, 1, 0) != 0) return false;
+    }
+    return true;
+}
+
+uint64_t TcpActivity() {
+    std::lock_guard lock(TheActivity().mutex);
+    return TheActivity().count;
+}
+
+void NoteTcpActivity() {
+    {
+        std::lock_guard lock(TheActivity().mutex);
+        ++TheActivity().count;
+    }
+    TheActivity().changed.notify_all();
+}
+
+void WaitForTcpActivity(uint64_t seen, std::chrono::milliseconds bound) {
+    std::unique_lock lock(TheActivity().mutex);
+    TheActivity().changed.wait_for(lock, bound, [&] { return TheActivity().count != seen; });
 }
 
 }  // namespace morvek::platform

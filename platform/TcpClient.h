@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -60,7 +61,13 @@ public:
     void WriteAll(const std::string& data, Deadline deadline = kNoDeadline);
     void Stop();
 
+    // An owner that reads nothing of this connection for now (a scripted server waiting for its
+    // test to release it) parks it: a settling test does not wait for its reads, only for what it
+    // wrote to arrive.
+    void SetParked(bool parked);
+
 private:
+    friend bool AllTcpClientsSettled();
     void WaitFor(int fd, short events, Deadline deadline) const;
     int Socket() const;
     in_addr Resolve(const std::string& host, Deadline deadline) const;
@@ -71,6 +78,27 @@ private:
     std::atomic<int> fd_{-1};
     std::atomic<bool> stopped_{false};
     int wakeFd_;
+    // For the settling probe: a connect in progress, reads waiting in poll, a read that met the
+    // end or an error (nothing more will be read), the owner's park.
+    std::atomic<int> connecting_{0};
+    std::atomic<int> readWaits_{0};
+    std::atomic<bool> ended_{false};
+    std::atomic<bool> parked_{false};
 };
+
+// The settling probe over every TcpClient of the process, for tests that move a fake clock only
+// while no byte is in flight between their threads. A connection is settled when it is not
+// connected, was stopped, or has ended (a read met the end or an error); or, connected, when
+// everything written to it has been sent and either it is parked or a read waits on it with
+// nothing arrived (no data, no end). A connect in progress is never settled. The probe is good
+// only when TcpActivity() is the same before and after it.
+bool AllTcpClientsSettled();
+// Counts every change the probe must not miss: a read starting or ending its wait, a connect
+// starting or ending, a park, and what owners of other waits note with NoteTcpActivity (a scripted
+// server's accept, a connection thread's queue).
+uint64_t TcpActivity();
+void NoteTcpActivity();
+// Returns once TcpActivity() differs from `seen` or after `bound`, whichever comes first.
+void WaitForTcpActivity(uint64_t seen, std::chrono::milliseconds bound);
 
 }  // namespace morvek::platform

@@ -28,9 +28,16 @@ bool KnownStep(const Step& step) {
                                        "cipher",    "split",  "pause", "close",  "hold",          "challenge",  "reply",
                                        "await-any", "repeat", "set",   "add",    "again"};
     if (std::find(std::begin(kOps), std::end(kOps), step.Op) == std::end(kOps)) return false;
-    if (step.Op == "pause" || step.Op == "split")
-        return !step.Arg.empty() && step.Arg.size() <= 9 &&
-               step.Arg.find_first_not_of("0123456789") == std::string::npos;
+    const auto isCount = [](const std::string& text) {
+        return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (step.Op == "split") return isCount(step.Arg);
+    if (step.Op == "pause") {
+        const size_t blank = step.Arg.find(' ');
+        if (blank == std::string::npos) return isCount(step.Arg);
+        const std::string name = step.Arg.substr(blank + 1);
+        return isCount(step.Arg.substr(0, blank)) && !name.empty() && name.find(' ') == std::string::npos;
+    }
     if (step.Op == "reply" || step.Op == "set") return step.Arg.find(' ') != std::string::npos;
     if (step.Op == "add") {
         const size_t blank = step.Arg.find(' ');
@@ -100,11 +107,20 @@ std::vector<std::vector<Step>> ParseScript(const std::string& script) {
 bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // One connection's play of its block.
+// What a block's player tells its server.
+struct PlayerHooks {
+    std::function<void(const std::string&)> Received;
+    std::function<void(GameServer::Doing)> Doing;
+    // A named pause: null plays it as a timed one; false when the server stopped first.
+    std::function<bool(const std::string&)> AwaitRelease;
+    // A timed pause: false when the server stopped first.
+    std::function<bool(std::chrono::milliseconds)> Sleep;
+};
+
 class Player {
 public:
-    Player(platform::TcpClient& connection, platform::Deadline deadline,
-           std::function<void(const std::string&)> received, ScriptValues& values)
-        : connection_(connection), deadline_(deadline), received_(std::move(received)), values_(values) {}
+    Player(platform::TcpClient& connection, platform::Deadline deadline, PlayerHooks hooks, ScriptValues& values)
+        : connection_(connection), deadline_(deadline), hooks_(std::move(hooks)), values_(values) {}
 
     void Play(const std::vector<Step>& steps) {
         for (const Step& step : steps) {
@@ -116,8 +132,27 @@ public:
     int Line() const { return line_; }
 
 private:
+    // While a step waits for the client, the server is quiet.
+    class Reading {
+    public:
+        explicit Reading(const PlayerHooks& hooks) : hooks_(hooks) { hooks_.Doing(GameServer::Doing::Reading); }
+        ~Reading() { hooks_.Doing(GameServer::Doing::Working); }
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+
+    private:
+        const PlayerHooks& hooks_;
+    };
+
+    static bool IsRead(const std::string& op) {
+        return op == "expect" || op == "expect-prefix" || op == "await" || op == "await-any" || op == "expect-eof" ||
+               op == "hold";
+    }
+
     // False when the block ends here.
     bool PlayStep(const Step& step) {
+        std::optional<Reading> reading;
+        if (IsRead(step.Op)) reading.emplace(hooks_);
         if (step.Op == "send" || step.Op == "raw") {
             Write(Bytes(step));
         } else if (step.Op == "batch") {
@@ -172,7 +207,16 @@ private:
         } else if (step.Op == "challenge") {
             SendChallenge(step);
         } else if (step.Op == "pause") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step.Arg)));
+            const size_t blank = step.Arg.find(' ');
+            if (blank != std::string::npos && hooks_.AwaitRelease) {
+                // The client's frames wait unread meanwhile: the test orders them.
+                connection_.SetParked(true);
+                const bool released = hooks_.AwaitRelease(step.Arg.substr(blank + 1));
+                connection_.SetParked(false);
+                if (!released) return false;
+            } else if (!hooks_.Sleep(std::chrono::milliseconds(std::stoi(step.Arg.substr(0, blank))))) {
+                return false;
+            }
         } else if (step.Op == "close") {
             return false;
         } else if (step.Op == "hold") {
@@ -305,14 +349,14 @@ private:
             MyDesDecrypt(bytes, bytes, text.size() - 4, *receiveKey_);
         }
         if (text.compare(0, 14, "0000[ch_Logon]") == 0) user_ = text.substr(14, text.find('\r') - 14);
-        received_(text);
+        hooks_.Received(text);
         Answer(text);
         return text;
     }
 
     platform::TcpClient& connection_;
     const platform::Deadline deadline_;
-    const std::function<void(const std::string&)> received_;
+    const PlayerHooks hooks_;
     ScriptValues& values_;
     struct Reply {
         std::string Prefix;
@@ -378,9 +422,11 @@ std::string ScriptValues::Replace(std::string text) const {
     return text;
 }
 
-GameServer::GameServer(const std::string& script, std::chrono::milliseconds bound, std::shared_ptr<ScriptValues> values)
+GameServer::GameServer(const std::string& script, std::chrono::milliseconds bound, std::shared_ptr<ScriptValues> values,
+                       Pauses pauses)
     : blocks_(ParseScript(script)), deadline_(std::chrono::steady_clock::now() + bound),
-      values_(values ? std::move(values) : std::make_shared<ScriptValues>()), thread_([this] { Run(); }) {}
+      values_(values ? std::move(values) : std::make_shared<ScriptValues>()), pauses_(pauses),
+      thread_([this] { Run(); }) {}
 
 GameServer::~GameServer() {
     {
@@ -388,8 +434,59 @@ GameServer::~GameServer() {
         stopped_ = true;
         if (connection_) connection_->Stop();
     }
+    doneChanged_.notify_all();
     listener_.Stop();
     Wait();
+}
+
+void GameServer::Release(const std::string& name) {
+    {
+        std::lock_guard lock(mutex_);
+        ++released_[name];
+    }
+    doneChanged_.notify_all();
+}
+
+std::string GameServer::WaitingAt() const {
+    std::lock_guard lock(mutex_);
+    return waitingAt_;
+}
+
+bool GameServer::Quiet() const {
+    std::lock_guard lock(mutex_);
+    switch (doing_) {
+        case Doing::Working: return false;
+        case Doing::Accepting: return !listener_.Pending();
+        case Doing::Reading:
+        case Doing::Released:
+        case Doing::Over: return true;
+    }
+    return false;
+}
+
+void GameServer::SetDoing(Doing doing) {
+    {
+        std::lock_guard lock(mutex_);
+        doing_ = doing;
+    }
+    platform::NoteTcpActivity();
+}
+
+bool GameServer::AwaitRelease(const std::string& name) {
+    std::unique_lock lock(mutex_);
+    waitingAt_ = name;
+    doing_ = Doing::Released;
+    lock.unlock();
+    platform::NoteTcpActivity();
+    lock.lock();
+    const bool released =
+        doneChanged_.wait_until(lock, deadline_, [&] { return stopped_ || released_[name] > 0; }) && !stopped_;
+    if (released) --released_[name];
+    waitingAt_.clear();
+    doing_ = Doing::Working;
+    lock.unlock();
+    platform::NoteTcpActivity();
+    return released;
 }
 
 void GameServer::Wait() {
@@ -431,15 +528,21 @@ std::vector<std::string> GameServer::Flags() const {
 
 void GameServer::Run() {
     PlayBlocks();
-    std::lock_guard lock(mutex_);
-    done_ = true;
-    doneChanged_.notify_all();
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        doing_ = Doing::Over;
+        doneChanged_.notify_all();
+    }
+    platform::NoteTcpActivity();
 }
 
 void GameServer::PlayBlocks() {
     for (size_t index = 0; index < blocks_.size(); index += Serves(blocks_[index]) ? 0 : 1) {
         const std::vector<Step>& block = blocks_[index];
+        SetDoing(Doing::Accepting);
         const int fd = listener_.Accept(deadline_);
+        SetDoing(Doing::Working);
         if (fd < 0) return;
         auto connection = std::make_shared<platform::TcpClient>(fd);
         {
@@ -448,16 +551,22 @@ void GameServer::PlayBlocks() {
             connection_ = connection;
             ++started_;
         }
-        Player player(
-            *connection, deadline_,
-            [this](const std::string& text) {
-                {
-                    std::lock_guard lock(mutex_);
-                    received_.push_back(text);
-                }
-                doneChanged_.notify_all();
-            },
-            *values_);
+        PlayerHooks hooks;
+        hooks.Received = [this](const std::string& text) {
+            {
+                std::lock_guard lock(mutex_);
+                received_.push_back(text);
+            }
+            doneChanged_.notify_all();
+        };
+        hooks.Doing = [this](Doing doing) { SetDoing(doing); };
+        if (pauses_ == Pauses::Released)
+            hooks.AwaitRelease = [this](const std::string& name) { return AwaitRelease(name); };
+        hooks.Sleep = [this](std::chrono::milliseconds time) {
+            std::unique_lock lock(mutex_);
+            return !doneChanged_.wait_for(lock, time, [&] { return stopped_; });
+        };
+        Player player(*connection, deadline_, std::move(hooks), *values_);
         try {
             player.Play(block);
         } catch (const Flag& flag) {

@@ -49,7 +49,9 @@ private:
 //   challenge <16 values>  the key K: sends "0000[sh_Logon_Validate]" "0" CR and K enciphered with
 //                        the state derived from the user of the client's last "0000[ch_Logon]" as
 //                        16 "," separated decimals, then acts as "cipher K"
-//   pause <ms>           waits
+//   pause <ms> [<name>]  waits; a named pause on a server whose pauses are released waits instead
+//                        until its test calls Release(name), so that the test orders the server's
+//                        next step against the client without a time
 //   close                closes the connection and ends the block
 //   hold                 keeps the connection, reading nothing of use, until the client closes it
 //   reply <prefix> <text>  from here on in the block, every client frame read that starts with the
@@ -71,10 +73,17 @@ private:
 // does not run 1, 2, ..., 255, 1 on the connection, or its flag is neither "0000" nor "1111". The
 // In send texts "{user}" stands for that user. The
 // server ends at its script's end or at the time bound.
+//
+// For tests that move a fake clock only while nothing is in flight, the server tells when it waits
+// for the client or its test (Quiet); the bytes on its connection are the settling probe's
+// (platform::AllTcpClientsSettled). Each change of what it waits for is noted as TCP activity.
 class GameServer {
 public:
+    // Timed: a named pause waits its time, as an unnamed one (a server nobody drives: the demo).
+    enum class Pauses { Timed, Released };
+
     explicit GameServer(const std::string& script, std::chrono::milliseconds bound = std::chrono::seconds(20),
-                        std::shared_ptr<ScriptValues> values = nullptr);
+                        std::shared_ptr<ScriptValues> values = nullptr, Pauses pauses = Pauses::Timed);
     ~GameServer();
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
@@ -98,6 +107,15 @@ public:
     int BlocksStarted() const;
     int BlockCount() const { return static_cast<int>(blocks_.size()); }
 
+    // Any thread: opens one named pause `name`, the one the block waits at or the next it reaches.
+    void Release(const std::string& name);
+    // The name of the pause the block waits at now; empty when it waits at none.
+    std::string WaitingAt() const;
+    // The server waits for something outside it: a connection that has not come yet, a client
+    // frame (or the client's close), a release, or nothing more (its script is over or stopped).
+    // False while it works through its steps, or a connection waits to be accepted.
+    bool Quiet() const;
+
     struct Step {
         int Line = 0;
         std::string Op;
@@ -105,13 +123,20 @@ public:
         std::vector<Step> Batch;
     };
 
+    // What the server's thread is doing, for Quiet.
+    enum class Doing { Working, Accepting, Reading, Released, Over };
+
 private:
     void Run();
     void PlayBlocks();
+    void SetDoing(Doing doing);
+    // The named pause: false when the server stopped or the time bound passed first.
+    bool AwaitRelease(const std::string& name);
 
     std::vector<std::vector<Step>> blocks_;
     const platform::Deadline deadline_;
     const std::shared_ptr<ScriptValues> values_;
+    const Pauses pauses_;
     LoopbackListener listener_;
     mutable std::mutex mutex_;
     std::shared_ptr<platform::TcpClient> connection_;
@@ -120,6 +145,9 @@ private:
     bool stopped_ = false;
     bool done_ = false;
     int started_ = 0;
+    Doing doing_ = Doing::Working;
+    std::string waitingAt_;
+    std::map<std::string, int> released_;
     std::condition_variable doneChanged_;
     std::thread thread_;
 };

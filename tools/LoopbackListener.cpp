@@ -43,6 +43,11 @@ int LoopbackListener::Accept(platform::Deadline deadline) {
     return -1;
 }
 
+bool LoopbackListener::Pending() const {
+    pollfd fd{fd_, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0;
+}
+
 void LoopbackListener::Stop() {
     stopped_ = true;
     const uint64_t one = 1;

@@ -20,6 +20,8 @@ public:
     int Accept(platform::Deadline deadline);
     void Stop();
     bool Stopped() const { return stopped_; }
+    // Whether a connection waits to be accepted.
+    bool Pending() const;
 
 private:
     int fd_;

@@ -41,7 +41,7 @@
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
-#include "tests/support/ModalWatchdog.h"
+#include "tests/support/ChainHarness.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/ScreenLook.h"
@@ -52,133 +52,25 @@
 namespace morvek {
 namespace {
 
-std::string DemoScript(const std::string& name) {
-    std::ifstream in(std::string(MORVEK_DEMO_SCRIPTS) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string WithHallPort(std::string text, int hallPort) {
-    const std::string key = "{hall-port}";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-        text.replace(at, key.size(), std::to_string(hallPort));
-    return text;
-}
-
-// How long a frame waits for the servers at most, in real time. The client's own time-outs run on
-// the fake clock, 160 ms of it per such wait: a loaded machine must not let them pass before the
-// servers' answers arrive.
-constexpr uint32_t kNetworkWaitMs = 40;
-
-// The whole client in this process: the demo's scripted main and hall servers over loopback, the
-// stand-in set, the null window with a screen on a fake clock and manual frame timers, the login
-// dialog answered, boxes, sounds, spawned programs and display switches recorded.
-class ChainTest : public ::testing::Test {
+// The whole client in this process (the chain harness) on the null window: the demo's scripted
+// main and hall servers, the login dialog answered; the hall's dispatcher locks sampled after
+// every frame.
+class ChainTest : public ::testing::Test, public test::ChainHarness {
 protected:
-    // The logon names the debug log's files after its user: the name goes with the test.
-    ScopedDebugLogPrefix logPrefix_;
-
-    ChainTest() : oldFolder_(std::filesystem::current_path()) {
-        // Descriptions name their pictures relative to the working folder, as the program's is.
-        std::filesystem::current_path(test::MountedStandInSet::Folder());
-        platform::SetNullDisplaySize(1024, 768);
-        LocalCfg() = TLocalCfg{};
+    ChainTest() : ChainHarness({platform::WindowBackend::Null, 820, 610}) {
         // Not the window mode's 800 x 600: every chain step sets this client size.
-        GamePublic().ScreenWidth = 820;
-        GamePublic().ScreenHeight = 610;
-        FirstLogin() = true;
-        LoadSoundConfig();
-        previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timer, nullptr});
-        previousDialog_ = SetLoginDialog([this](const std::string& preset, std::string& user, std::string& password) {
-            dialogs.push_back(preset);
+        platform::SetNullDisplaySize(1024, 768);
+        Dialog = [this](const std::string&, std::string& user, std::string& password) {
             user = "demo";
             password = "demo";
             return answerDialog;
-        });
-        previousHandler_ = platform::SetApplicationExceptionHandler([this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                exceptions.push_back(e.what());
-            } catch (...) {
-                exceptions.push_back("?");
-            }
-        });
-        info.SetMachineId("0123456789abcdef0123456789abcdef");
+        };
         // The configured size is a mode of the display, unlike the desktop's.
         modes.Modes = {{800, 600, 32, 60}, {820, 610, 32, 60}};
-    }
-    ~ChainTest() override {
-        form.reset();
-        main.reset();
-        hall.reset();
-        FreeMusicManager();
-        FreeSoundManager();
-        FreeSoundConfig();
-        platform::SetApplicationExceptionHandler(previousHandler_);
-        SetLoginDialog(previousDialog_);
-        SetMessageBoxHost(previousHost_);
-        LocalCfg() = TLocalCfg{};
-        GamePublic().ScreenWidth = TGamePublic{}.ScreenWidth;
-        GamePublic().ScreenHeight = TGamePublic{}.ScreenHeight;
-        std::filesystem::current_path(oldFolder_);
+        onFrame = [this] { Sample(); };
     }
 
-    // The servers' own lifetime only ends a hung test: two played rounds on a loaded machine took
-    // over a minute, and a server that closes first sends the client back to the login.
-    static constexpr std::chrono::seconds kServerBound{240};
-
-    // The hall server first: the main server's list points at it.
-    void Open(const std::string& mainScript, const std::string& hallScript) {
-        // One story: the player's money is the main server's and the hall's rounds change it.
-        auto values = std::make_shared<tools::ScriptValues>();
-        hall = std::make_unique<tools::GameServer>(hallScript, kServerBound, values);
-        main = std::make_unique<tools::GameServer>(WithHallPort(mainScript, hall->Port()), kServerBound, values);
-        LocalCfg().HostAddress = "127.0.0.1";
-        LocalCfg().HostPort = main->Port();
-    }
-
-    TMainFormHooks Hooks() {
-        TMainFormHooks hooks;
-        hooks.Clock = &clock;
-        hooks.Sleep = [this](uint32_t ms) {
-            sleeps.push_back(ms);
-            if (onSleep) onSleep(ms);
-        };
-        hooks.Processes = &processes;
-        hooks.DisplayModes = &modes;
-        hooks.Login = TLoginProcessHooks{&clock, {&clock, &info}};
-        hooks.Refresh = {&clock, &info};
-        hooks.Hall = {&clock, &info};
-        hooks.Screen = [this](platform::Window& window) {
-            window_ = static_cast<platform::NullWindow*>(&window);
-            return std::make_unique<VQScreen>(window, clock, timer);
-        };
-        return hooks;
-    }
-
-    // Frames of 40 ms with the connections' messages between them until done(); the network's
-    // messages are waited for (a few real milliseconds), the rest runs on the fake clock.
-    bool Drive(const std::function<bool()>& done, int frames = 1500) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            // Every fourth frame waits for what the servers send (the animations need no waiting).
-            if (i % 4 == 0) {
-                bool expired = false;
-                platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
-                guard.SetTimer(1, kNetworkWaitMs);
-                loop.RunModal([&] { return expired || done(); });
-            }
-            // At depth 0 the chain's deferred messages are handled.
-            loop.ProcessMessages();
-            if (done() || form->Closed()) return done();
-            clock.Advance(40);
-            timer.FireAll();
-            form->Screen()->RunFrame();
-            loop.ProcessMessages();
-            Sample();
-        }
-        return done();
-    }
+    platform::NullWindow& Window() const { return *static_cast<platform::NullWindow*>(window_); }
 
     TPaiRoomProcess* Table() const {
         return form->Room() != nullptr ? dynamic_cast<TPaiRoomProcess*>(form->Room()->GetTableProcess()) : nullptr;
@@ -195,9 +87,9 @@ protected:
     void Click(AbstractSprite& sprite) {
         const TRect r = sprite.CalcAbsoluteRect();
         const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
-        window_->Input().MouseMove(x, y, 0);
-        window_->Input().MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
-        window_->Input().MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
+        Window().Input().MouseMove(x, y, 0);
+        Window().Input().MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
+        Window().Input().MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
     }
     bool Played(const std::string& stem, size_t from) const {
         const std::vector<std::string> played = brinkel.Played();
@@ -251,7 +143,7 @@ protected:
 
     // The hall's dispatcher locks, sampled at the moments the chain asserts them.
     void Sample() {
-        if (form->Hall() == nullptr || form->Hall()->Dispatcher() == nullptr) return;
+        if (!form || form->Hall() == nullptr || form->Hall()->Dispatcher() == nullptr) return;
         maxGeneric = std::max(maxGeneric, form->Hall()->Dispatcher()->GetGenericLockCount());
     }
     int32_t LockCount() const { return form->Hall()->Dispatcher()->GetLockCount(); }
@@ -269,48 +161,23 @@ protected:
     // nothing for a missing file) and the screen's music found (nor does the sound manager).
     void CheckScreen(const std::string& screen, const std::string& music, int frames) {
         SCOPED_TRACE(screen);
-        Drive([&] { return frames-- <= 0; });
-        const test::ScreenLook look = test::LookOf(window_->FrontBuffer());
+        Frames(frames);
+        const test::ScreenLook look = test::LookOf(Window().FrontBuffer());
         EXPECT_GE(look.DistinctColours, 64);
         EXPECT_FALSE(look.FlatFill()) << look.LargestShare;
         EXPECT_EQ(Misses(), 0) << test::MissingNameLines(capture.Lines());
-        EXPECT_NE(platform::InstalledCursor(window_->Cursor()), 0u);
+        EXPECT_NE(platform::InstalledCursor(Window().Cursor()), 0u);
         EXPECT_TRUE(Played(music)) << music;
     }
 
-    std::filesystem::path oldFolder_;
-    platform::ScopedDebugOutputCapture capture;
-    test::MountedStandInSet set;
-    test::RecordingBrinkel brinkel;
-    test::RecordingMessageDisplay boxes;
-    platform::FakeClock clock;
-    platform::ManualMultimediaTimer timer;
-    platform::MessageLoop loop;
-    // A modal window that nothing closes fails the test instead of hanging it.
-    test::ModalWatchdog modalWatchdog{loop};
-    platform::FakeSystemInfo info;
-    platform::FakeProcess processes;
-    platform::RecordingDisplayModes modes;
-    std::unique_ptr<tools::GameServer> hall;
-    std::unique_ptr<tools::GameServer> main;
-    std::unique_ptr<TfrmMain> form;
-    // Runs inside the form's waits, which take no time here.
-    std::function<void(uint32_t)> onSleep;
-    platform::NullWindow* window_ = nullptr;
-    std::vector<std::string> dialogs;
     bool answerDialog = true;
-    std::vector<std::string> exceptions;
-    std::vector<uint32_t> sleeps;
     int32_t maxGeneric = 0;
-    TMessageBoxHost previousHost_;
-    TLoginDialogFunction previousDialog_;
-    platform::ApplicationExceptionHandler previousHandler_;
 };
 
 TEST_F(ChainTest, LoginServerListHallTwoPlayedRoundsRefreshedListAndOut) {
-    Open(DemoScript("main.script"), DemoScript("hall.script"));
-    form = std::make_unique<TfrmMain>(loop, Hooks());
-    platform::NullWindow& window = *window_;
+    OpenDemo();
+    MakeForm();
+    platform::NullWindow& window = Window();
     EXPECT_EQ(window.Caption(), kMainFormCaption);
     EXPECT_EQ(GamePublic().MainForm, form.get());
     // The window mode placed 800 x 600 in the middle of the 1024 x 768 display.
@@ -335,14 +202,16 @@ TEST_F(ChainTest, LoginServerListHallTwoPlayedRoundsRefreshedListAndOut) {
     form->ServerList()->ChooseServer("Demo One");
     ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
     EXPECT_EQ(form->ServerList(), nullptr);
-    // The hall server waits a moment before it seats the player: no lock held in the hall.
+    // The hall server waits until it is told to seat the player: no lock held in the hall.
     ASSERT_EQ(form->Room(), nullptr);
     EXPECT_EQ(LockCount(), 0);
     EXPECT_EQ(GenericLockCount(), 0);
     CheckScreen("hall", "DaTing2", 5);
     EXPECT_EQ(form->Room(), nullptr);
+    EXPECT_EQ(hall->WaitingAt(), "seat");
 
     // The server seats the player: the table, started, the hand-over's lock given back.
+    hall->Release("seat");
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
     EXPECT_EQ(LockCount(), 0);
     EXPECT_NE(form->Room()->GetTableProcess(), nullptr);
@@ -363,6 +232,10 @@ TEST_F(ChainTest, LoginServerListHallTwoPlayedRoundsRefreshedListAndOut) {
     VRoomListCellSprite* cell = hallView->GetForm()->RoomList->GetCell(0);
     ASSERT_NE(cell, nullptr);
     Click(*cell->GetButton());
+    // The server holds the seat until it is told; the hall meanwhile has no table.
+    ASSERT_TRUE(Drive([&] { return hall->WaitingAt() == "reseat"; }));
+    EXPECT_EQ(form->Room(), nullptr);
+    hall->Release("reseat");
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
     PlayDemoRound(false);
     ASSERT_TRUE(Drive([&] { return LockCount() == 0 && GenericLockCount() == 0; }));
@@ -413,18 +286,18 @@ const std::string kHallBlock = kLogon + "send 1111[sh_Init_Finish]\n";
 TEST_F(ChainTest, ACancelledLoginHidesTheFormAndCloses) {
     answerDialog = false;
     Open(kMainBlock, kHallBlock + "hold\n");
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+    MakeForm();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
-    EXPECT_FALSE(window_->Visible());
+    EXPECT_FALSE(Window().Visible());
     EXPECT_EQ(form->LoginProcess(), nullptr);
     EXPECT_EQ(form->ServerList(), nullptr);
 }
 
 TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScreenIsWrittenOnlyOnAChange) {
     Open(kMainBlock + "---\n" + kMainBlock, kHallBlock + "hold\n");
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+    MakeForm();
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
-    platform::NullWindow& window = *window_;
+    platform::NullWindow& window = Window();
     // A step message naming an object that is not the current step changes nothing.
     TServerProcess* list = form->ServerList();
     loop.PostMessage(form->Handle(), WM_MAIN_SERVER_SELECT_DONE, 1, WM_MAIN_SERVER_SELECT_DONE);
@@ -491,9 +364,9 @@ TEST_F(ChainTest, AFullScreenSwitchThatDoesNotTakeEffectLeavesTheWindowThePictur
     } freed{form};
     const auto stored = [&] { return settings.Read("LocalCfg.vol").find("IsFullScreen=1") != std::string::npos; };
     Open(kMainBlock, kHallBlock + "hold\n");
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+    MakeForm();
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
-    platform::NullWindow& window = *window_;
+    platform::NullWindow& window = Window();
     window.SetPosition(7, 9);
     int frames = 5;
     Drive([&] { return frames-- <= 0; });
@@ -544,7 +417,7 @@ TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAt
         const size_t callsBefore = processes.Calls().size();
         sleeps.clear();
         Open(kMainBlock, kHallBlock + "hold\n");
-        form = std::make_unique<TfrmMain>(loop, Hooks());
+        MakeForm();
         EXPECT_TRUE(dialogs.empty());
         ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
         form->ServerList()->BackClick();
@@ -604,9 +477,10 @@ TEST_F(ChainTest, ATableThatCannotOpenLeavesThePlayerToldInAWorkingHall) {
 }
 
 TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOnTheFreshList) {
-    Open(kMainBlock + "---\n" + kMainBlock + "---\n" + kMainBlock + "---\n" + kMainBlock,
+    // The refresh's logon and the bank's wait until the test has looked.
+    Open(kMainBlock + "---\n" + kMainBlock + "---\npause 0 refresh\n" + kMainBlock + "---\npause 0 bank\n" + kMainBlock,
          kHallBlock + "close\n---\n" + kHallBlock + "send 0000[sh_NotEnough_Money]poor\nhold\n");
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+    MakeForm();
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
     form->ServerList()->ChooseServer("One");
     // The hall server closes: type 3, the login again.
@@ -614,11 +488,17 @@ TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOn
     EXPECT_EQ(form->Hall(), nullptr);
     form->ServerList()->ChooseServer("One");
     // Short of money: its notice, the refreshed list, on which the bank action runs once; the bank
-    // ends that list with a refresh of its own (the main server's fourth logon, its last block).
-    // The refreshes may be over before a frame looks: the fourth logon tells the bank's came (a
+    // ends that list with a refresh of its own (the main server's fourth logon, its last block: a
     // second bank action would find no fifth block).
-    ASSERT_TRUE(Drive([&] { return form->Hall() == nullptr && (form->BankPending() || form->RefreshDoc()); }));
-    ASSERT_TRUE(Drive([&] { return !form->BankPending(); }));
+    ASSERT_TRUE(Drive([&] { return main->WaitingAt() == "refresh"; }));
+    EXPECT_EQ(form->Hall(), nullptr);
+    EXPECT_NE(form->RefreshDoc(), nullptr);
+    EXPECT_TRUE(form->BankPending());
+    main->Release("refresh");
+    ASSERT_TRUE(Drive([&] { return main->WaitingAt() == "bank"; }));
+    EXPECT_FALSE(form->BankPending());
+    EXPECT_NE(form->RefreshDoc(), nullptr);
+    main->Release("bank");
     ASSERT_TRUE(Drive(
         [&] { return main->BlocksStarted() == 4 && form->RefreshDoc() == nullptr && form->ServerList() != nullptr; }));
     EXPECT_FALSE(form->BankPending());
@@ -640,13 +520,14 @@ TEST_F(ChainTest, AConnectionLostDuringAGameEndsTheTableAndGoesBackToLogin) {
                                                 "send 0000[sh_Qiju_Join_Self]101{/#13/}demo{/#13/}0{/#13/}1\n"
                                                 "send 0000[sg_Qiju_Join]101{/#13/}ann{/#13/}1{/#13/}1\n"
                                                 "send 0000[sg_Begin_Play]101{/#13/}1{/#13/}2{/#13/}3{/#13/}4\n"
-                                                "pause 5000\nclose\n");
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+                                                "pause 5000 lost\nclose\n");
+    MakeForm();
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
     form->ServerList()->ChooseServer("One");
-    // The server gives the table five seconds before it closes the connection (a loaded machine
-    // took over one to show it).
+    // The server waits with the game begun until the table is there, then closes the connection.
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
+    EXPECT_EQ(hall->WaitingAt(), "lost");
+    hall->Release("lost");
     // The table goes, the hall ends as lost and the login asks again; one box told the player.
     ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
     EXPECT_EQ(form->Room(), nullptr);
@@ -675,7 +556,7 @@ TEST_F(ChainTest, AHallEndingWithLeaveOrRemovalClosesALauncherStartedClientWitho
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Open(kMainBlock, c.HallScript);
-        form = std::make_unique<TfrmMain>(loop, Hooks());
+        MakeForm();
         ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
         form->ServerList()->ChooseServer("One");
         if (c.Leave) {
@@ -699,7 +580,7 @@ TEST_F(ChainTest, ClosingDuringAGameAtATableSendsTheForcedCloseAndWaitsBeforeFre
                          "send 0000[sg_Qiju_Join]101{/#13/}ann{/#13/}1{/#13/}1\n"
                          "send 0000[sg_Begin_Play]101{/#13/}1{/#13/}2{/#13/}3{/#13/}4\n"
                          "await 0000[cg_Force_Close]\nhold\n");
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+    MakeForm();
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
     form->ServerList()->ChooseServer("One");
     ASSERT_TRUE(Drive([&] { return form->Room() != nullptr && form->Room()->Table().Started != 0; }));

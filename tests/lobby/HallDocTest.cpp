@@ -36,6 +36,7 @@
 #include "tests/support/RecordingHallView.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/RunLoopUntil.h"
+#include "tests/support/SettleNetwork.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
 
@@ -127,8 +128,10 @@ protected:
         doc->Dispatcher()->PushMessage(text);
         Drain();
     }
-    // Advances the fake clock and lets what fell due run.
+    // Once nothing is in flight on the connection, advances the fake clock and lets what fell due
+    // run.
     void Pass(uint32_t ms) {
+        ASSERT_TRUE(test::SettleNetwork(loop, {}));
         clock.Advance(ms);
         Drain();
     }
@@ -151,7 +154,7 @@ protected:
         Make(server.Port());
         doc->Start();
         ASSERT_TRUE(PumpUntil([&] { return doc->Initialised(); }));
-        Drain();
+        ASSERT_TRUE(test::SettleNetwork(loop, {&server}));
         calls.clear();
         boxes.Boxes.clear();
     }

@@ -31,6 +31,7 @@
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/RunLoopUntil.h"
+#include "tests/support/SettleNetwork.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
@@ -112,8 +113,10 @@ protected:
             if (line == "Send:" + command) return true;
         return false;
     }
+    // Frames of 40 ms, each once nothing is in flight between the loop, the proxy and the server.
     void Frames(int count) {
         for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(test::SettleNetwork(loop, {}));
             clock.Advance(40);
             screen.RunFrame();
         }

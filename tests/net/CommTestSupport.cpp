@@ -3,8 +3,7 @@
 #include "tests/net/CommTestSupport.h"
 
 #include "net/UnitCommThread.h"
-#include "platform/HiddenWindow.h"
-#include "platform/WindowMessages.h"
+#include "tests/support/RunLoopUntil.h"
 #include "tools/LoopbackListener.h"
 
 namespace morvek::test {
@@ -19,7 +18,7 @@ void RecordingListener::Record(const std::string& event) {
     if (After) After(event);
 }
 
-CommTest::CommTest() { SetCommLogTaps(&taps); }
+CommTest::CommTest(platform::Clock& loopClock) : loop(loopClock) { SetCommLogTaps(&taps); }
 
 CommTest::~CommTest() {
     listener.After = nullptr;
@@ -29,11 +28,7 @@ CommTest::~CommTest() {
 }
 
 bool CommTest::PumpUntil(const std::function<bool()>& done, uint32_t guardMs) {
-    bool expired = false;
-    platform::HiddenWindow guard([&](platform::Message& message) { expired = message.Msg == platform::WM_TIMER; });
-    guard.SetTimer(1, guardMs);
-    loop.RunModal([&] { return expired || done(); });
-    return done();
+    return RunLoopUntil(loop, done, std::chrono::milliseconds(guardMs));
 }
 
 void CommTest::MakeManager(int port, const TSocksInfo& socks) {

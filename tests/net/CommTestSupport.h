@@ -7,6 +7,7 @@
 
 #include "net/DebugWriteLog.h"
 #include "net/UnitCommManager.h"
+#include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 
 namespace morvek::test {
@@ -36,13 +37,15 @@ public:
 };
 
 // A message loop on the test thread with the taps captured; every connection thread has ended
-// when it goes.
+// when it goes. A test that moves a fake clock gives it to the loop too, so that the window
+// timers run on the time its frames make (the clock must outlive the loop: a base before this).
 class CommTest : public ::testing::Test {
 protected:
-    CommTest();
+    explicit CommTest(platform::Clock& loopClock = platform::SystemClock());
     ~CommTest() override;
 
-    // Runs the loop until done() or the guard time passes; returns done().
+    // Runs the loop until done() or the guard time (real time, whatever the loop's clock) passes;
+    // returns done().
     bool PumpUntil(const std::function<bool()>& done, uint32_t guardMs = 10000);
     bool PumpUntilEvents(size_t count) {
         return PumpUntil([&] { return listener.Events.size() >= count; });

@@ -19,40 +19,13 @@
 #include "sprites/Sprites.h"
 #include "sprites/SurfaceList.h"
 #include "sprites/q_Impl.h"
+#include "tests/support/HeadlessScreen.h"
 #include "tests/support/TempFolder.h"
 #include "tools/KqeEncoder.h"
 #include "tools/PackageBuilder.h"
 
 namespace morvek {
 namespace {
-
-// A screen without a drawing side; it counts its renders.
-class TestScreen final : public AbstractScreen {
-public:
-    using AbstractScreen::AbstractScreen;
-
-    TAlign GetAlign() override { return alNone; }
-    void SetAlign(TAlign) override {}
-    void Render() override { ++Renders; }
-    void SetHeight(int32_t) override {}
-    void SetLeft(int32_t) override {}
-    void SetTop(int32_t) override {}
-    void SetWidth(int32_t) override {}
-    int32_t GetHeight() override { return 0; }
-    int32_t GetLeft() override { return 0; }
-    int32_t GetTop() override { return 0; }
-    int32_t GetWidth() override { return 0; }
-    int16_t GetCursor() override { return 0; }
-    void SetCursor(int16_t) override {}
-    void SetOnAfterPaint(TScreenNotifyEvent) override {}
-    TScreenNotifyEvent GetOnAfterPaint() override { return {}; }
-    platform::WindowHandle GetHandle() override { return 0; }
-    void Redraw() override {}
-    void InvalidateRect(const TRect&) override {}
-    VQFastPaintBox* GetPaintControl() override { return nullptr; }
-
-    int Renders = 0;
-};
 
 class Process final : public TGameProcess {
 public:
@@ -92,7 +65,7 @@ protected:
     platform::FakeClock clock;
     platform::MessageLoop loop{clock};
     platform::ManualMultimediaTimer timers;
-    TestScreen screen{clock, timers, &loop};
+    test::HeadlessScreen screen{clock, timers, &loop};
 
 private:
     int32_t savedRate_ = GamePublic().FrameRate;

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "net/DataPackage.h"
 #include "net/MyDes.h"
+#include "platform/TcpClient.h"
 
 namespace morvek::tools {
 namespace {
@@ -150,12 +156,13 @@ TEST(GameServer, AwaitStillChecksTheFramesItDrops) {
 // Unknown steps and pauses that are no number are refused when the script is read.
 TEST(GameServer, RefusesAScriptWithAStepItCannotPlay) {
     for (const char* script :
-         {"send 0000[s_A]\npaus 5\n", "pause soon\n", "split\n", "batch\nexpect x\nend\n",
+         {"send 0000[s_A]\npaus 5\n", "pause soon\n", "split\n", "batch\nexpect x\nend\n", "pause 5 two names\n",
+          "pause soon seat\n", "pause 5 \n",
           // A repeat that never reads would spin; no repeat in a repeat; every group ends.
           "repeat\nsend 0000[s_A]\nend\n", "repeat\nawait x\nrepeat\nawait y\nend\nend\n", "repeat\nawait x\n",
           "reply 0000[c_A]\n", "add money\n", "add money lots\n", "set money\n"})
         EXPECT_THROW(GameServer{script}, std::invalid_argument) << script;
-    EXPECT_NO_THROW(GameServer{"# fine\npause 0\nsplit 3\nsend 0000[s_A]\nadd money -30\n"});
+    EXPECT_NO_THROW(GameServer{"# fine\npause 0\npause 10 seat\nsplit 3\nsend 0000[s_A]\nadd money -30\n"});
     EXPECT_NO_THROW(GameServer{"repeat\nbatch\nsend 0000[s_A]\nend\nawait-any 0000[c_B]|0000[c_C]\nend\n"});
 }
 
@@ -225,6 +232,77 @@ TEST(GameServer, RepliesWithTheClientsFieldsRepeatsUntilTheClientLeavesAndShares
     EXPECT_EQ(main.BlockCount(), 1);
     EXPECT_FALSE(main.WaitFor(std::chrono::milliseconds(0)));
     EXPECT_TRUE(main.Flags().empty()) << main.Flags().front();
+}
+
+// Polls a state of the server's own thread, bounded in real time.
+bool Eventually(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        platform::WaitForTcpActivity(platform::TcpActivity(), std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// With released pauses a named pause waits for its test, however long its time, and the client's
+// frames wait unread meanwhile; a server nobody drives plays it as its time.
+TEST(GameServer, ANamedPauseWaitsForItsReleaseAndIsQuietMeanwhile) {
+    const std::string script = "send 0000[s_A]\npause 0 go\nsend 0000[s_B]\nexpect 0000[c_X]\n";
+    {
+        GameServer server(script, std::chrono::seconds(20), nullptr, GameServer::Pauses::Released);
+        EXPECT_TRUE(Eventually([&] { return server.Quiet(); }));  // no connection yet
+        EXPECT_EQ(server.WaitingAt(), "");
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+        EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), "0000[s_A]");
+        ASSERT_TRUE(Eventually([&] { return server.WaitingAt() == "go"; }));
+        EXPECT_TRUE(server.Quiet());
+        client.WriteAll(Frame(1, "0000[c_X]"));
+        EXPECT_FALSE(server.WaitForFrame("0000[c_X]", std::chrono::milliseconds(0)));
+        EXPECT_TRUE(server.Quiet());
+        server.Release("go");
+        EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), "0000[s_B]");
+        server.Wait();
+        EXPECT_TRUE(server.Quiet());
+        EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    }
+    {
+        GameServer server(script);
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+        EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), "0000[s_A]");
+        EXPECT_EQ(client.ReadExact(ParseFrameLength(client.ReadExact(4))), "0000[s_B]");
+        client.WriteAll(Frame(1, "0000[c_X]"));
+        server.Wait();
+        EXPECT_EQ(server.WaitingAt(), "");
+        EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    }
+}
+
+// A connection is settled only when a read waits on it with nothing arrived, or its owner parked
+// it, or it was stopped; a frame it has not read unsettles it.
+TEST(TcpSettling, AReadWaitingOnNothingAParkOrAStopSettles) {
+    LoopbackListener listener;
+    platform::TcpClient client;
+    client.Connect("127.0.0.1", listener.Port(), {}, platform::kNoDeadline);
+    platform::TcpClient accepted(listener.Accept(platform::kNoDeadline));
+    // Connected, nobody reading: the owners are at work.
+    EXPECT_FALSE(platform::AllTcpClientsSettled());
+    client.SetParked(true);
+    accepted.SetParked(true);
+    EXPECT_TRUE(platform::AllTcpClientsSettled());
+    // A read waiting on the accepted side, nothing sent yet.
+    accepted.SetParked(false);
+    std::string got;
+    std::thread reader([&] { got = accepted.ReadSome(16); });
+    EXPECT_TRUE(Eventually([] { return platform::AllTcpClientsSettled(); }));
+    client.WriteAll("x");
+    reader.join();
+    EXPECT_EQ(got, "x");
+    // Read and not waiting again: at work.
+    EXPECT_FALSE(platform::AllTcpClientsSettled());
+    accepted.Stop();
+    EXPECT_TRUE(platform::AllTcpClientsSettled());
 }
 
 }  // namespace

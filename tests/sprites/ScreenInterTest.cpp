@@ -11,6 +11,7 @@
 #include "platform/MessageLoop.h"
 #include "sprites/GameBase.h"
 #include "sprites/Sprites.h"
+#include "tests/support/HeadlessScreen.h"
 
 namespace morvek {
 namespace {
@@ -18,34 +19,6 @@ namespace {
 using platform::FakeClock;
 using platform::ManualMultimediaTimer;
 using platform::MessageLoop;
-
-// A screen with no drawing side: it records each Render.
-class TestScreen final : public AbstractScreen {
-public:
-    using AbstractScreen::AbstractScreen;
-
-    TAlign GetAlign() override { return alNone; }
-    void SetAlign(TAlign) override {}
-    void Render() override { ++Renders; }
-    void SetHeight(int32_t) override {}
-    void SetLeft(int32_t) override {}
-    void SetTop(int32_t) override {}
-    void SetWidth(int32_t) override {}
-    int32_t GetHeight() override { return 0; }
-    int32_t GetLeft() override { return 0; }
-    int32_t GetTop() override { return 0; }
-    int32_t GetWidth() override { return 0; }
-    int16_t GetCursor() override { return 0; }
-    void SetCursor(int16_t) override {}
-    void SetOnAfterPaint(TScreenNotifyEvent) override {}
-    TScreenNotifyEvent GetOnAfterPaint() override { return {}; }
-    platform::WindowHandle GetHandle() override { return 0; }
-    void Redraw() override {}
-    void InvalidateRect(const TRect&) override {}
-    VQFastPaintBox* GetPaintControl() override { return nullptr; }
-
-    int Renders = 0;
-};
 
 // Records the elapsed time of every update; throws while asked to.
 class RecordingSprite final : public AbstractSprite {
@@ -69,7 +42,7 @@ public:
     FakeClock clock;
     MessageLoop loop{clock};
     ManualMultimediaTimer timers;
-    TestScreen screen{clock, timers, &loop};
+    test::HeadlessScreen screen{clock, timers, &loop};
     VSpriteEngine engine;
     std::vector<int32_t> updates;
     RecordingSprite* sprite = engine.AddSprite(std::make_unique<RecordingSprite>(updates));
@@ -102,7 +75,7 @@ TEST_F(ScreenTest, TheFirstFrameComesWhenAWholeFramePeriodHasPassed) {
         SCOPED_TRACE(c.fps);
         FakeClock own;
         MessageLoop ownLoop{own};
-        TestScreen fresh(own, timers, &ownLoop);
+        test::HeadlessScreen fresh(own, timers, &ownLoop);
         fresh.SetFps(c.fps);
         fresh.SetSpriteEngine(&engine);
         updates.clear();
@@ -215,7 +188,7 @@ TEST_F(ScreenTest, ATickInsideAFrameDoesNothing) {
 
 TEST_F(ScreenTest, TheTimerStopsWithTheScreen) {
     {
-        TestScreen other(clock, timers, &loop);
+        test::HeadlessScreen other(clock, timers, &loop);
         EXPECT_EQ(timers.ActiveCount(), 2u);
     }
     EXPECT_EQ(timers.ActiveCount(), 1u);

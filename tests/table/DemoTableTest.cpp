@@ -18,6 +18,7 @@
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
 #include "tests/net/CommTestSupport.h"
+#include "tests/support/SettleNetwork.h"
 #include "tests/support/StandInDocument.h"
 #include "tests/support/StandInSet.h"
 #include "tools/GameServer.h"
@@ -44,10 +45,15 @@ std::string DemoTableScript() {
 
 // The demo's round on the real table screen: the null window, the stand-in set, a fake clock and a
 // manual timer drive the screen; the hall's connection is the smallest document's.
-class DemoTableTest : public test::CommTest {
+// Before the loop: its window timers run on the frames' clock.
+struct DemoTableTestClock {
+    platform::FakeClock clock;
+};
+
+class DemoTableTest : protected DemoTableTestClock, public test::CommTest {
 public:
     // The working folder is the program's: the settlement names its pictures relative to it.
-    DemoTableTest() : old_(std::filesystem::current_path()) {
+    DemoTableTest() : CommTest(clock), old_(std::filesystem::current_path()) {
         std::filesystem::current_path(test::MountedStandInSet::Folder());
     }
     // The table's sounds made the global managers on the real library (its audio start-up installs
@@ -60,10 +66,12 @@ public:
     void Finished(TProcessCtrl*) { ++finished; }
 
 protected:
-    // Frames of 40 ms on the fake clock until done() or ten seconds of real time have passed.
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < end) {
+    // Frames of 40 ms on the fake clock, each once the connection's messages have all been
+    // handled, until done() (at most a minute of the fake clock).
+    bool RunUntil(const std::function<bool()>& done, const tools::GameServer& server) {
+        for (int frame = 0; frame < 1500; ++frame) {
+            if (!test::SettleNetwork(loop, {&server})) return false;
+            if (done()) return true;
             clock.Advance(40);
             screen.RunFrame();
             loop.ProcessMessages();
@@ -74,7 +82,6 @@ protected:
     // A message that fails to parse, or a picture the set lacks, tells it here.
     platform::ScopedDebugOutputCapture capture;
     test::MountedStandInSet set;
-    platform::FakeClock clock;
     platform::ManualMultimediaTimer timer;
     platform::NullWindow window{loop, 800, 600};
     VQScreen screen{window, clock, timer};
@@ -87,7 +94,8 @@ private:
 TEST_F(DemoTableTest, TheRoundPlaysOnTheTableScreenAndTheSeatGivenBackClosesIt) {
     const std::string script = DemoTableScript();
     ASSERT_FALSE(script.empty());
-    tools::GameServer server(script);
+    // The bound only ends a hung test: a loaded machine may take long over the frames.
+    tools::GameServer server(script, std::chrono::minutes(2));
     test::StandInDocument hall("127.0.0.1", server.Port(), clock);
     TUserList hallUsers;
     TNewPlayerMissionData mission;
@@ -112,19 +120,19 @@ TEST_F(DemoTableTest, TheRoundPlaysOnTheTableScreenAndTheSeatGivenBackClosesIt) 
         VMorvekHandCardSprite* hand = table != nullptr ? table->GetForm()->OwnHand() : nullptr;
         return hand != nullptr && hand->GetTurnMode() == 1 ? hand : nullptr;
     };
-    ASSERT_TRUE(RunUntil([&] { return onTurn() != nullptr; }));
+    ASSERT_TRUE(RunUntil([&] { return onTurn() != nullptr; }, server));
     auto* table = dynamic_cast<TPaiRoomProcess*>(doc->GetTableProcess());
     EXPECT_EQ(onTurn()->CardCount(), 39);
     onTurn()->SelectCardsOfNumber(doc->Table().MyPlayer().PaiInfo().Cards.front(), 1);
     VButtonSprite* play = table->GetForm()->PlayButton();
     ASSERT_TRUE(play->GetClickable());
     play->OnClick(play);
-    ASSERT_TRUE(RunUntil([&] { return onTurn() != nullptr && table->GetForm()->PassButton()->GetVisible(); }));
+    ASSERT_TRUE(RunUntil([&] { return onTurn() != nullptr && table->GetForm()->PassButton()->GetVisible(); }, server));
     EXPECT_EQ(doc->Table().MyPlayer().PaiInfo().CardCount(), 38);
     VButtonSprite* pass = table->GetForm()->PassButton();
     pass->OnClick(pass);
 
-    ASSERT_TRUE(RunUntil([&] { return finished == 1; }));
+    ASSERT_TRUE(RunUntil([&] { return finished == 1; }, server));
     EXPECT_EQ(doc->Table().PlayerCount(), 4);
     EXPECT_EQ(doc->Table().SeatOf("cid"), 3);
     EXPECT_EQ(doc->Table().Players(1).GetMoney(), -300);

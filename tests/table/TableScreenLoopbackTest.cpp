@@ -24,6 +24,7 @@
 #include "table/SoundManager.h"
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingBrinkel.h"
+#include "tests/support/SettleNetwork.h"
 #include "tests/support/StandInDocument.h"
 #include "tests/support/StandInSet.h"
 #include "tools/GameServer.h"
@@ -40,9 +41,14 @@ std::string Script(const std::string& name) {
 
 // The program's table screens, counted, on the screen host over the null window; the table
 // document on the hall's stand-in connection as the main form hands it over.
-class TableScreenLoopbackTest : public test::CommTest {
+// Before the loop: its window timers run on the frames' clock.
+struct TableScreenLoopbackTestClock {
+    platform::FakeClock clock;
+};
+
+class TableScreenLoopbackTest : protected TableScreenLoopbackTestClock, public test::CommTest {
 protected:
-    TableScreenLoopbackTest() {
+    TableScreenLoopbackTest() : CommTest(clock) {
         LoadSoundConfig();
         join.RoomId = "101";
         join.Seat = 0;
@@ -57,7 +63,7 @@ protected:
     }
 
     void Open(const std::string& script) {
-        server = std::make_unique<tools::GameServer>(Script(script));
+        server = std::make_unique<tools::GameServer>(Script(script), std::chrono::minutes(2));
         hall = std::make_unique<test::StandInDocument>("127.0.0.1", server->Port(), clock);
         TPaiRoomScreenFactory real = PaiRoomScreenFactory();
         TPaiRoomScreenFactory counted = [this, real](VObject* owner, AbstractScreen* host, TPaiShiData* data,
@@ -77,11 +83,11 @@ protected:
 
     TPaiRoomProcess* Screen() const { return dynamic_cast<TPaiRoomProcess*>(doc->GetTableProcess()); }
 
-    // Frames of 50 ms with the connection's messages between them, until done() (at most limitMs
-    // of the fake clock). The generic lock never exceeds one after a message.
+    // Frames of 50 ms, each once the connection's messages have all been handled, until done() (at
+    // most limitMs of the fake clock). The generic lock never exceeds one after a message.
     bool Drive(const std::function<bool()>& done, uint32_t limitMs = 30000) {
         for (uint32_t ms = 0; ms <= limitMs; ms += kFrameMs) {
-            PumpUntil(done, 1);
+            if (!test::SettleNetwork(loop, {server.get()})) return false;
             maxGeneric = std::max(maxGeneric, hall->Dispatcher.GetGenericLockCount());
             if (done()) return true;
             clock.Advance(kFrameMs);
@@ -111,7 +117,6 @@ protected:
 
     test::MountedStandInSet set;
     test::RecordingBrinkel brinkel;
-    platform::FakeClock clock;
     platform::ManualMultimediaTimer timer;
     platform::NullWindow window{loop, 800, 600};
     VQScreen screen{window, clock, timer};

@@ -32,6 +32,7 @@
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
+#include "tests/support/ChainHarness.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/ScreenLook.h"
@@ -47,15 +48,6 @@
 
 namespace morvek {
 namespace {
-
-std::string DemoScript(const std::string& name, int hallPort = 0) {
-    std::ifstream in(std::string(MORVEK_DEMO_SCRIPTS) + "/" + name, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    const std::string key = "{hall-port}";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-        text.replace(at, key.size(), std::to_string(hallPort));
-    return text;
-}
 
 // What the X server shows of a window's client area, as opaque RGB.
 struct Shot {
@@ -98,20 +90,12 @@ void SavePng(const Shot& shot, const std::string& file) {
 // login dialog a real one, keys pushed as SDL events; each screen read back from the X server,
 // saved under artifacts/chain/ and held to the stand-in set's rule (at least 64 colours, no
 // flat fill of the whole screen).
-class ChainXvfbTest : public ::testing::Test {
+class ChainXvfbTest : public ::testing::Test, public test::ChainHarness {
 protected:
-    ChainXvfbTest() : oldFolder_(std::filesystem::current_path()) {
-        platform::SetWindowBackend(platform::WindowBackend::Sdl);
-        std::filesystem::current_path(test::MountedStandInSet::Folder());
+    ChainXvfbTest() : ChainHarness({platform::WindowBackend::Sdl, 800, 600}) {
         std::filesystem::create_directories(kArtifacts);
-        LocalCfg() = TLocalCfg{};
-        GamePublic().ScreenWidth = 800;
-        GamePublic().ScreenHeight = 600;
-        FirstLogin() = true;
-        LoadSoundConfig();
-        previousHost_ = SetMessageBoxHost(TMessageBoxHost{&loop, &clock, &timer, nullptr});
         // The real dialog: shown, drawn, read back, then filled in as the player would.
-        previousDialog_ = SetLoginDialog([this](const std::string&, std::string& user, std::string& password) {
+        Dialog = [this](const std::string&, std::string& user, std::string& password) {
             TfrmLogin dialog(MessageBoxHost());
             dialog.GetWindow().Show();
             for (int i = 0; i < 3; ++i) Frame();
@@ -119,66 +103,9 @@ protected:
             user = "demo";
             password = "demo";
             return true;
-        });
-        info.SetMachineId("0123456789abcdef0123456789abcdef");
+        };
         modes.Modes = {{800, 600, 32, 60}};
-        auto values = std::make_shared<tools::ScriptValues>();
-        hall = std::make_unique<tools::GameServer>(DemoScript("hall.script"), std::chrono::seconds(60), values);
-        main = std::make_unique<tools::GameServer>(DemoScript("main.script", hall->Port()), std::chrono::seconds(60),
-                                                   values);
-        LocalCfg().HostAddress = "127.0.0.1";
-        LocalCfg().HostPort = main->Port();
-    }
-    ~ChainXvfbTest() override {
-        form.reset();
-        main.reset();
-        hall.reset();
-        FreeMusicManager();
-        FreeSoundManager();
-        FreeSoundConfig();
-        SetLoginDialog(previousDialog_);
-        SetMessageBoxHost(previousHost_);
-        LocalCfg() = TLocalCfg{};
-        GamePublic().ScreenWidth = TGamePublic{}.ScreenWidth;
-        GamePublic().ScreenHeight = TGamePublic{}.ScreenHeight;
-        std::filesystem::current_path(oldFolder_);
-        platform::SetWindowBackend(platform::WindowBackend::Null);
-    }
-
-    TMainFormHooks Hooks() {
-        TMainFormHooks hooks;
-        hooks.Clock = &clock;
-        hooks.Sleep = [](uint32_t) {};
-        hooks.Processes = &processes;
-        hooks.DisplayModes = &modes;
-        hooks.Login = TLoginProcessHooks{&clock, {&clock, &info}};
-        hooks.Refresh = {&clock, &info};
-        hooks.Hall = {&clock, &info};
-        hooks.Screen = [this](platform::Window& window) { return std::make_unique<VQScreen>(window, clock, timer); };
-        return hooks;
-    }
-
-    void Frame() {
-        clock.Advance(40);
-        timer.FireAll();
-        if (form && form->Screen()) form->Screen()->RunFrame();
-        loop.ProcessMessages();
-    }
-
-    bool Drive(const std::function<bool()>& done, int frames = 1500) {
-        for (int i = 0; i < frames; ++i) {
-            if (done()) return true;
-            if (i % 4 == 0) {
-                bool expired = false;
-                platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
-                guard.SetTimer(1, platform::kMinTimerIntervalMs);
-                loop.RunModal([&] { return expired || done(); });
-            }
-            loop.ProcessMessages();
-            if (done() || form->Closed()) return done();
-            Frame();
-        }
-        return done();
+        OpenDemo();
     }
 
     void Check(const std::string& name, const Shot& shot) {
@@ -201,38 +128,24 @@ protected:
     }
 
     const std::string kArtifacts = std::string(MORVEK_ARTIFACTS) + "/chain/";
-    std::filesystem::path oldFolder_;
-    test::MountedStandInSet set;
-    test::RecordingBrinkel brinkel;
-    test::RecordingMessageDisplay boxes;
-    platform::FakeClock clock;
-    platform::ManualMultimediaTimer timer;
-    platform::MessageLoop loop;
-    platform::FakeSystemInfo info;
-    platform::FakeProcess processes;
-    platform::RecordingDisplayModes modes;
-    std::unique_ptr<tools::GameServer> hall;
-    std::unique_ptr<tools::GameServer> main;
-    std::unique_ptr<TfrmMain> form;
     std::vector<std::string> shots;
-    TMessageBoxHost previousHost_;
-    TLoginDialogFunction previousDialog_;
 };
 
 TEST_F(ChainXvfbTest, EveryScreenOfTheChainReachesTheXServerInColour) {
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+    MakeForm();
     platform::Window& window = form->Window();
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr && form->LoginProcess() == nullptr; }));
-    for (int i = 0; i < 10; ++i) Frame();
+    Frames(10);
     EXPECT_EQ(window.ClientWidth(), 800);
     Check("server-list", ReadBack(window));
 
     form->ServerList()->ChooseServer("Demo One");
     ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
-    // The hall server lets the hall show a moment before it seats the player.
-    for (int i = 0; i < 2; ++i) Frame();
+    // The hall server lets the hall show until it is told to seat the player.
+    Frames(2);
     ASSERT_EQ(form->Room(), nullptr);
     Check("hall", ReadBack(window));
+    hall->Release("seat");
 
     const auto played = [&](const std::string& stem) {
         for (const std::string& path : brinkel.Played())
@@ -254,13 +167,13 @@ TEST_F(ChainXvfbTest, EveryScreenOfTheChainReachesTheXServerInColour) {
     play->OnClick(play);
     ASSERT_TRUE(
         Drive([&] { return played("Bomb") && onTurn() != nullptr && tableForm()->PassButton()->GetVisible(); }));
-    for (int i = 0; i < 10; ++i) Frame();
+    Frames(10);
     Check("table", ReadBack(window));
     VButtonSprite* pass = tableForm()->PassButton();
     pass->OnClick(pass);
 
     ASSERT_TRUE(Drive([&] { return form->Room() == nullptr; }, 3000));
-    for (int i = 0; i < 10; ++i) Frame();
+    Frames(10);
     Check("hall-again", ReadBack(window));
 
     // Ctrl+Shift+Alt+O as SDL events.
@@ -337,7 +250,7 @@ TEST_F(ChainXvfbTest, ASecondStartsWakeUpRaisesTheOpenBoxAndEveryBoxIsTransientF
         dialog.GetWindow().EndModal();
         return false;
     });
-    form = std::make_unique<TfrmMain>(loop, Hooks());
+    MakeForm();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
 }
 
