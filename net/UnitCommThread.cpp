@@ -15,9 +15,16 @@ std::mutex threadsMutex;
 std::condition_variable threadsEnded;
 int liveThreads = 0;
 
-// Every live attempt, for the settling probe.
-std::mutex attemptsMutex;
-std::vector<TCommAttempt*> attempts;
+// Every live attempt, for the settling probe. Never freed: a connection thread may free its
+// attempt after the statics at exit.
+struct Attempts {
+    std::mutex mutex;
+    std::vector<TCommAttempt*> list;
+};
+Attempts& LiveAttempts() {
+    static Attempts& attempts = *new Attempts;
+    return attempts;
+}
 
 // The body's captures (the attempt) are dropped before the thread counts as ended.
 void Launch(std::function<void()> body) {
@@ -63,13 +70,14 @@ void Execute(TCommAttempt& attempt, const VConnectAndReadThread::TTarget& target
 
 TCommAttempt::TCommAttempt(platform::MessageLoop& loop, platform::WindowHandle window, uint32_t message, uintptr_t id)
     : Id(id), loop_(loop), window_(window), message_(message) {
-    std::lock_guard lock(attemptsMutex);
-    attempts.push_back(this);
+    std::lock_guard lock(LiveAttempts().mutex);
+    LiveAttempts().list.push_back(this);
 }
 
 TCommAttempt::~TCommAttempt() {
-    std::lock_guard lock(attemptsMutex);
-    attempts.erase(std::remove(attempts.begin(), attempts.end(), this), attempts.end());
+    std::lock_guard lock(LiveAttempts().mutex);
+    std::vector<TCommAttempt*>& list = LiveAttempts().list;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 void TCommAttempt::Connected() {
@@ -185,8 +193,9 @@ void VWriteThread::Start(std::shared_ptr<TCommAttempt> attempt) {
 }
 
 bool AllCommAttemptsSettled() {
-    std::lock_guard lock(attemptsMutex);
-    return std::all_of(attempts.begin(), attempts.end(), [](TCommAttempt* attempt) { return attempt->Settled(); });
+    std::lock_guard lock(LiveAttempts().mutex);
+    const std::vector<TCommAttempt*>& list = LiveAttempts().list;
+    return std::all_of(list.begin(), list.end(), [](TCommAttempt* attempt) { return attempt->Settled(); });
 }
 
 int CommThreadCount() {

@@ -68,13 +68,13 @@ std::string AddressBytes(const in_addr& address) {
 }
 
 // Every live TcpClient, for the settling probe; the lock also keeps a socket from being closed
-// while the probe looks at it.
+// while the probe looks at it. Never freed: a connection thread may end after the statics at exit.
 struct Registry {
     std::mutex mutex;
     std::vector<TcpClient*> clients;
 };
 Registry& Clients() {
-    static Registry registry;
+    static Registry& registry = *new Registry;
     return registry;
 }
 
@@ -84,7 +84,7 @@ struct Activity {
     uint64_t count = 0;
 };
 Activity& TheActivity() {
-    static Activity activity;
+    static Activity& activity = *new Activity;
     return activity;
 }
 
