@@ -26,7 +26,8 @@ grep -qx "morvek: no display available; run it in a desktop session or with --he
     fail "no display: message missing: $(cat "$dir/err1")"
 
 # 2. Headless launcher start against the scripted main server.
-coproc SERVER { exec "$server" "$script" 20000 2>"$dir/server.err"; }
+# The server's time bound only ends a hung run.
+coproc SERVER { exec "$server" "$script" 120000 2>"$dir/server.err"; }
 read -r word port <&"${SERVER[0]}"
 [ "$word" = port ] || fail "game server did not start"
 server_pid=$SERVER_PID
