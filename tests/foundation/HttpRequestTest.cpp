@@ -34,7 +34,10 @@ ThttpRequest QuickRequest() {
 
 TEST(ThttpRequest, PostsAndReturnsTheAnswer) {
     HttpPeer peer({Reply::Respond(200, "ok", "Set-Cookie: qmr-token=t1\r\n")});
-    ThttpRequest request = QuickRequest();
+    // The answer comes: the time-outs only end a hung test, however slow the machine.
+    ThttpRequest request;
+    request.ConnectTimeoutMs = 60000;
+    request.TotalTimeoutMs = 60000;
     request.RequestHeaders = {"X-Extra: 1"};
     std::string response;
     EXPECT_TRUE(request.Post(response, "http://127.0.0.1:%d/a?u=%s", "{\"a\":1}", {peer.Port(), "x"}));

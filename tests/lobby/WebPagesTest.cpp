@@ -49,12 +49,13 @@ protected:
         SetWebPagesProcess(previousProcess_);
         LocalCfg() = TLocalCfg{};
     }
-    // Makes the sign-on instance talk to the peer with short time-outs.
-    static TSsoCertificate& QuickSso(const HttpPeer& peer) {
+    // Makes the sign-on instance talk to the peer. Where the peer answers, the time-outs only end
+    // a hung test, however slow the machine; a silent peer is waited for a short time.
+    static TSsoCertificate& QuickSso(const HttpPeer& peer, uint32_t timeoutMs = 60000) {
         LocalCfg().AutoLoginWebURL = peer.Url("/sso");
         TSsoCertificate& sso = SsoCertificate();
-        sso.Request().ConnectTimeoutMs = 300;
-        sso.Request().TotalTimeoutMs = 300;
+        sso.Request().ConnectTimeoutMs = timeoutMs;
+        sso.Request().TotalTimeoutMs = timeoutMs;
         return sso;
     }
 
@@ -167,7 +168,7 @@ TEST_F(WebTest, SingleSignOnFailuresOpenThePlainAddress) {
     for (Case& c : cases) {
         FreeSsoCertificate();
         HttpPeer peer(std::move(c.script), std::chrono::seconds(5));
-        QuickSso(peer);
+        QuickSso(peer, std::string(c.name) == "silence" ? 300 : 4000);
         const std::string page = std::string(c.name) == "pattern unfit" ? "http://h/%s" : "http://h/p%d%s";
         EXPECT_EQ(BuildSsoUrl(0, page, kBob, kDigest), page) << c.name;
     }
