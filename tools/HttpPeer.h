@@ -39,7 +39,8 @@ public:
         std::string Header(const std::string& name, bool* found = nullptr) const;
     };
 
-    explicit HttpPeer(std::vector<Reply> script, std::chrono::milliseconds lifetime = std::chrono::seconds(10));
+    // The lifetime only ends a hung test (a loaded machine may take long to send the whole script).
+    explicit HttpPeer(std::vector<Reply> script, std::chrono::milliseconds lifetime = std::chrono::minutes(2));
     // A peer that answers every connection, one after the other, with what `pages` gives for its
     // request (the demo's web pages), until its lifetime ends.
     using Pages = std::function<Reply(const Request&)>;
