@@ -279,6 +279,51 @@ TEST(GameServer, ANamedPauseWaitsForItsReleaseAndIsQuietMeanwhile) {
     }
 }
 
+// The server is quiet while a step waits for the client (whichever verb reads, inside a repeat
+// too), and again once a reply it owed has gone out; a timed pause is work, however long.
+TEST(GameServer, IsQuietWhileItWaitsForTheClientAndAtWorkInATimedPause) {
+    const struct {
+        const char* name;
+        std::string script;
+        bool reply;
+    } cases[] = {
+        {"expect", "send 0000[s_A]\nexpect 0000[c_X]\n", false},
+        {"await-any", "send 0000[s_A]\nawait-any 0000[c_Y]|0000[c_X]\n", false},
+        {"repeat with a reply",
+         "reply 0000[c_Say] 0000[s_Said]{field:0}\nsend 0000[s_A]\nrepeat\nawait 0000[c_X]\nend\n", true},
+        {"again", "again\nsend 0000[s_A]\nawait 0000[c_X]\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameServer server(c.script, std::chrono::seconds(20), nullptr, GameServer::Pauses::Released);
+        {
+            platform::TcpClient client;
+            client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+            EXPECT_EQ(ReadText(client), "0000[s_A]");
+            EXPECT_TRUE(Eventually([&] { return server.Quiet(); }));
+            int sequence = 1;
+            if (c.reply) {
+                client.WriteAll(Frame(sequence++, "0000[c_Say]hi"));
+                EXPECT_EQ(ReadText(client), "0000[s_Said]hi");
+                EXPECT_TRUE(Eventually([&] { return server.Quiet(); }));
+            }
+            client.WriteAll(Frame(sequence, "0000[c_X]"));
+            // Over, back in the repeat's await, or waiting for the next connection.
+            EXPECT_TRUE(server.WaitForFrame("0000[c_X]", std::chrono::seconds(20)));
+            EXPECT_TRUE(Eventually([&] { return server.Quiet(); }));
+        }
+        EXPECT_TRUE(server.WaitIdle(std::chrono::seconds(20)));
+        EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    }
+    // A named pause of a server nobody releases waits its time, and is work meanwhile.
+    GameServer timed("send 0000[s_A]\npause 60000 go\nsend 0000[s_B]\n");
+    platform::TcpClient client;
+    client.Connect("127.0.0.1", timed.Port(), {}, platform::kNoDeadline);
+    EXPECT_EQ(ReadText(client), "0000[s_A]");
+    EXPECT_FALSE(timed.Quiet());
+    EXPECT_EQ(timed.WaitingAt(), "");
+}
+
 // A connection is settled only when a read waits on it with nothing arrived, or its owner parked
 // it, or it was stopped; a frame it has not read unsettles it.
 TEST(TcpSettling, AReadWaitingOnNothingAParkOrAStopSettles) {

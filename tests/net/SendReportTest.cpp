@@ -10,10 +10,14 @@ namespace {
 using tools::HttpPeer;
 using Reply = HttpPeer::Reply;
 
+// Where the peer answers, the time-outs only end a hung test, however slow the machine.
+constexpr long kAnsweredMs = 60000;
+
 TEST(PostReport, PostsTheFormFields) {
     HttpPeer peer({Reply::Respond(200, "stored"), Reply::Respond(200, "")});
-    EXPECT_EQ(PostReport(peer.Url("/clientLog/clientLog.php"), "6259372650", "|A=M \xB0\xA1", 300, 300), "stored");
-    PostReport(peer.Url("/clientLog/clientLog.php"), "", "x&y", 300, 300);
+    EXPECT_EQ(PostReport(peer.Url("/clientLog/clientLog.php"), "6259372650", "|A=M \xB0\xA1", kAnsweredMs, kAnsweredMs),
+              "stored");
+    PostReport(peer.Url("/clientLog/clientLog.php"), "", "x&y", kAnsweredMs, kAnsweredMs);
     const auto requests = peer.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target, "/clientLog/clientLog.php");
@@ -24,7 +28,8 @@ TEST(PostReport, PostsTheFormFields) {
 
 TEST(PostReport, AFailureRaises) {
     HttpPeer peer({Reply::Respond(500, ""), Reply::Silence()});
-    EXPECT_THROW(PostReport(peer.Url("/"), "p", "m", 300, 300), EReportError);
+    EXPECT_THROW(PostReport(peer.Url("/"), "p", "m", kAnsweredMs, kAnsweredMs), EReportError);
+    // The silent peer is waited for briefly.
     EXPECT_THROW(PostReport(peer.Url("/"), "p", "m", 300, 300), EReportError);
 }
 
