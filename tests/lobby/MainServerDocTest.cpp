@@ -17,6 +17,7 @@
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/RunLoopUntil.h"
+#include "tests/support/SettleNetwork.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
 #include "tools/SocksPeer.h"
@@ -171,8 +172,10 @@ TEST_F(MainServerDocTest, AConnectFailureGivesTheConnectionText) {
 class MainServerDocClockTest : public MainServerDocTest {
 protected:
     bool Pump(const std::function<bool()>& done) { return test::RunLoopUntil(clockLoop, done); }
-    // Moves the clock and handles what fell due.
+    // Moves the clock, once nothing is in flight between the client and `servers`, and handles
+    // what fell due.
     void Pass(uint32_t ms) {
+        ASSERT_TRUE(test::SettleNetwork(clockLoop, servers));
         clock.Advance(ms);
         clockLoop.ProcessMessages();
     }
@@ -183,11 +186,13 @@ protected:
     }
 
     platform::MessageLoop clockLoop{clock};
+    std::vector<const tools::GameServer*> servers;
 };
 
 TEST_F(MainServerDocClockTest, AMoveWithAHostReconnectsThereAfterItsPauseAndLogsOnAgain) {
     tools::GameServer moved(Script("moved.script"));
     tools::GameServer first(Replace(Script("transfer.script"), "{port}", std::to_string(moved.Port())));
+    servers = {&first, &moved};
     auto doc = MakeDoc(first.Port());
     doc->Connect();
     ASSERT_TRUE(Pump([&] { return doc->AutoTransferServers().size() == 1; }));
@@ -224,6 +229,7 @@ TEST_F(MainServerDocClockTest, TwoServersMovingTheClientToEachOtherEndTheLogonAf
     const int toSecond = kMaxTransferHops / 2;
     tools::GameServer second(blocks(toSecond, "{user}"));
     tools::GameServer first(blocks(kMaxTransferHops + 1 - toSecond, std::to_string(second.Port())));
+    servers = {&first, &second};
     auto doc = MakeDoc(first.Port(), true, "pw", true, std::to_string(first.Port()));
     doc->Connect();
     for (size_t hops = 1; hops <= static_cast<size_t>(kMaxTransferHops); ++hops) {
@@ -263,6 +269,7 @@ TEST_F(MainServerDocClockTest, ALogonThatNeverFinishesEndsAtItsTimeOut) {
         taps.Lines.clear();
         std::filesystem::remove(folder.Path() + "cError.log");
         tools::GameServer server(c.script);
+        servers = {&server};
         auto doc = MakeDoc(server.Port());
         doc->Connect();
         ASSERT_TRUE(Pump([&] {
