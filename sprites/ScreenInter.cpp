@@ -5,6 +5,13 @@
 #include "sprites/Sprites.h"
 
 namespace morvek {
+namespace {
+
+// How long a screen without an engine sleeps: no frame can run before SetSpriteEngine, which wakes
+// the timer itself; the bound only keeps a lost wake-up from stopping the screen for good.
+constexpr uint32_t kNoEngineSleepMs = 1000;
+
+}  // namespace
 
 AbstractScreen::AbstractScreen(platform::Clock& clock, platform::MultimediaTimer& timerService,
                                platform::MessageLoop* loop)
@@ -43,9 +50,9 @@ uint32_t AbstractScreen::FramePeriodMs() const {
 }
 
 uint32_t AbstractScreen::MsUntilNextFrame() const {
+    // Without an engine no frame runs until one is attached, and attaching one wakes the timer.
+    if (!Engine) return kNoEngineSleepMs;
     const uint64_t period = FramePeriodMs();
-    // Without an engine no frame ever runs: one look per period is plenty.
-    if (!Engine) return static_cast<uint32_t>(period);
     const uint64_t due = LastFrame + period;
     const uint64_t now = Clock.NowMs();
     return due > now ? static_cast<uint32_t>(std::min<uint64_t>(due - now, period)) : 1;

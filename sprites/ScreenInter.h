@@ -27,7 +27,8 @@ using TScreenNotifyEvent = Method<void(VObject* Sender)>;
 // then Render) whenever 1000 / Fps milliseconds have passed and nothing else waits in the loop.
 // Frames run only while an engine is attached. The drawing side is the screen host's.
 // A tick that finds no frame due puts the timer off until the next one is (the 1 ms ticks between
-// would find nothing to do), so a still screen wakes once a frame, not once a millisecond.
+// would find nothing to do), so a still screen wakes once a frame, not once a millisecond; a screen
+// without an engine has no frame to run and sleeps until one is attached.
 class AbstractScreen {
 public:
     explicit AbstractScreen(platform::Clock& clock = platform::SystemClock(),
@@ -85,7 +86,8 @@ public:
     void RunFrame();
     // The whole milliseconds a frame takes at Fps: the first at which elapsed x Fps reaches 1000.
     uint32_t FramePeriodMs() const;
-    // The milliseconds from now until a tick next has work: the next frame's time, at least 1.
+    // The milliseconds from now until a tick next has work: the next frame's time, at least 1
+    // (without an engine: a long sleep, which SetSpriteEngine cuts short).
     uint32_t MsUntilNextFrame() const;
 
 protected:
