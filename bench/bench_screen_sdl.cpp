@@ -147,11 +147,11 @@ struct TableRound {
     bool done = false;
 };
 
-Measured RunTable(platform::MessageLoop& loop, pid_t xServer) {
+Measured RunTable(platform::MessageLoop& loop, platform::MultimediaTimer& frameTimers, pid_t xServer) {
     auto main = platform::CreateFormWindow(loop);
     main->SetClientSize(800, 600);
     main->Show();
-    VQScreen screen(*main, platform::SystemClock(), platform::SystemMultimediaTimer());
+    VQScreen screen(*main, platform::SystemClock(), frameTimers);
     tools::GameServer server(DemoTableScript(), std::chrono::seconds(120));
     test::StandInDocument hall("127.0.0.1", server.Port());
     TUserList hallUsers;
@@ -184,8 +184,10 @@ int RunChild(const std::string& scene, pid_t xServer) {
     LoadSoundConfig();
     platform::SetWindowBackend(platform::WindowBackend::Sdl);
     platform::MessageLoop loop(platform::SystemClock());
-    const TMessageBoxHost previous = SetMessageBoxHost(
-        TMessageBoxHost{&loop, &platform::SystemClock(), &platform::SystemMultimediaTimer(), nullptr});
+    // The frame timers as the program runs them: in the loop's own sleep.
+    platform::LoopMultimediaTimer frameTimers(loop, platform::SystemClock());
+    const TMessageBoxHost previous =
+        SetMessageBoxHost(TMessageBoxHost{&loop, &platform::SystemClock(), &frameTimers, nullptr});
     // The web panel on a page runtime that draws nothing: the engine's own cost is measured apart.
     platform::FakeWebRuntime runtime;
     platform::ScopedWebRuntime scopedRuntime{runtime};
@@ -198,7 +200,7 @@ int RunChild(const std::string& scene, pid_t xServer) {
     std::unique_ptr<TServerProcess> servers;
     Measured m;
     if (scene == "table") {
-        m = RunTable(loop, xServer);
+        m = RunTable(loop, frameTimers, xServer);
     } else if (scene == "login") {
         login = std::make_unique<TfrmLogin>(MessageBoxHost());
         login->GetWindow().Show();
@@ -206,7 +208,7 @@ int RunChild(const std::string& scene, pid_t xServer) {
         main = platform::CreateFormWindow(loop);
         main->SetClientSize(800, 600);
         main->Show();
-        screen = std::make_unique<VQScreen>(*main, platform::SystemClock(), platform::SystemMultimediaTimer());
+        screen = std::make_unique<VQScreen>(*main, platform::SystemClock(), frameTimers);
         servers = std::make_unique<TServerProcess>(nullptr, screen.get(), main.get());
         servers->SetData(Logon());
         servers->Start();

@@ -25,6 +25,7 @@
 #include "platform/DisplayModes.h"
 #include "platform/InstanceSignal.h"
 #include "platform/MessageLoop.h"
+#include "platform/MultimediaTimer.h"
 #include "platform/NamedMutex.h"
 #include "platform/Paths.h"
 #include "platform/ProcessSignals.h"
@@ -36,6 +37,7 @@
 #include "replay/ReplayServer.h"
 #include "replay/VoxlinReplay.h"
 #include "sprites/MessageBox.h"
+#include "sprites/q_Impl.h"
 #include "table/SoundManager.h"
 
 namespace morvek {
@@ -343,16 +345,24 @@ int ProgramMain(TProgramOptions options) {
         MountPackage(platform::Paths::ProgramFolder() + kPicturePackage);
         {
             platform::MessageLoop loop(options.Form.Clock ? *options.Form.Clock : platform::SystemClock());
+            // The screens' frame timers, on the system's time as before, run in the loop's own
+            // sleep: one wake-up a frame, no timer thread waking to post to it.
+            platform::LoopMultimediaTimer frameTimers(loop, platform::SystemClock());
             struct TForget {
                 TWakeUps& wakeUps;
                 ~TForget() { wakeUps.Forget(); }
             } forget{wakeUps};
             TMessageBoxHost host = MessageBoxHost();
             host.Loop = &loop;
+            if (host.Timer == nullptr || host.Timer == &platform::SystemMultimediaTimer()) host.Timer = &frameTimers;
             const TMessageBoxHost previousHost = SetMessageBoxHost(host);
             // The watcher only posts to the form's window; a post after it has gone is dropped.
             std::unique_ptr<platform::TerminationSignalWatcher> signals;
             TMainFormHooks hooks = options.Form;
+            if (!hooks.Screen)
+                hooks.Screen = [&frameTimers](platform::Window& window) -> std::unique_ptr<AbstractScreen> {
+                    return std::make_unique<VQScreen>(window, platform::SystemClock(), frameTimers);
+                };
             hooks.WindowCreated = [&, created = hooks.WindowCreated](TfrmMain& form) {
                 const platform::WindowHandle handle = form.Handle();
                 signals = std::make_unique<platform::TerminationSignalWatcher>(

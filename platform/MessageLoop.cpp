@@ -117,6 +117,36 @@ void MessageLoop::SetPaintPending(WindowHandle handle, bool pending) {
 
 void MessageLoop::SetEventSource(EventSource* source) { source_.store(source); }
 
+void MessageLoop::AddDeadlineSource(DeadlineSource* source) {
+    assert(IsLoopThread());
+    std::lock_guard lock(mutex_);
+    deadlines_.push_back(source);
+}
+
+void MessageLoop::RemoveDeadlineSource(DeadlineSource* source) {
+    assert(IsLoopThread());
+    std::lock_guard lock(mutex_);
+    std::erase(deadlines_, source);
+}
+
+void MessageLoop::Wake() {
+    // Through the lock: a loop that is about to sleep has either read the new deadline already or
+    // sleeps when the wake comes.
+    { std::lock_guard lock(mutex_); }
+    WakeLoop();
+}
+
+void MessageLoop::RunDeadlines() {
+    std::vector<DeadlineSource*> sources;
+    {
+        std::lock_guard lock(mutex_);
+        if (deadlines_.empty()) return;
+        sources = deadlines_;
+    }
+    // A source removes itself on the loop thread only, so none of these can go while they run.
+    for (DeadlineSource* source : sources) source->RunDue();
+}
+
 void MessageLoop::PumpEvents() {
     if (EventSource* source = source_.load(); source && IsLoopThread()) source->Pump();
 }
@@ -253,24 +283,26 @@ void MessageLoop::WaitForWorkLocked(std::unique_lock<std::mutex>& lock) {
     uint64_t earliest = std::numeric_limits<uint64_t>::max();
     for (const auto& [handle, window] : windows_)
         for (const auto& [id, timer] : window.timers) earliest = std::min(earliest, timer.dueMs);
+    // The milliseconds to sleep at most; -1: until something arrives.
+    int64_t timeout = -1;
+    if (earliest != std::numeric_limits<uint64_t>::max()) {
+        const uint64_t now = clock_.NowMs();
+        timeout = earliest > now ? static_cast<int64_t>(std::min<uint64_t>(earliest - now, INT32_MAX)) : 0;
+    }
+    for (DeadlineSource* deadline : deadlines_)
+        if (const int64_t due = deadline->MsUntilDue(); due >= 0 && (timeout < 0 || due < timeout)) timeout = due;
     if (EventSource* source = source_.load()) {
         // The window system's queue is the one wait: posts from other threads wake it through Wake.
-        int32_t timeout = -1;
-        if (earliest != std::numeric_limits<uint64_t>::max()) {
-            const uint64_t now = clock_.NowMs();
-            timeout = earliest > now ? static_cast<int32_t>(std::min<uint64_t>(earliest - now, INT32_MAX)) : 0;
-        }
         lock.unlock();
-        source->Wait(timeout);
+        source->Wait(static_cast<int32_t>(std::min<int64_t>(timeout, INT32_MAX)));
         lock.lock();
         return;
     }
-    if (earliest == std::numeric_limits<uint64_t>::max()) {
+    if (timeout < 0) {
         wake_.wait(lock);
         return;
     }
-    const uint64_t now = clock_.NowMs();
-    if (earliest > now) wake_.wait_for(lock, std::chrono::milliseconds(earliest - now));
+    if (timeout > 0) wake_.wait_for(lock, std::chrono::milliseconds(timeout));
 }
 
 void MessageLoop::ProcessMessages() {
@@ -278,6 +310,7 @@ void MessageLoop::ProcessMessages() {
     do {
         lock.unlock();
         PumpEvents();
+        RunDeadlines();
         lock.lock();
     } while (DispatchOneLocked(lock));
 }
@@ -287,6 +320,7 @@ void MessageLoop::Run() {
     while (!quit_) {
         lock.unlock();
         PumpEvents();
+        RunDeadlines();
         lock.lock();
         if (!DispatchOneLocked(lock) && !quit_) WaitForWorkLocked(lock);
     }
@@ -309,6 +343,7 @@ bool MessageLoop::RunModal(const std::function<bool()>& done) {
             return true;
         }
         PumpEvents();
+        RunDeadlines();
         lock.lock();
         if (!DispatchOneLocked(lock) && !quit_) WaitForWorkLocked(lock);
     }

@@ -38,6 +38,17 @@ public:
     virtual void Wake() = 0;
 };
 
+// Deadlines kept by the loop itself rather than by a thread that posts: while the loop sleeps it
+// wakes for the earliest, and before each dispatch every source runs what has come due (loop
+// thread). A source is added and removed on the loop thread and removes itself before it goes.
+class DeadlineSource {
+public:
+    virtual ~DeadlineSource() = default;
+    // Milliseconds until the earliest deadline (0: due now), or -1 for none.
+    virtual int64_t MsUntilDue() = 0;
+    virtual void RunDue() = 0;
+};
+
 // The application object's exception handler: every exception that escapes a window procedure
 // goes here and the loop goes on. The default writes one debug-output line.
 using ApplicationExceptionHandler = std::function<void(std::exception_ptr)>;
@@ -73,6 +84,10 @@ public:
     void SetPaintPending(WindowHandle handle, bool pending);
     // The window system's events (loop thread; null: none, the condition variable is the only wait).
     void SetEventSource(EventSource* source);
+    void AddDeadlineSource(DeadlineSource* source);
+    void RemoveDeadlineSource(DeadlineSource* source);
+    // Any thread: a sleeping loop wakes and looks at its deadlines again.
+    void Wake();
 
     // Loop thread only: calls the procedure at once; an unknown window answers 0.
     intptr_t SendMessage(WindowHandle handle, uint32_t msg, uintptr_t wParam, intptr_t lParam);
@@ -129,6 +144,8 @@ private:
     void WaitForWorkLocked(std::unique_lock<std::mutex>& lock);
     // Loop thread: lets the event source turn its events into queued input (lock not held).
     void PumpEvents();
+    // Loop thread: the deadline sources run what is due (lock not held).
+    void RunDeadlines();
     void WakeLoop();
     // Runs the call with the lock released and tells its caller.
     void RunSyncCallLocked(std::unique_lock<std::mutex>& lock, SyncCall& call);
@@ -151,6 +168,7 @@ private:
     bool shutdown_ = false;
     int modalDepth_ = 0;
     std::atomic<EventSource*> source_{nullptr};
+    std::vector<DeadlineSource*> deadlines_;
 };
 
 // Messages that free what a modal box's caller may still use (a screen ending, a hand-over, a

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <ctime>
+#include <exception>
+#include <utility>
+#include <vector>
 
 namespace morvek::platform {
 
@@ -108,6 +112,81 @@ void ThreadMultimediaTimer::ThreadMain() {
         running_ = id;
         lock.unlock();
         (*callback)();
+        lock.lock();
+        running_ = 0;
+        changed_.notify_all();
+    }
+}
+
+LoopMultimediaTimer::LoopMultimediaTimer(MessageLoop& loop, Clock& clock) : loop_(loop), clock_(clock) {
+    loop_.AddDeadlineSource(this);
+}
+
+LoopMultimediaTimer::~LoopMultimediaTimer() { loop_.RemoveDeadlineSource(this); }
+
+uint32_t LoopMultimediaTimer::Start(uint32_t intervalMs, uint32_t /*resolutionMs*/, Callback callback) {
+    if (intervalMs == 0 || !callback) return 0;
+    uint32_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        id = nextId_++;
+        if (nextId_ == 0) nextId_ = 1;
+        timers_[id] = Entry{intervalMs, clock_.NowMs() + intervalMs, std::make_shared<Callback>(std::move(callback))};
+    }
+    if (!loop_.IsLoopThread()) loop_.Wake();
+    return id;
+}
+
+bool LoopMultimediaTimer::Kill(uint32_t id) {
+    std::unique_lock lock(mutex_);
+    if (timers_.erase(id) == 0) return false;
+    // On the loop thread a running callback is the caller itself.
+    if (!loop_.IsLoopThread()) changed_.wait(lock, [this, id] { return running_ != id; });
+    return true;
+}
+
+bool LoopMultimediaTimer::Postpone(uint32_t id, uint32_t delayMs) {
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = timers_.find(id);
+        if (found == timers_.end()) return false;
+        found->second.dueMs = clock_.NowMs() + std::max<uint32_t>(delayMs, 1);
+    }
+    if (!loop_.IsLoopThread()) loop_.Wake();
+    return true;
+}
+
+int64_t LoopMultimediaTimer::MsUntilDue() {
+    std::lock_guard lock(mutex_);
+    if (timers_.empty()) return -1;
+    uint64_t earliest = UINT64_MAX;
+    for (const auto& [id, entry] : timers_) earliest = std::min(earliest, entry.dueMs);
+    const uint64_t now = clock_.NowMs();
+    return earliest > now ? static_cast<int64_t>(std::min<uint64_t>(earliest - now, INT32_MAX)) : 0;
+}
+
+void LoopMultimediaTimer::RunDue() {
+    std::unique_lock lock(mutex_);
+    // Each timer due now fires once, in the order of their deadlines; what a callback starts or
+    // postpones waits for the next round.
+    const uint64_t now = clock_.NowMs();
+    std::vector<std::pair<uint64_t, uint32_t>> due;
+    for (const auto& [id, entry] : timers_)
+        if (entry.dueMs <= now) due.emplace_back(entry.dueMs, id);
+    std::sort(due.begin(), due.end());
+    for (const auto& [dueMs, id] : due) {
+        const auto found = timers_.find(id);
+        if (found == timers_.end() || found->second.dueMs > now) continue;
+        Entry& entry = found->second;
+        entry.dueMs += uint64_t(entry.interval) * ((now - entry.dueMs) / entry.interval + 1);
+        const std::shared_ptr<Callback> callback = entry.callback;
+        running_ = id;
+        lock.unlock();
+        try {
+            (*callback)();
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
         lock.lock();
         running_ = 0;
         changed_.notify_all();

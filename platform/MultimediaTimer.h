@@ -8,6 +8,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/Clock.h"
+#include "platform/MessageLoop.h"
+
 namespace morvek::platform {
 
 // Periodic callbacks on a timer thread (the system's multimedia timers).
@@ -61,6 +64,42 @@ private:
     uint32_t running_ = 0;  // the id whose callback runs now
     bool stop_ = false;
     std::thread thread_;
+};
+
+// Timers whose callbacks the message loop itself runs, on its thread, when they come due: the loop
+// sleeps until the earliest deadline instead of a timer thread waking to post to it. For callbacks
+// that only post to that loop (the frame timers) this halves the wake-ups of every period. Due
+// times are the clock's milliseconds; after a late callback the missed periods are skipped. Start
+// and Postpone may come from any thread (they wake the loop); Kill from another thread waits for a
+// running callback of the timer.
+class LoopMultimediaTimer final : public MultimediaTimer, private DeadlineSource {
+public:
+    // Loop thread; the timers outlive nothing of the loop's: every one is killed before they go.
+    LoopMultimediaTimer(MessageLoop& loop, Clock& clock);
+    ~LoopMultimediaTimer() override;
+    LoopMultimediaTimer(const LoopMultimediaTimer&) = delete;
+    LoopMultimediaTimer& operator=(const LoopMultimediaTimer&) = delete;
+
+    uint32_t Start(uint32_t intervalMs, uint32_t resolutionMs, Callback callback) override;
+    bool Kill(uint32_t id) override;
+    bool Postpone(uint32_t id, uint32_t delayMs) override;
+
+private:
+    struct Entry {
+        uint32_t interval;
+        uint64_t dueMs;
+        std::shared_ptr<Callback> callback;
+    };
+    int64_t MsUntilDue() override;
+    void RunDue() override;
+
+    MessageLoop& loop_;
+    Clock& clock_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<uint32_t, Entry> timers_;
+    uint32_t nextId_ = 1;
+    uint32_t running_ = 0;  // the id whose callback runs now
 };
 
 // The process's timer service.

@@ -7,12 +7,16 @@
 #include <future>
 #include <latch>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/DebugOutput.h"
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
+#include "platform/MessageLoop.h"
 
 namespace morvek::platform {
 namespace {
@@ -149,6 +153,103 @@ TEST(ManualMultimediaTimer, WithAClockFiresWhatIsDueAsTheRealTimerWould) {
     EXPECT_EQ(timer.NextDue(), 1075u);
     EXPECT_EQ(fired, (std::vector<uint64_t>{10, 35, 72}));
     EXPECT_FALSE(timer.Postpone(id + 1, 5));
+}
+
+// Timers the loop runs itself: each callback on the loop thread when its due time has come, the
+// missed periods of a late one skipped, a postponement and a kill taking effect at once; the loop
+// sleeps no longer than to the earliest deadline.
+TEST(LoopMultimediaTimer, TheLoopRunsEachCallbackWhenItIsDue) {
+    FakeClock clock;
+    MessageLoop loop{clock};
+    LoopMultimediaTimer timers{loop, clock};
+    std::vector<std::pair<char, uint64_t>> fired;
+    const auto at = [&](char name) { return [&, name] { fired.emplace_back(name, clock.NowMs()); }; };
+    const uint64_t start = clock.NowMs();
+    const uint32_t a = timers.Start(10, 1, at('a'));
+    const uint32_t b = timers.Start(25, 1, at('b'));
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(timers.Start(0, 1, at('x')), 0u);
+    for (int ms = 0; ms < 30; ++ms) {
+        clock.Advance(1);
+        loop.ProcessMessages();
+    }
+    using Fired = std::vector<std::pair<char, uint64_t>>;
+    EXPECT_EQ(fired, (Fired{{'a', start + 10}, {'a', start + 20}, {'b', start + 25}, {'a', start + 30}}));
+
+    // Late by three periods: one callback, and the period goes on from the original phase.
+    fired.clear();
+    clock.Advance(35);
+    loop.ProcessMessages();
+    EXPECT_EQ(fired, (Fired{{'a', start + 65}, {'b', start + 65}}));
+    fired.clear();
+    EXPECT_TRUE(timers.Postpone(a, 100));
+    EXPECT_TRUE(timers.Kill(b));
+    EXPECT_FALSE(timers.Kill(b));
+    EXPECT_FALSE(timers.Postpone(b, 1));
+    for (int ms = 0; ms < 100; ++ms) {
+        clock.Advance(1);
+        loop.ProcessMessages();
+    }
+    EXPECT_EQ(fired, (Fired{{'a', start + 165}}));
+    EXPECT_TRUE(timers.Kill(a));
+}
+
+// What a callback throws goes to the application's handler, and the timer goes on; a callback that
+// kills its own timer returns.
+TEST(LoopMultimediaTimer, ACallbackThatThrowsOrKillsItselfLeavesTheLoopRunning) {
+    FakeClock clock;
+    MessageLoop loop{clock};
+    LoopMultimediaTimer timers{loop, clock};
+    std::vector<std::string> handled;
+    const ApplicationExceptionHandler previous = SetApplicationExceptionHandler([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            handled.push_back(e.what());
+        }
+    });
+    int throws = 0;
+    const uint32_t thrower = timers.Start(1, 1, [&] {
+        ++throws;
+        throw std::runtime_error("frame");
+    });
+    uint32_t self = 0;
+    int selfCalls = 0;
+    self = timers.Start(1, 1, [&] {
+        ++selfCalls;
+        EXPECT_TRUE(timers.Kill(self));
+    });
+    for (int ms = 0; ms < 3; ++ms) {
+        clock.Advance(1);
+        loop.ProcessMessages();
+    }
+    SetApplicationExceptionHandler(previous);
+    EXPECT_EQ(throws, 3);
+    EXPECT_EQ(handled, (std::vector<std::string>{"frame", "frame", "frame"}));
+    EXPECT_EQ(selfCalls, 1);
+    EXPECT_TRUE(timers.Kill(thrower));
+}
+
+// A real loop sleeps until the earliest deadline: a timer started from another thread while the
+// loop sleeps with nothing else to do still fires, on the loop thread.
+TEST(LoopMultimediaTimer, AStartFromAnotherThreadWakesTheSleepingLoop) {
+    MessageLoop loop;
+    LoopMultimediaTimer timers{loop, SystemClock()};
+    std::thread::id where;
+    uint32_t id = 0;
+    // The start may come before the loop sleeps or while it does: either way the callback comes.
+    std::thread starter([&] {
+        id = timers.Start(5, 1, [&] {
+            where = std::this_thread::get_id();
+            loop.Quit();
+        });
+    });
+    loop.Run();
+    starter.join();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(where, std::this_thread::get_id());
+    EXPECT_TRUE(timers.Kill(id));
 }
 
 TEST(DebugOutput, CapturesLinesUnchangedAndRestoresTheSink) {

@@ -4,12 +4,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FakeClock.h"
 #include "platform/HiddenWindow.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "platform/MultimediaTimer.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "sprites/q_Impl.h"
@@ -47,10 +49,11 @@ private:
 
 // One screen on its own clock, loop, window and timer service.
 struct Screen {
-    explicit Screen(int32_t blinkMs) {
+    explicit Screen(int32_t blinkMs, bool attached = true) {
         engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
         engine.AddSprite(std::make_unique<SceneSprite>(TRect{100, 100, 102, 116}, blinkMs, updates));
         screen.SetFps(35);
+        if (!attached) return;
         screen.SetSpriteEngine(&engine);
         // The first frames paint everything; what is counted starts after them.
         for (int i = 0; i < 100; ++i) EveryMillisecond();
@@ -88,6 +91,53 @@ struct Screen {
     size_t wakeUps = 0;
 };
 
+// Counts the callbacks of the timers it hands out: each one is a wake-up of the loop that runs them.
+class CountingTimer final : public platform::MultimediaTimer {
+public:
+    explicit CountingTimer(platform::MultimediaTimer& inner) : inner_(inner) {}
+    uint32_t Start(uint32_t intervalMs, uint32_t resolutionMs, Callback callback) override {
+        return inner_.Start(intervalMs, resolutionMs, [this, callback = std::move(callback)] {
+            ++callbacks;
+            callback();
+        });
+    }
+    bool Kill(uint32_t id) override { return inner_.Kill(id); }
+    bool Postpone(uint32_t id, uint32_t delayMs) override { return inner_.Postpone(id, delayMs); }
+    size_t callbacks = 0;
+
+private:
+    platform::MultimediaTimer& inner_;
+};
+
+// The same scene on the timers the program uses, which the loop runs in its own sleep.
+struct LoopScreen {
+    explicit LoopScreen(int32_t blinkMs) {
+        engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
+        engine.AddSprite(std::make_unique<SceneSprite>(TRect{100, 100, 102, 116}, blinkMs, updates));
+        screen.SetFps(35);
+        screen.SetSpriteEngine(&engine);
+        for (int i = 0; i < 100; ++i) Millisecond();
+        window.ClearLogs();
+        updates.clear();
+        counting.callbacks = 0;
+    }
+    ~LoopScreen() { screen.SetSpriteEngine(nullptr); }
+    // The loop's clock moves on by one millisecond and the loop runs what has come due.
+    void Millisecond() {
+        clock.Advance(1);
+        loop.ProcessMessages();
+    }
+
+    platform::FakeClock clock;
+    platform::MessageLoop loop{clock};
+    platform::LoopMultimediaTimer timers{loop, clock};
+    CountingTimer counting{timers};
+    platform::NullWindow window{loop, 800, 600};
+    VQScreen screen{window, clock, counting};
+    VSpriteEngine engine;
+    std::vector<int32_t> updates;
+};
+
 TEST(IdleScreenTest, AStillScreenWakesOncePerFrameAndPresentsOnlyWhatChanged) {
     struct Case {
         const char* name;
@@ -109,7 +159,39 @@ TEST(IdleScreenTest, AStillScreenWakesOncePerFrameAndPresentsOnlyWhatChanged) {
         // One wake-up a frame, where ticking every millisecond woke a thousand times.
         EXPECT_LE(sleeping.wakeUps, 1000u / 29 + 2);
         EXPECT_EQ(ticking.wakeUps, 1000u);
+
+        // Run by the loop itself: the same frames, and again one callback a frame.
+        LoopScreen inLoop(c.blinkMs);
+        for (int ms = 0; ms < 1000; ++ms) inLoop.Millisecond();
+        EXPECT_EQ(inLoop.updates, ticking.updates);
+        EXPECT_EQ(inLoop.window.Presents().size(), c.presents);
+        EXPECT_LE(inLoop.counting.callbacks, 1000u / 29 + 2);
     }
+}
+
+// A screen whose engine is not attached yet (the main form behind the login dialog) has no frame to
+// run: it sleeps instead of looking once a frame, and the frames begin at the same times as on a
+// screen ticked every millisecond once an engine comes.
+TEST(IdleScreenTest, AScreenWithoutAnEngineSleepsUntilOneIsAttached) {
+    Screen sleeping(500, false);
+    Screen ticking(500, false);
+    sleeping.RealTimer(10000);
+    for (int ms = 0; ms < 10000; ++ms) ticking.EveryMillisecond();
+    EXPECT_TRUE(sleeping.updates.empty());
+    EXPECT_LE(sleeping.wakeUps, 12u);
+    // What the window shows of itself (its first paint) and nothing more.
+    EXPECT_EQ(sleeping.window.Presents().size(), ticking.window.Presents().size());
+
+    // Attached between two ticks, at a time that is no multiple of any period.
+    for (Screen* s : {&sleeping, &ticking}) {
+        s->clock.Advance(7);
+        s->screen.SetSpriteEngine(&s->engine);
+    }
+    sleeping.RealTimer(1000);
+    for (int ms = 0; ms < 1000; ++ms) ticking.EveryMillisecond();
+    EXPECT_FALSE(sleeping.updates.empty());
+    EXPECT_EQ(sleeping.updates, ticking.updates);
+    EXPECT_EQ(sleeping.window.Presents().size(), ticking.window.Presents().size());
 }
 
 // A tick that finds messages waiting runs no frame and puts nothing off: the next millisecond looks
