@@ -200,4 +200,12 @@ void ShowBrowserWindow(const std::string& address, const std::string& userName, 
 
 void InstallBrowserWindow() { BrowserWindowOpener().Set(ShowBrowserWindow); }
 
+void FreeBrowserWindows() {
+    // Taken out first: a window's end may not find itself in the list.
+    std::vector<std::unique_ptr<TfrmWebBrowser>> windows = std::move(OwnWindows());
+    OwnWindows().clear();
+    // A pop-up before the page that opened it.
+    while (!windows.empty()) windows.pop_back();
+}
+
 }  // namespace morvek

@@ -84,5 +84,8 @@ void ShowBrowserWindow(const std::string& Address, const std::string& UserName, 
                        int32_t Width, int32_t Height, bool Modal);
 // Makes the web pages open in this window; the program entry calls it once at start-up.
 void InstallBrowserWindow();
+// Frees every browser window still open, the newest first: at the program's end, before the loop
+// and the frame timers they run on go.
+void FreeBrowserWindows();
 
 }  // namespace morvek

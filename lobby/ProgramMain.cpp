@@ -375,6 +375,9 @@ int ProgramMain(TProgramOptions options) {
                 if (options.FormCreated) options.FormCreated(form);
                 if (!form.Closed()) loop.Run();
             }
+            // A page still open when the run ended (a SIGTERM while it showed) goes with its loop,
+            // not at the process's exit after the loop and the engine.
+            FreeBrowserWindows();
             SetMessageBoxHost(previousHost);
         }
         listener.reset();

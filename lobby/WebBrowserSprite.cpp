@@ -1,6 +1,7 @@
 #include "lobby/WebBrowserSprite.h"
 
 #include <algorithm>
+#include <map>
 
 #include "graphics/graphicFactoryInter.h"
 #include "lobby/WebPages.h"
@@ -31,6 +32,12 @@ std::string Trim(const std::string& text) {
     return text.substr(start, end - start);
 }
 
+// Views alive per runtime (loop thread): the engine runs while any page is open anywhere.
+std::map<platform::IWebRuntime*, size_t>& LiveViews() {
+    static std::map<platform::IWebRuntime*, size_t> live;
+    return live;
+}
+
 constexpr char kCommandScheme[] = "command:";
 constexpr char kKindSeparator[] = "{/#13/}";
 
@@ -56,6 +63,8 @@ VWebBrowserSprite::VWebBrowserSprite(int width, int height) : width_(width), hei
     if (!runtime.Available()) return;
     view_ = runtime.CreateView(std::max(width, 1), std::max(height, 1));
     if (!view_) return;
+    runtime_ = &runtime;
+    ++LiveViews()[runtime_];
     platform::WebViewEvents events;
     events.commandAddress = [this](const std::string& address) { HandleCommandAddress(address); };
     events.loadFinished = [this] {
@@ -87,6 +96,19 @@ VWebBrowserSprite::VWebBrowserSprite(int width, int height) : width_(width), hei
 VWebBrowserSprite::~VWebBrowserSprite() {
     // The frame lives in the screen's tree; it goes with the page.
     if (VWebFrameSprite* frame = Frame()) frame->RemoveFromParent();
+    view_.reset();
+    if (runtime_ == nullptr) return;
+    // The last page gone: the engine's processes and their memory go too, until the next page.
+    const auto found = LiveViews().find(runtime_);
+    if (found == LiveViews().end() || --found->second > 0) return;
+    LiveViews().erase(found);
+    // A runtime that is no longer the process's (a test's, replaced meanwhile) is not touched.
+    if (&platform::WebRuntime() != runtime_) return;
+    try {
+        runtime_->Stop();
+    } catch (const std::exception& e) {
+        platform::DebugOutput(std::string("Web pages: the engine did not stop: ") + e.what());
+    }
 }
 
 void VWebBrowserSprite::SetParent(AbstractSprite* parent) {

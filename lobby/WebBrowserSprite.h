@@ -59,7 +59,7 @@ private:
 };
 
 // A web page inside a panel: one view of the web runtime (none when the runtime is unavailable:
-// every operation then does nothing).
+// every operation then does nothing). The runtime stops when the last page of the process goes.
 class VWebBrowserSprite {
 public:
     using CommandCallback =
@@ -113,6 +113,8 @@ private:
     void HandleActivitiesPage(const std::string& params);
 
     std::unique_ptr<platform::IWebView> view_;
+    // The runtime that made the view; it stops when its last view goes.
+    platform::IWebRuntime* runtime_ = nullptr;
     int left_ = 0;
     int top_ = 0;
     int width_ = 0;

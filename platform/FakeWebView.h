@@ -18,7 +18,14 @@ public:
     bool shown = false;
     WebViewEvents events;
 
-    FakeWebView(int w, int h) : width(w), height(h) {}
+    FakeWebView(int w, int h, size_t* live = nullptr) : width(w), height(h), live_(live) {
+        if (live_) ++*live_;
+    }
+    ~FakeWebView() override {
+        if (live_) --*live_;
+    }
+    FakeWebView(const FakeWebView&) = delete;
+    FakeWebView& operator=(const FakeWebView&) = delete;
 
     void SetEvents(WebViewEvents e) override { events = std::move(e); }
     void Load(const std::string& address) override { loads.push_back(address); }
@@ -73,6 +80,7 @@ public:
     uint32_t frameColour = 0xFFFFFFFF;
 
 private:
+    size_t* live_;
     void Record(const char* what, int x, int y) {
         input.push_back(std::string(what) + " " + std::to_string(x) + " " + std::to_string(y));
     }
@@ -85,6 +93,10 @@ public:
     std::vector<FakeWebView*> views;
     std::vector<std::string> starts;
     std::vector<std::string> prepares;
+    // Each Stop, as the number of views still alive when it came.
+    std::vector<size_t> stops;
+    // Views handed out and not yet destroyed (each destroyed one counts itself off).
+    size_t liveViews = 0;
 
     bool Available() override { return available; }
     void Prepare(const std::string& cacheFolder) override { prepares.push_back(cacheFolder); }
@@ -94,10 +106,11 @@ public:
     }
     std::unique_ptr<IWebView> CreateView(int width, int height) override {
         if (!available) return nullptr;
-        auto view = std::make_unique<FakeWebView>(width, height);
+        auto view = std::make_unique<FakeWebView>(width, height, &liveViews);
         views.push_back(view.get());
         return view;
     }
+    void Stop() override { stops.push_back(liveViews); }
 };
 
 // Installs a runtime for one scope.

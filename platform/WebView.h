@@ -54,11 +54,14 @@ public:
     // Where the engine's cache goes when it starts (empty: the program folder's "Cache"); starts nothing.
     virtual void Prepare(const std::string& cacheFolder) = 0;
     // Starts the engine with its cache under `cacheFolder` (empty: the prepared one).
-    // Later calls return the first outcome.
+    // Later calls return the first outcome until a Stop.
     virtual bool Start(const std::string& cacheFolder) = 0;
-    // Null when unavailable. Starts the engine first when Start was not called: the engine's
+    // Null when unavailable. Starts the engine first when it is not running: the engine's
     // processes and memory come with the first page.
     virtual std::unique_ptr<IWebView> CreateView(int width, int height) = 0;
+    // Ends the engine's processes and gives back its memory once no view is left (the caller's
+    // promise); the next CreateView or Start starts it again. Nothing while it is not running.
+    virtual void Stop() {}
 };
 
 // The process-wide runtime: the built-in engine while windows are real (the SDL backend) or, without

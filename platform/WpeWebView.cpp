@@ -304,17 +304,21 @@ private:
     HiddenWindow hidden_;
 };
 
+// The browser thread lives from the first start to the process's end: the engine binds itself to
+// the thread it was first used on. What a Stop ends is the web context with its warm-up view, and
+// with them the engine's page and network processes; the next start makes a new context there.
 class WpeRuntime final : public IWebRuntime {
 public:
     ~WpeRuntime() override {
         if (!thread_.joinable()) return;
+        // The process ends: the engine's processes see their connection close and end with it.
         Invoke(context_, [this] { g_main_loop_quit(mainLoop_); });
         thread_.join();
     }
 
     bool Available() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return !started_ || ok_;
+        return !failed_;
     }
 
     void Prepare(const std::string& cacheFolder) override {
@@ -324,23 +328,39 @@ public:
 
     bool Start(const std::string& cacheFolder) override {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (started_) return ok_;
-        started_ = true;
+        if (failed_) return false;
+        if (running_) return true;
         std::string cache = cacheFolder.empty() ? prepared_ : cacheFolder;
         if (cache.empty()) cache = Paths::ProgramFolder() + "Cache";
         // The engine joins its folder names to the root with a separator of its own.
         if (cache.back() != '/') cache += '/';
-        thread_ = std::thread([this, cache] { Run(cache); });
+        done_ = false;
+        ok_ = false;
+        if (!thread_.joinable())
+            thread_ = std::thread([this, cache] { Run(cache); });
+        else
+            Invoke(context_, [this, cache] { OpenContext(cache); });
         if (!ready_.wait_for(lock, std::chrono::seconds(kStartSeconds), [this] { return done_; })) {
             DebugOutput("WpeWebView: the engine did not come up in time");
-            ok_ = false;
+            failed_ = true;
+            return false;
         }
+        if (!ok_) failed_ = true;
+        running_ = ok_;
         return ok_;
     }
 
     std::unique_ptr<IWebView> CreateView(int width, int height) override {
         if (!Start("")) return nullptr;
         return std::make_unique<WpeView>(*this, width, height);
+    }
+
+    void Stop() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_) return;
+        running_ = false;
+        // After every request of the views already gone: the browser thread runs them in order.
+        Invoke(context_, [this] { CloseContext(); });
     }
 
     GMainContext* Context() const { return context_; }
@@ -364,6 +384,12 @@ private:
             Finish(false);
             return;
         }
+        OpenContext(cache);
+        g_main_loop_run(mainLoop_);
+    }
+
+    // Browser thread.
+    void OpenContext(const std::string& cache) {
         const std::string data = cache + "data";
         WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
             "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
@@ -382,7 +408,20 @@ private:
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "backend", backend, "web-context", webContext_, nullptr));
         g_signal_connect(warmView_, "load-changed", G_CALLBACK(WarmLoaded), this);
         webkit_web_view_load_uri(warmView_, "about:blank");
-        g_main_loop_run(mainLoop_);
+    }
+
+    // Browser thread: the last references of the context go, and its processes with them.
+    void CloseContext() {
+        if (warmView_ != nullptr) {
+            g_signal_handlers_disconnect_by_data(warmView_, this);
+            g_object_unref(warmView_);
+            warmView_ = nullptr;
+            warmExportable_ = nullptr;
+        }
+        if (webContext_ != nullptr) {
+            g_object_unref(webContext_);
+            webContext_ = nullptr;
+        }
     }
 
     static void WarmLoaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -401,7 +440,10 @@ private:
 
     std::mutex mutex_;
     std::condition_variable ready_;
-    bool started_ = false;
+    // A context is up (or coming up) for views.
+    bool running_ = false;
+    // The engine could not start: it stays unavailable.
+    bool failed_ = false;
     bool done_ = false;
     bool ok_ = false;
     std::string prepared_;
@@ -417,9 +459,10 @@ WpeView::WpeView(WpeRuntime& runtime, int width, int height)
     : runtime_(runtime), hidden_([this](Message& message) { Drain(message); }) {
     state_->loop = &hidden_.Loop();
     state_->handle = hidden_.Handle();
-    WebKitWebContext* webContext = runtime.WebContext();
     const int w = std::max(width, 1), h = std::max(height, 1);
-    OnBrowser([webContext, w, h](ViewState& s) {
+    // The context is read where it lives: on the browser thread.
+    OnBrowser([&runtime, w, h](ViewState& s) {
+        WebKitWebContext* webContext = runtime.WebContext();
         s.exportable = wpe_view_backend_exportable_fdo_create(&kClient, &s, uint32_t(w), uint32_t(h));
         s.backend = wpe_view_backend_exportable_fdo_get_view_backend(s.exportable);
         WebKitWebViewBackend* backend = webkit_web_view_backend_new(

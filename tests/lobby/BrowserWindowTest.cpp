@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,38 @@ TEST_F(BrowserWindowTest, APanelShowsOnItsParentAndGoesWithIt) {
     none.SetParent(parent);
     EXPECT_EQ(none.Frame(), nullptr);
     EXPECT_EQ(parent->GetChildren().Count(), 0);
+}
+
+// The engine's processes and memory live only while a page is open somewhere: the runtime stops
+// when the last page of the process goes (panel or window, in any order) and the next page starts
+// it again.
+TEST_F(BrowserWindowTest, TheEngineStopsWhenTheLastPageGoesAndTheNextPageStartsItAgain) {
+    auto first = std::make_unique<VWebBrowserSprite>(100, 100);
+    auto second = std::make_unique<VWebBrowserSprite>(100, 100);
+    EXPECT_EQ(runtime.liveViews, 2u);
+    first.reset();
+    EXPECT_TRUE(runtime.stops.empty());
+    second.reset();
+    EXPECT_EQ(runtime.stops, std::vector<size_t>{0});
+
+    // A window and a panel: the panel outlives the window, and the runtime runs until it goes.
+    OpenPlainPage("http://h/");
+    Then([&] {
+        EXPECT_EQ(runtime.views.size(), 3u);  // a new view after the stop
+        first = std::make_unique<VWebBrowserSprite>(100, 100);
+        Only().GetWindow().RequestClose();
+    });
+    loop.ProcessMessages();
+    EXPECT_TRUE(OpenBrowserWindows().empty());
+    EXPECT_EQ(runtime.liveViews, 1u);
+    EXPECT_EQ(runtime.stops.size(), 1u);
+    first.reset();
+    EXPECT_EQ(runtime.stops, (std::vector<size_t>{0, 0}));
+
+    // Without the runtime no view was made, and nothing stops.
+    runtime.available = false;
+    { VWebBrowserSprite none(100, 100); }
+    EXPECT_EQ(runtime.stops.size(), 2u);
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "lobby/FrmWebBrowser.h"
 #include "lobby/LoginProcess.h"
 #include "lobby/ProgramMain.h"
+#include "lobby/WebPages.h"
 #include "platform/DisplayModes.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
@@ -85,6 +88,65 @@ TEST(ProgramSignalTest, SigtermDuringFullScreenEndsTheRunWithTheDesktopModeBack)
     EXPECT_EQ(modes.Desktop(), (platform::DisplayMode{1024, 768, 32, 60}));
     // The switch took effect: the setting stays full screen for the next start.
     EXPECT_NE(folder.Read("LocalCfg.vol").find("IsFullScreen=1"), std::string::npos);
+}
+
+// The page runtime of the test whose first view, the moment it is made, has the desktop session
+// ask the program to end.
+class TerminatedWithAPageOpen final : public platform::IWebRuntime {
+public:
+    bool Available() override { return fake.Available(); }
+    void Prepare(const std::string& folder) override { fake.Prepare(folder); }
+    bool Start(const std::string& folder) override { return fake.Start(folder); }
+    std::unique_ptr<platform::IWebView> CreateView(int width, int height) override {
+        std::unique_ptr<platform::IWebView> view = fake.CreateView(width, height);
+        if (!sent) {
+            sent = true;
+            kill(getpid(), SIGTERM);
+        }
+        return view;
+    }
+    void Stop() override { fake.Stop(); }
+    platform::FakeWebRuntime fake;
+    bool sent = false;
+};
+
+// A SIGTERM while a page window shows (modal, over the login) ends the run; the window, its page
+// and the engine go before the entry returns, with the loop they ran on still there.
+TEST(ProgramSignalTest, SigtermWhileAPageShowsFreesThePageBeforeTheRunEnds) {
+    test::TempFolder folder;
+    std::filesystem::copy_file(test::MountedStandInSet::Folder() + kPicturePackage, folder.Path() + kPicturePackage);
+    tools::GameServer server(ReadFile(MORVEK_PROGRAM_SCRIPTS "/logon.script"), std::chrono::seconds(60));
+    folder.Write("LocalCfg.vol", "[general]\r\nHostAddress=127.0.0.1\r\nHostPort=" + std::to_string(server.Port()) +
+                                     "\r\nIsFullScreen=0\r\n");
+    const platform::Paths::ScopedProgramFolder programFolder(folder.Path());
+    const platform::ScopedProgramArguments arguments({"/p/morvek"});
+    TerminatedWithAPageOpen runtime;
+    const platform::ScopedWebRuntime web(runtime);
+    platform::FakeProcess processes;
+    platform::RecordingDisplayModes modes;
+
+    TProgramOptions options;
+    options.Headless = true;
+    options.ProgramPath = folder.Path() + "morvek-signal-page-" + std::to_string(getpid());
+    options.WindowClassName = "Morvek Signal Page Test " + std::to_string(getpid());
+    options.Form.Sleep = [](uint32_t) {};
+    options.Form.Processes = &processes;
+    options.Form.DisplayModes = &modes;
+    // The player opens the registration page from the dialog, then answers it.
+    options.Form.WindowCreated = [](TfrmMain&) {
+        SetLoginDialog([](const std::string&, std::string& user, std::string& password) {
+            OpenPlainPage("http://127.0.0.1:1/register");
+            user = "demo";
+            password = "demo";
+            return true;
+        });
+    };
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_TRUE(runtime.sent);
+    EXPECT_TRUE(OpenBrowserWindows().empty());
+    EXPECT_EQ(runtime.fake.views.size(), 1u);
+    EXPECT_EQ(runtime.fake.liveViews, 0u);
+    EXPECT_EQ(runtime.fake.stops, std::vector<size_t>{0});
 }
 
 }  // namespace

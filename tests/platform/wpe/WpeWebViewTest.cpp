@@ -1,4 +1,13 @@
+#include <dirent.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include <memory>
 #include <string>
@@ -130,6 +139,71 @@ TEST(WpeWebViewTest, RequestsAskForChineseAndTypedTextReachesTheInput) {
     EXPECT_EQ(commands.back(), typed);
     view.reset();
     loop.ProcessMessages();
+}
+
+// The engine's processes: the children of this process whose names begin with "WPE".
+std::vector<pid_t> EngineProcesses() {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return found;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        const size_t open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size()) continue;
+        const std::string name = text.substr(open + 1, close - open - 1);
+        // After ") S ": the parent's id.
+        const pid_t parent = static_cast<pid_t>(std::atoi(text.c_str() + close + 4));
+        if (parent == getpid() && name.rfind("WPE", 0) == 0 && text[close + 2] != 'Z') found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// Waits until the process has ended; false when it is still there after the bound.
+bool Ends(pid_t pid, int boundMs) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return true;  // already gone
+    pollfd wait{fd, POLLIN, 0};
+    const bool ended = poll(&wait, 1, boundMs) == 1;
+    close(fd);
+    return ended;
+}
+
+// A stop ends the engine's processes, and the next page brings them back and draws as before.
+TEST(WpeWebViewTest, AStopEndsTheEnginesProcessesAndTheNextPageStartsThemAgain) {
+    test::TempFolder folder;
+    Paths::ScopedProgramFolder programFolder{folder.Path()};
+    folder.Write("page.html", kPage);
+    MessageLoop loop;
+    IWebRuntime& runtime = WpeWebRuntime();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<IWebView> view = runtime.CreateView(kWidth, kHeight);
+        ASSERT_NE(view, nullptr);
+        int frames = 0;
+        WebViewEvents events;
+        events.frameReady = [&] { ++frames; };
+        view->SetEvents(std::move(events));
+        view->Show();
+        view->Load("file://" + folder.Path() + "page.html");
+        std::vector<uint32_t> rows(size_t(kWidth) * kHeight, 0);
+        loop.RunModal([&] {
+            return frames > 0 && view->CopyFrame(rows.data(), kWidth, kWidth, kHeight) &&
+                   rows[size_t(10) * kWidth + 10] == 0xFFC03030u;
+        });
+        const std::vector<pid_t> processes = EngineProcesses();
+        EXPECT_GE(processes.size(), 2u);  // the page's and the network's
+        view.reset();
+        loop.ProcessMessages();
+        runtime.Stop();
+        // Real time only bounds a hung engine.
+        for (const pid_t pid : processes) EXPECT_TRUE(Ends(pid, 30000)) << pid;
+        EXPECT_TRUE(EngineProcesses().empty());
+        EXPECT_TRUE(runtime.Available());
+    }
 }
 
 }  // namespace
