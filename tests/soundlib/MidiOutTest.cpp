@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "soundlib/CaptureAudioDevice.h"
 #include "soundlib/MidiOut.h"
 #include "soundlib/NullAudioDevice.h"
+#include "soundlib/OutputConfig.h"
 #include "soundlib/SmfFile.h"
 #include "tools/soundassets/SoundAssets.h"
 
@@ -216,4 +218,125 @@ TEST_F(MidiOutTest, SourceIsClosedOnceOnReplaceAndDelete) {
     out.DeleteBuffer(m);
     EXPECT_EQ(a.Closes(), 1);
     EXPECT_EQ(b.Closes(), 1);
+}
+
+namespace {
+
+// The song from its start, rendered in pieces of `chunk` frames as a device asks for them.
+std::vector<float> Rendered(MidiSong& song, const Bytes& smf, int32_t frames, int32_t chunk) {
+    std::vector<float> pcm;
+    if (!song.Load(smf.data(), static_cast<int32_t>(smf.size())) || !song.Start(false)) return pcm;
+    std::vector<float> piece;
+    for (int32_t done = 0; done < frames; done += chunk) {
+        const int32_t n = std::min(chunk, frames - done);
+        piece.assign(static_cast<size_t>(n) * 2, 0.0f);
+        song.Render(piece.data(), n);
+        pcm.insert(pcm.end(), piece.begin(), piece.end());
+    }
+    return pcm;
+}
+
+// Notes on a melodic channel and the drum channel with every setting as a new synthesiser has it.
+Bytes PlainSong() {
+    return MakeSmf(0, 480,
+                   {MakeTrack({{0, Tempo(500000)},
+                               {0, NoteOn(0, 60, 100)},
+                               {0, NoteOn(3, 67, 90)},
+                               {0, NoteOn(9, 38, 110)},
+                               {480, NoteOff(0, 60)},
+                               {0, NoteOff(3, 67)},
+                               {0, NoteOff(9, 38)}})});
+}
+
+// A song that leaves the synthesiser changed: other programs and banks, controllers, the pedal
+// held, a bend, full reverb and chorus, notes never released.
+Bytes MessySong() {
+    return MakeSmf(0, 480,
+                   {MakeTrack({{0, Tempo(500000)},
+                               {0, {0xB0, 0x00, 0x08}},
+                               {0, {0xC0, 40}},
+                               {0, {0xC3, 80}},
+                               {0, {0xC9, 16}},
+                               {0, {0xB0, 0x07, 30}},
+                               {0, {0xB3, 0x0A, 0}},
+                               {0, {0xB0, 0x5B, 127}},
+                               {0, {0xB3, 0x5D, 127}},
+                               {0, {0xB0, 0x40, 127}},
+                               {0, {0xE3, 0x00, 0x7F}},
+                               {0, NoteOn(0, 48, 127)},
+                               {0, NoteOn(3, 72, 127)},
+                               {0, NoteOn(9, 49, 127)},
+                               {240, NoteOff(0, 48)},
+                               {7680, NoteOff(3, 72)}})});
+}
+
+double Loudness(const std::vector<float>& pcm) { return Energy(pcm, 0, pcm.size()); }
+
+}  // namespace
+
+// A song's synthesiser serves the next song: what the next one plays is what a new one plays,
+// however the last song left it and wherever its rendering stopped. The reverb and chorus keep
+// their slow modulation running (a new synthesiser started later differs from one started now by
+// as much), so the songs are held to the same loudness in every 25 ms rather than to the sample.
+TEST(MidiEngine, AReusedSynthesiserPlaysAsANewOne) {
+    ASSERT_FALSE(DefaultSoundFont().empty());
+    const int32_t rate = config::kCaptureMidiRate;
+    std::vector<float> fresh;
+    {
+        MidiEngine engine(rate, DefaultSoundFont());
+        std::unique_ptr<MidiSong> song = engine.NewSong();
+        ASSERT_NE(song, nullptr);
+        fresh = Rendered(*song, PlainSong(), rate, 441);
+    }
+    ASSERT_GT(Loudness(fresh), 100.0);
+    const struct {
+        const char* name;
+        Bytes before;
+        int32_t frames;  // how far the song before was rendered
+        int32_t chunk;
+        bool stopped;  // stopped before it was dropped
+    } cases[] = {
+        {"messy, a second, odd pieces, stopped", MessySong(), rate, 300, true},
+        {"messy, cut in its first block", MessySong(), 17, 17, false},
+        {"messy, whole blocks", MessySong(), 64 * 100, 64, true},
+        {"plain, to its end and past", PlainSong(), 2 * rate, 1000, false},
+    };
+    MidiEngine engine(rate, DefaultSoundFont());
+    for (const auto& c : cases) {
+        {
+            std::unique_ptr<MidiSong> before = engine.NewSong();
+            ASSERT_NE(before, nullptr) << c.name;
+            EXPECT_GT(Loudness(Rendered(*before, c.before, c.frames, c.chunk)), 0.0) << c.name;
+            if (c.stopped) before->Stop();
+        }
+        std::unique_ptr<MidiSong> after = engine.NewSong();
+        ASSERT_NE(after, nullptr) << c.name;
+        const std::vector<float> pcm = Rendered(*after, PlainSong(), rate, 441);
+        ASSERT_EQ(pcm.size(), fresh.size()) << c.name;
+        const size_t window = 2 * static_cast<size_t>(rate) / 40;
+        for (size_t at = 0; at < pcm.size(); at += window) {
+            const double heard = Energy(pcm, at, at + window), expected = Energy(fresh, at, at + window);
+            EXPECT_NEAR(heard, expected, 0.05 * expected + 0.15) << c.name << ", at frame " << at / 2;
+        }
+    }
+    EXPECT_EQ(engine.SynthesisersMade(), 1);
+}
+
+// Songs that play at once have a synthesiser each; the ones they leave serve the songs after.
+TEST(MidiEngine, SongsAtOnceHaveASynthesiserEach) {
+    ASSERT_FALSE(DefaultSoundFont().empty());
+    auto engine = std::make_unique<MidiEngine>(config::kCaptureMidiRate, DefaultSoundFont());
+    for (int round = 0; round < 3; ++round) {
+        std::unique_ptr<MidiSong> a = engine->NewSong(), b = engine->NewSong();
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const Bytes tune = MakeTune(1);
+        EXPECT_GT(Loudness(Rendered(*a, tune, 4410, 441)), 1.0);
+        EXPECT_GT(Loudness(Rendered(*b, tune, 4410, 441)), 1.0);
+        EXPECT_EQ(engine->SynthesisersMade(), 2) << "round " << round;
+    }
+    // A song may outlive its engine.
+    std::unique_ptr<MidiSong> last = engine->NewSong();
+    engine.reset();
+    EXPECT_GT(Loudness(Rendered(*last, MakeTune(1), 4410, 441)), 1.0);
 }
