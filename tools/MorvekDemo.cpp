@@ -63,25 +63,13 @@
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
 #include "tools/GameServer.h"
+#include "tools/HeadlessClient.h"
 #include "tools/HttpPeer.h"
 #include "tools/ImageEncoders.h"
 
 namespace {
 
 using namespace morvek;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string WithHallPort(std::string text, int port) {
-    const std::string key = "{hall-port}";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-        text.replace(at, key.size(), std::to_string(port));
-    return text;
-}
 
 void SavePng(const platform::NullWindow& window, const std::string& file) {
     PngSpec spec;
@@ -152,8 +140,12 @@ class HeadlessDemo {
 public:
     explicit HeadlessDemo(const std::string& folder) : folder_(folder) {
         std::filesystem::create_directories(folder_ + "screens");
-        platform::SetNullDisplaySize(1024, 768);
-        SetMessageBoxHost(TMessageBoxHost{&loop_, &clock_, &timer_, nullptr});
+        // Each step reached is printed, and its screen saved when it names one.
+        client_.Reached = [this](const std::string& line, const char* screen) {
+            std::cout << line << std::endl;
+            if (screen != nullptr && client_.HasWindow())
+                SavePng(client_.Window(), folder_ + "screens/" + std::string(screen) + ".png");
+        };
         SetLoginDialog([this](const std::string& preset, std::string& user, std::string& password) {
             stepper_.Post(platform::WM_USER, 0, 0);
             return ShowLoginDialog(preset, user, password);
@@ -162,19 +154,7 @@ public:
     ~HeadlessDemo() { SetLoginDialog(nullptr); }
 
     int Run() {
-        TMainFormHooks hooks;
-        hooks.Clock = &clock_;
-        hooks.Sleep = [](uint32_t) {};
-        hooks.DisplayModes = &modes_;
-        hooks.Login.Clock = &clock_;
-        hooks.Login.Doc.Clock = &clock_;
-        hooks.Refresh.Clock = &clock_;
-        hooks.Hall.Clock = &clock_;
-        hooks.Screen = [this](platform::Window& window) {
-            window_ = static_cast<platform::NullWindow*>(&window);
-            return std::make_unique<VQScreen>(window, clock_, timer_);
-        };
-        form_ = std::make_unique<TfrmMain>(loop_, hooks);
+        form_ = &client_.Open();
         bool ok = loginShown_;
         if (!ok) std::cout << "stopped before: the login dialog" << std::endl;
         ok =
@@ -186,7 +166,7 @@ public:
         ok =
             ok && Step(
                       "hall entered", [&] { return form_->Hall() != nullptr && form_->Hall()->Initialised(); }, "hall");
-        ok = ok && PlayRound(true);
+        ok = ok && client_.PlayRound("first round", true);
         // Sitting down again: a click on the first room of the hall.
         if (ok) {
             auto* hall = dynamic_cast<THallProcess*>(form_->Hall()->View());
@@ -199,89 +179,28 @@ public:
                 std::cout << "stopped before: sitting down again (no room in the hall)" << std::endl;
             }
         }
-        ok = ok && PlayRound(false);
-        if (ok) {
-            const uint8_t keys = platform::kShiftBitCtrl | platform::kShiftBitShift | platform::kShiftBitAlt;
-            window_->Input().KeyDown('O', keys);
-            window_->Input().KeyUp('O', keys);
-        }
+        ok = ok && client_.PlayRound("second round", false);
+        if (ok) client_.PressBackToServerList();
         ok = ok && Step("servers listed again", [&] {
                  return form_->Hall() == nullptr && form_->RefreshDoc() == nullptr && form_->ServerList();
              });
         if (ok) std::cout << "  money on the list: " << form_->StoredData().User.Money << std::endl;
         if (ok) form_->ServerList()->ExitClick();
         ok = ok && Step("left the game", [&] { return form_->Closed(); });
-        form_.reset();
-        FreeMusicManager();
-        FreeSoundManager();
+        client_.Close();
+        form_ = nullptr;
         return ok ? 0 : 1;
     }
 
 private:
-    TPaiRoomProcess* Table() const {
-        return form_->Room() != nullptr ? dynamic_cast<TPaiRoomProcess*>(form_->Room()->GetTableProcess()) : nullptr;
-    }
-    VMorvekHandCardSprite* OnTurn() const {
-        TPaiRoomProcess* table = Table();
-        VMorvekHandCardSprite* hand = table != nullptr ? table->GetForm()->OwnHand() : nullptr;
-        return hand != nullptr && hand->GetTurnMode() == 1 ? hand : nullptr;
-    }
-
-    // One round at the table the server seats the player at: a single played, a pass, the
-    // settlement, back in the hall with the money the round left.
-    bool PlayRound(bool first) {
-        const char* const round = first ? "first round" : "second round";
-        const std::string prefix = std::string(round) + ": ";
-        bool ok = Step((prefix + "table dealt, the player's turn").c_str(), [&] { return OnTurn() != nullptr; },
-                       first ? "table" : nullptr);
-        if (ok) {
-            VMorvekHandCardSprite* hand = OnTurn();
-            const TCardNoArray& cards = form_->Room()->Table().MyPlayer().PaiInfo().Cards;
-            std::cout << "  " << cards.size() << " cards in the hand; plays card " << int(cards.back()) << std::endl;
-            hand->SelectCardsOfNumber(cards.back(), 1);
-            VButtonSprite* play = Table()->GetForm()->PlayButton();
-            ok = play->GetClickable();
-            if (ok) play->OnClick(play);
-        }
-        ok = ok && Step((prefix + "played; the right seat bombs, the player's turn again").c_str(),
-                        [&] { return OnTurn() != nullptr && Table()->GetForm()->PassButton()->GetVisible(); });
-        if (ok) {
-            VButtonSprite* pass = Table()->GetForm()->PassButton();
-            pass->OnClick(pass);
-        }
-        ok = ok && Step((prefix + "passed; the settlement").c_str(),
-                        [&] {
-                            TPaiRoomProcess* table = Table();
-                            return table != nullptr && table->GetBalanceProcess() != nullptr &&
-                                   table->GetBalanceProcess()->GetContinue() != nullptr;
-                        },
-                        first ? "settlement" : nullptr);
-        if (ok) {
-            const TPaiShiData& data = form_->Room()->Table();
-            std::cout << "  settlement:";
-            for (int32_t seat = 0; seat < data.PlayerCount(); ++seat)
-                std::cout << " " << data.Players(seat).GetName() << " " << std::showpos << data.Players(seat).RoundMoney
-                          << std::noshowpos;
-            std::cout << std::endl;
-        }
-        ok = ok && Step((prefix + "over, back in the hall").c_str(),
-                        [&] { return form_->Room() == nullptr && form_->Hall() != nullptr && Frames(25); },
-                        first ? "hall-again" : nullptr);
-        if (ok) {
-            const TUser* own = form_->Hall()->Data().Users.Find(form_->Hall()->Data().UserName);
-            std::cout << "  money in the hall: " << (own != nullptr ? own->User.Money : 0) << std::endl;
-        }
-        return ok;
-    }
-
     // The login dialog, open in its own loop: drawn for a few frames, saved, filled in, OK.
     void LoginStep() {
         TfrmLogin* dialog = ActiveLoginDialog();
         if (dialog == nullptr) return;
         for (int frame = 0; frame < 10; ++frame) {
-            clock_.Advance(40);
-            timer_.FireAll();
-            loop_.ProcessMessages();
+            client_.Clock().Advance(40);
+            client_.Timer().FireAll();
+            client_.Loop().ProcessMessages();
         }
         SavePng(static_cast<platform::NullWindow&>(dialog->GetWindow()), folder_ + "screens/login.png");
         std::cout << "login dialog (any name and password log in)" << std::endl;
@@ -294,52 +213,23 @@ private:
     void Click(AbstractSprite& sprite) {
         const TRect r = sprite.CalcAbsoluteRect();
         const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
-        window_->Input().MouseMove(x, y, 0);
-        window_->Input().MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
-        window_->Input().MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
+        client_.Window().Input().MouseMove(x, y, 0);
+        client_.Window().Input().MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
+        client_.Window().Input().MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
     }
 
-    // True once `count` frames have passed since the last call that returned true.
-    bool Frames(int count) { return ++waited_ >= count ? (waited_ = 0, true) : false; }
-
     bool Step(const char* line, const std::function<bool()>& done, const char* screen = nullptr) {
-        for (int frame = 0; frame < 10000; ++frame) {
-            if (done()) {
-                std::cout << line << std::endl;
-                if (screen != nullptr && window_ != nullptr)
-                    SavePng(*window_, folder_ + "screens/" + std::string(screen) + ".png");
-                return true;
-            }
-            if (frame % 4 == 0) {
-                bool expired = false;
-                platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
-                guard.SetTimer(1, platform::kMinTimerIntervalMs);
-                loop_.RunModal([&] { return expired; });
-            }
-            loop_.ProcessMessages();
-            if (form_->Closed() && !done()) break;
-            clock_.Advance(40);
-            timer_.FireAll();
-            form_->Screen()->RunFrame();
-            loop_.ProcessMessages();
-        }
-        std::cout << "stopped before: " << line << std::endl;
-        return done();
+        return client_.Step(line, done, screen);
     }
 
     std::string folder_;
-    platform::FakeClock clock_;
-    platform::ManualMultimediaTimer timer_;
-    platform::MessageLoop loop_;
+    tools::HeadlessClient client_{10000};
     platform::HiddenWindow stepper_{[this](platform::Message& m) {
                                         if (m.Msg == platform::WM_USER) LoginStep();
                                     },
-                                    &loop_};
-    platform::RecordingDisplayModes modes_;
-    std::unique_ptr<TfrmMain> form_;
-    platform::NullWindow* window_ = nullptr;
+                                    &client_.Loop()};
+    TfrmMain* form_ = nullptr;
     bool loginShown_ = false;
-    int waited_ = 0;
 };
 
 // A Ctrl+C or a termination of the demo ends the client too: the spawn gives it a session of its own,
@@ -453,40 +343,22 @@ int main(int argc, char** argv) {
         // One story for both servers: the player's money, which the main server's logon gives and
         // the hall's rounds change. The servers serve a long session, however long it is played.
         auto values = std::make_shared<tools::ScriptValues>();
-        tools::GameServer hall(ReadFile(scripts + "hall.script"), std::chrono::hours(12), values);
-        tools::GameServer main(WithHallPort(ReadFile(scripts + "main.script"), hall.Port()), std::chrono::hours(12),
-                               values);
+        tools::GameServer hall(tools::ReadFile(scripts + "hall.script"), std::chrono::hours(12), values);
+        tools::GameServer main(tools::WithHallPort(tools::ReadFile(scripts + "main.script"), hall.Port()),
+                               std::chrono::hours(12), values);
         tools::HttpPeer pages(std::chrono::hours(12), DemoPage);
         const std::string cfg = folder + "LocalCfg.vol";
-        platform::ProfileIni::WriteString(cfg, "general", "HostAddress", "127.0.0.1");
-        platform::ProfileIni::WriteString(cfg, "general", "HostPort", std::to_string(main.Port()));
         const std::pair<const char*, const char*> addresses[] = {
             {"BankURL", "/bank"},   {"ShopURL", "/shop"},        {"ConsortiaURL", "/guild"},
             {"GuideURL", "/guide"}, {"RegularURL", "/register"}, {"LoginWebURL", "/random?user=%s&n=%d"}};
         for (const auto& [key, path] : addresses)
             platform::ProfileIni::WriteString(cfg, "general", key, pages.Url(path));
-        if (platform::ProfileIni::ReadString(cfg, "general", "UserName", "").empty())
-            platform::ProfileIni::WriteString(cfg, "general", "UserName", "demo");
+        tools::PointAtMainServer(folder, main.Port());
         int status = 0;
         if (headless) {
-            // No desktop session, so no sound card to play on: the sound goes to SDL's dummy driver
-            // (unless the caller chose one) instead of a screen of audio errors.
-            setenv("SDL_AUDIODRIVER", "dummy", 0);
             // The client's settings and package, as the program's start-up reads them.
-            platform::Paths::ScopedProgramFolder programFolder(folder);
-            std::filesystem::current_path(folder);
-            InitLocalCfg();
-            InitGamePublic();
-            LoadSoundConfig();
             PrintedBoxes boxes;
-            IMessageDisplay* previous = SetMessageDisplay(&boxes);
-            MountPackage(folder + "MORVEK_PIC.pak");
-            status = HeadlessDemo(folder).Run();
-            SetMessageDisplay(previous);
-            UnmountPackages();
-            FreeSoundConfig();
-            FreeGamePublic();
-            FreeLocalCfg();
+            status = tools::RunInProgramFolder(folder, boxes, [&] { return HeadlessDemo(folder).Run(); });
         } else {
             int rawStatus = 0;
             status = RunDesktop(morvek, folder, args, *forwarder, rawStatus);

@@ -19,36 +19,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "foundation/GamePublic.h"
-#include "foundation/LocalCfg.h"
-#include "foundation/VirtualFileSystem.h"
 #include "lobby/LoginProcess.h"
 #include "lobby/MVInHallDoc.h"
 #include "lobby/ServerProcess.h"
 #include "lobby/frmMain.h"
-#include "platform/DisplayModes.h"
-#include "platform/FakeClock.h"
-#include "platform/HiddenWindow.h"
-#include "platform/ManualMultimediaTimer.h"
-#include "platform/MessageLoop.h"
-#include "platform/Paths.h"
-#include "platform/ProfileIni.h"
-#include "platform/Window.h"
-#include "platform/WindowMessages.h"
 #include "sprites/MessageBox.h"
-#include "sprites/q_Impl.h"
 #include "table/InRoomDoc.h"
-#include "table/SoundManager.h"
 #include "tools/GameServer.h"
+#include "tools/HeadlessClient.h"
 
 namespace {
 
@@ -56,19 +40,6 @@ using namespace morvek;
 
 // The child process that plays the scripts.
 pid_t serversPid = -1;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string WithHallPort(std::string text, int port) {
-    const std::string key = "{hall-port}";
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at))
-        text.replace(at, key.size(), std::to_string(port));
-    return text;
-}
 
 // The script's blocks (one connection each) from the `first`-th on repeated `times` times.
 std::string RepeatBlocks(const std::string& script, size_t first, int times) {
@@ -123,52 +94,33 @@ public:
     bool ShowTimedConfirm(const std::string&, uint32_t, bool) override { return true; }
 };
 
-// The client on the null window: frames of 40 ms on a fake clock, the servers' messages waited for
-// in between (as the demo's headless run drives it).
+// The client through the cycles, as the demo's headless run drives it.
 class SoakClient {
 public:
     SoakClient(int cycles, int warmUp, bool noTeardown) : cycles_(cycles), warmUp_(warmUp), noTeardown_(noTeardown) {
-        platform::SetNullDisplaySize(1024, 768);
-        SetMessageBoxHost(TMessageBoxHost{&loop_, &clock_, &timer_, nullptr});
         SetLoginDialog([](const std::string&, std::string& user, std::string& password) {
             user = "demo";
             password = "demo";
             return true;
         });
     }
+    ~SoakClient() { SetLoginDialog(nullptr); }
 
     int Run() {
-        TMainFormHooks hooks;
-        hooks.Clock = &clock_;
-        hooks.Sleep = [](uint32_t) {};
-        hooks.DisplayModes = &modes_;
-        hooks.Login.Clock = &clock_;
-        hooks.Login.Doc.Clock = &clock_;
-        hooks.Refresh.Clock = &clock_;
-        hooks.Hall.Clock = &clock_;
-        hooks.Screen = [this](platform::Window& window) {
-            window_ = static_cast<platform::NullWindow*>(&window);
-            return std::make_unique<VQScreen>(window, clock_, timer_);
+        TfrmMain& form = client_.Open();
+        const auto step = [this](const char* line, const std::function<bool()>& done) {
+            return client_.Step(line, done);
         };
-        form_ = std::make_unique<TfrmMain>(loop_, hooks);
-        bool ok = Step("logged on", [&] { return form_->LoginProcess() == nullptr && form_->ServerList() != nullptr; });
-        ok = ok && Step("servers listed", [&] { return form_->ServerList()->GetServerList() != nullptr; });
+        bool ok = step("logged on", [&] { return form.LoginProcess() == nullptr && form.ServerList() != nullptr; });
+        ok = ok && step("servers listed", [&] { return form.ServerList()->GetServerList() != nullptr; });
         Memory warm, last;
         for (int cycle = 1; ok && cycle <= cycles_; ++cycle) {
-            form_->ServerList()->ChooseServer(form_->StoredData().Servers.front().Name);
-            ok = ok && Step("hall entered", [&] { return form_->Hall() != nullptr && form_->Hall()->Initialised(); });
-            ok = ok && Step("table dealt", [&] {
-                     return form_->Room() != nullptr && form_->Room()->Table().Started != 0 && Frames(75);
-                 });
-            ok = ok && Step("round over", [&] { return form_->Room() == nullptr; });
-            ok = ok && Step("back in the hall", [&] { return form_->Hall() != nullptr && Frames(25); });
-            if (ok) {
-                const uint8_t keys = platform::kShiftBitCtrl | platform::kShiftBitShift | platform::kShiftBitAlt;
-                window_->Input().KeyDown('O', keys);
-                window_->Input().KeyUp('O', keys);
-            }
-            ok = ok && Step("servers listed again", [&] {
-                     return form_->Hall() == nullptr && form_->RefreshDoc() == nullptr && form_->ServerList();
+            form.ServerList()->ChooseServer(form.StoredData().Servers.front().Name);
+            ok = ok && step("hall entered", [&] { return form.Hall() != nullptr && form.Hall()->Initialised(); });
+            ok = ok && client_.PlayRound("cycle " + std::to_string(cycle), false);
+            if (ok) client_.PressBackToServerList();
+            ok = ok && step("servers listed again", [&] {
+                     return form.Hall() == nullptr && form.RefreshDoc() == nullptr && form.ServerList();
                  });
             if (!ok) break;
             last = Measure();
@@ -186,47 +138,17 @@ public:
             kill(serversPid, SIGTERM);
             _exit(0);
         }
-        if (ok) form_->ServerList()->ExitClick();
-        ok = ok && Step("left the game", [&] { return form_->Closed(); });
-        form_.reset();
-        FreeMusicManager();
-        FreeSoundManager();
+        if (ok) form.ServerList()->ExitClick();
+        ok = ok && step("left the game", [&] { return form.Closed(); });
+        client_.Close();
         return ok ? 0 : 1;
     }
 
 private:
-    bool Frames(int count) { return ++waited_ >= count ? (waited_ = 0, true) : false; }
-
-    bool Step(const char* line, const std::function<bool()>& done) {
-        for (int frame = 0; frame < 5000; ++frame) {
-            if (done()) return true;
-            if (frame % 4 == 0) {
-                bool expired = false;
-                platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
-                guard.SetTimer(1, platform::kMinTimerIntervalMs);
-                loop_.RunModal([&] { return expired; });
-            }
-            loop_.ProcessMessages();
-            if (form_->Closed() && !done()) break;
-            clock_.Advance(40);
-            timer_.FireAll();
-            form_->Screen()->RunFrame();
-            loop_.ProcessMessages();
-        }
-        std::cout << "stopped before: " << line << std::endl;
-        return done();
-    }
-
     int cycles_;
     int warmUp_;
     bool noTeardown_;
-    platform::FakeClock clock_;
-    platform::ManualMultimediaTimer timer_;
-    platform::MessageLoop loop_;
-    platform::RecordingDisplayModes modes_;
-    std::unique_ptr<TfrmMain> form_;
-    platform::NullWindow* window_ = nullptr;
-    int waited_ = 0;
+    tools::HeadlessClient client_{5000};
 };
 
 // The servers of the soak in a child process: writes the main server's port to `out`, plays both
@@ -234,9 +156,11 @@ private:
 [[noreturn]] void ServeScripts(const std::string& scripts, int cycles, int out) {
     int status = 0;
     try {
-        tools::GameServer hall(RepeatBlocks(ReadFile(scripts + "hall.script"), 0, cycles), std::chrono::hours(2));
-        tools::GameServer main(RepeatBlocks(WithHallPort(ReadFile(scripts + "main.script"), hall.Port()), 1, cycles),
+        tools::GameServer hall(RepeatBlocks(tools::ReadFile(scripts + "hall.script"), 0, cycles),
                                std::chrono::hours(2));
+        tools::GameServer main(
+            RepeatBlocks(tools::WithHallPort(tools::ReadFile(scripts + "main.script"), hall.Port()), 1, cycles),
+            std::chrono::hours(2));
         const int port = main.Port();
         if (write(out, &port, sizeof port) != sizeof port) _exit(2);
         close(out);
@@ -293,26 +217,10 @@ int main(int argc, char** argv) {
     int status = 2;
     if (listening) {
         try {
-            const std::string cfg = folder + "LocalCfg.vol";
-            platform::ProfileIni::WriteString(cfg, "general", "HostAddress", "127.0.0.1");
-            platform::ProfileIni::WriteString(cfg, "general", "HostPort", std::to_string(port));
-            if (platform::ProfileIni::ReadString(cfg, "general", "UserName", "").empty())
-                platform::ProfileIni::WriteString(cfg, "general", "UserName", "demo");
-            setenv("SDL_AUDIODRIVER", "dummy", 0);
-            platform::Paths::ScopedProgramFolder programFolder(folder);
-            std::filesystem::current_path(folder);
-            InitLocalCfg();
-            InitGamePublic();
-            LoadSoundConfig();
+            tools::PointAtMainServer(folder, port);
             SilentBoxes boxes;
-            IMessageDisplay* previous = SetMessageDisplay(&boxes);
-            MountPackage(folder + "MORVEK_PIC.pak");
-            status = SoakClient(cycles, std::min(warmUp, cycles), noTeardown).Run();
-            SetMessageDisplay(previous);
-            UnmountPackages();
-            FreeSoundConfig();
-            FreeGamePublic();
-            FreeLocalCfg();
+            status = tools::RunInProgramFolder(
+                folder, boxes, [&] { return SoakClient(cycles, std::min(warmUp, cycles), noTeardown).Run(); });
         } catch (const std::exception& e) {
             std::cerr << "morvek_soak: " << e.what() << "\n";
             status = 2;
