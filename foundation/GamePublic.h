@@ -28,6 +28,9 @@ struct TGamePublic {
 // Cursor files, relative to the program folder.
 constexpr char kHandCursorFile[] = "pic\\hand.cur";
 constexpr char kHuatongCursorFile[] = "pic\\Huatong.cur";
+// The cursor id the main form installs its cursor file under (the hand, or the talk cursor). The
+// screens' engines ask for it as their default, so the pointer over the main window is the game's.
+constexpr int16_t kFormCursor = 1;
 // The highest frame rate asked of the frame loop.
 constexpr int32_t kMaxFrameRate = 1000;
 

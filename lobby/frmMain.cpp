@@ -5,6 +5,7 @@
 
 #include "foundation/CommonTool.h"
 #include "foundation/Format.h"
+#include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
 #include "foundation/MyCrypt.h"
 #include "foundation/UnitPassword.h"
@@ -32,8 +33,6 @@ namespace {
 
 // The deferral's retry timer on the form's window.
 constexpr uintptr_t kDeferralTimer = 0xA0F0;
-// The cursor every step's sprites ask for.
-constexpr int32_t kFormCursor = 1;
 
 bool IsChainMessage(uint32_t msg) {
     switch (msg) {

@@ -9,7 +9,7 @@
 namespace morvek {
 
 TGameProcess::TGameProcess(VObject* owner, AbstractScreen* screen) : TProcessCtrl(owner), Screen(screen) {
-    GameBase = std::make_unique<VGameBase>(GetGraphicFactory(), Screen, 0);
+    GameBase = std::make_unique<VGameBase>(GetGraphicFactory(), Screen, kFormCursor);
     if (Screen != nullptr) {
         Screen->SetForceFullRepaint(false);
         Screen->SetFps(GamePublic().FrameRate);

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
 #include "lobby/HallData.h"
 #include "lobby/HallProcess.h"
+#include "platform/Cursors.h"
 #include "platform/FakeClock.h"
 #include "platform/HiddenWindow.h"
 #include "platform/ManualMultimediaTimer.h"
@@ -783,5 +785,40 @@ TEST_F(HallScreenTest, TheReplayListShowsTheRecordedGamesAndAChosenOneTakesTheHa
     FreeReplayServer();
 }
 
+// The main form installs its cursor file under its cursor id; over the hall the pointer shows it
+// wherever no sprite asks for a cursor of its own (the chat input's I-beam), as the window records it.
+TEST_F(HallScreenTest, ThePointerShowsTheFormsCursorOverTheHallAndTheIBeamOverTheChatInput) {
+    platform::CursorImage picture;
+    picture.Width = picture.Height = 2;
+    picture.Pixels.assign(4, 0xFF102030);
+    const platform::CursorHandle hand = platform::CreateCursorFromImage(picture);
+    platform::InstallCursor(kFormCursor, hand);
+    struct Uninstall {
+        ~Uninstall() { platform::InstallCursor(kFormCursor, 0); }
+    } uninstall;
+    Rooms(3);
+    Start();
+    Frames(1);
+    const TRect input = Absolute(*Form().WorkBox->ChatView->Input);
+    const TRect cell = Absolute(*Form().RoomList->GetCell(0));
+    struct Case {
+        const char* where;
+        int32_t x, y;
+        int32_t cursor;
+    };
+    const Case cases[] = {
+        {"the background", 790, 5, kFormCursor},
+        {"a room cell", cell.Left + cell.Width() / 2, cell.Top + cell.Height() / 2, kFormCursor},
+        {"the chat input", input.Left + 4, input.Top + input.Height() / 2, platform::kCursorIBeam},
+        {"the background again", 790, 5, kFormCursor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        window.Input().MouseMove(c.x, c.y, 0);
+        loop.ProcessMessages();
+        EXPECT_EQ(window.Cursor(), c.cursor);
+    }
+    EXPECT_EQ(platform::ResolveCursor(kFormCursor).Custom, hand);
+}
 }  // namespace
 }  // namespace morvek
