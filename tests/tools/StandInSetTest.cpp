@@ -166,6 +166,131 @@ TEST_F(StandInSetTest, LongLyingPanelsKeepClearOfTheHandTheRoomCellsAndTheToolBu
     EXPECT_FALSE(overlap(guide, at("btnXinSouZiNan", 329, 436 + 140)));
 }
 
+// A picture's rectangle where a screen places it.
+TRect PlacedAt(const Picture& p, int32_t x, int32_t y) { return TRect{x, y, x + p.Width, y + p.Height}; }
+TRect Sized(int32_t x, int32_t y, int32_t width, int32_t height) { return TRect{x, y, x + width, y + height}; }
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+bool Inside(const TRect& inner, const TRect& outer) {
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+std::string Text(const TRect& r) {
+    return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + "," +
+           std::to_string(r.Bottom) + ")";
+}
+
+// The server list's 2 x 4 cells of 178 x 122 at (72, 158): each card ("GameServerBack" at (5, 0))
+// holds its multiple, load bar and name; the new-player sign at (-33, 0) and the last-login mark at
+// (-13, -17) stand outside it, in the gaps, and touch nothing of another cell, of each other, of
+// the game sign or of the page buttons at (298, 385) and (428, 385).
+TEST_F(StandInSetTest, TheServerCardsSignsAndMarksKeepToTheirOwnCell) {
+    struct Parts {
+        TRect card, multiple, bar, name, sign, mark;
+    };
+    const auto cell = [&](int32_t index) {
+        const int32_t x = 72 + index % 4 * 178, y = 158 + index / 4 * 122;
+        return Parts{
+            PlacedAt(Find("GameServerBack"), x + 5, y),    Sized(x + 28, y + 9, 100, Find("MultipleNumber").Height),
+            PlacedAt(Find("PeopleCount"), x + 15, y + 36), Sized(x + 24, y + 56, 95, 20),
+            PlacedAt(Find("NewPlayerSign"), x - 33, y),    PlacedAt(Find("LastLoginMotive"), x - 13, y - 17)};
+    };
+    std::vector<TRect> others{PlacedAt(Find("GameSign"), 74, 34), PlacedAt(Find("BtnPages"), 298, 385),
+                              PlacedAt(Find("BtnPages"), 428, 385)};
+    for (int32_t a = 0; a < 8; ++a) {
+        SCOPED_TRACE("cell " + std::to_string(a));
+        const Parts own = cell(a);
+        for (const TRect& part : {own.multiple, own.bar, own.name}) EXPECT_TRUE(Inside(part, own.card)) << Text(part);
+        EXPECT_FALSE(Overlap(own.sign, own.mark));
+        std::vector<TRect> foreign = others;
+        for (int32_t b = 0; b < 8; ++b) {
+            if (b == a) continue;
+            const Parts other = cell(b);
+            foreign.insert(foreign.end(), {other.card, other.multiple, other.bar, other.name, other.sign, other.mark});
+        }
+        for (const TRect& badge : {own.sign, own.mark})
+            for (const TRect& r : foreign) EXPECT_FALSE(Overlap(badge, r)) << Text(badge) << " over " << Text(r);
+        for (const TRect& r : {own.card, own.multiple, own.bar, own.name})
+            for (const TRect& page : {others[1], others[2]}) EXPECT_FALSE(Overlap(r, page)) << Text(r);
+    }
+}
+
+// On every player panel the money's digits end above the grade row: the grade number and its
+// label at the places of each panel's layout.
+TEST_F(StandInSetTest, TheMoneyOfEveryPlayerPanelKeepsClearOfTheGrade) {
+    struct Case {
+        const char* panel;
+        TPoint money, gradeNumber, gradeLabel;
+    };
+    const Case cases[] = {
+        {"server", {150, 68}, {125, 83}, {155, 82}}, {"hall", {36, 247}, {1, 194}, {33, 193}},
+        {"winner", {32, 248}, {25, 196}, {45, 195}}, {"bottom", {94, 77}, {76, 25}, {104, 24}},
+        {"right", {38, 65}, {22, 14}, {50, 13}},     {"left", {18, 65}, {2, 14}, {30, 13}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        const TRect money = Sized(c.money.X, c.money.Y, 100, Find("MoneyNumber").Height);
+        EXPECT_FALSE(Overlap(money, Sized(c.gradeNumber.X, c.gradeNumber.Y, 100, Find("GradeNumber").Height)));
+        EXPECT_FALSE(Overlap(money, PlacedAt(Find("GradeLabel"), c.gradeLabel.X, c.gradeLabel.Y)));
+    }
+}
+
+// The seat panels' shadow lies over the whole panel, its labels included: over their rectangles
+// (name, second line, grade label and number, money) it is at most a faint tint, and they lie
+// inside the cover the panel takes its size from.
+TEST_F(StandInSetTest, TheSeatPanelsLabelsLieInsideTheCoverAndShowThroughTheShadow) {
+    struct Case {
+        const char* cover;
+        const char* shadow;
+        TPoint name, second, gradeLabel, gradeNumber, money;
+    };
+    const Case cases[] = {
+        {"BottomCover", "BottomShadow", {94, 37}, {94, 56}, {104, 24}, {76, 25}, {94, 77}},
+        {"RightCover", "RightShadow", {40, 26}, {40, 45}, {50, 13}, {22, 14}, {38, 65}},
+        {"LeftCover", "LeftShadow", {20, 26}, {20, 45}, {30, 13}, {2, 14}, {18, 65}},
+    };
+    auto table = LoadScreen(StandInCatalogue().Screens[3]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cover);
+        const TRect cover = PlacedAt(Find(c.cover), 0, 0);
+        auto& shadow = *static_cast<VQSurface&>(*table->GetSurfaces().GetSurface(c.shadow)).Pixels;
+        const TRect labels[] = {Sized(c.name.X, c.name.Y, 100, 20), Sized(c.second.X, c.second.Y, 100, 20),
+                                PlacedAt(Find("GradeLabel"), c.gradeLabel.X, c.gradeLabel.Y),
+                                Sized(c.gradeNumber.X, c.gradeNumber.Y, 100, Find("GradeNumber").Height),
+                                Sized(c.money.X, c.money.Y, 100, Find("MoneyNumber").Height)};
+        for (const TRect& label : labels) {
+            SCOPED_TRACE(Text(label));
+            EXPECT_TRUE(Inside(label, cover));
+            uint32_t densest = 0;
+            for (int32_t y = label.Top; y < std::min(label.Bottom, shadow.GetHeight()); ++y)
+                for (int32_t x = label.Left; x < std::min(label.Right, shadow.GetWidth()); ++x)
+                    densest = std::max(densest, shadow.GetPixel(x, y) >> 24);
+            EXPECT_LE(densest, 64u);
+        }
+    }
+}
+
+// Every button caption of words reads at its button's size: none is drawn in the smallest text (a
+// two-character caption on an arrow-sized button was); a button that small shows one sign.
+TEST_F(StandInSetTest, EveryButtonCaptionOfWordsReadsAtItsButtonsSize) {
+    const auto characters = [](const std::string& text) {
+        int count = 0;
+        for (size_t i = 0; i < text.size(); ++i, ++count)
+            if (static_cast<uint8_t>(text[i]) >= 0x81) ++i;  // a double-byte character
+        return count;
+    };
+    for (const auto& d : StandInCatalogue().Descriptions)
+        for (const Picture& p : d.Pictures) {
+            if (p.Draw != Look::Button) continue;
+            for (const std::string& caption : p.Captions) {
+                if (characters(caption) < 2) continue;
+                SCOPED_TRACE(p.Name);
+                EXPECT_GE(standin::FittedTextSize(caption, standin::ButtonCaptionSize(p.Height), p.Width), 10);
+            }
+        }
+}
+
 TEST_F(StandInSetTest, EverySoundKeyAndVoiceNamesAFileOnDisk) {
     const Catalogue& c = StandInCatalogue();
     TIniFile settings(kFolder + "SoundCfg.vol");

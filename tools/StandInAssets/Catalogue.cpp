@@ -105,7 +105,9 @@ std::vector<Picture> WorkBox() {
         .Buttons("WorkBoxBtnChat", 58, 24, {"发送", "拉黑", "加好友", "私聊", "按钮", "按钮", "公聊"})
         // Left of the hall's add-friend button, above the chat's frame.
         .Button("btnChatClear", 34, 20, "清除")
-        .Buttons("workboxbtnscroll", 20, 16, {"上", "名单", "下"})
+        // The scroll bars' up and down arrows and thumb; the user list's toggle beside the target
+        // box shows the down arrow.
+        .Buttons("workboxbtnscroll", 20, 16, {"▲", "▼", ""})
         // The tool buttons stand 41 apart in the hall's box.
         .Buttons("workboxbtnsystem", 40, 24, {"缩小", "返回", "退出", "全屏", "窗口", "静音", "声音", "按钮", "按钮"})
         .Sign("BetLabel", 60, 20, "底注")
@@ -121,7 +123,8 @@ std::vector<Picture> PanelParts() {
         .Bar("Experience", 100, 8)
         .Sign("GradeLabel", 40, 14, "等级")
         .Digits("GradeNumber", 8, 14)
-        .Digits("MoneyNumber", 10, 20)
+        // Low enough to end above the server panel's grade row (money at y 68, grade at y 82).
+        .Digits("MoneyNumber", 10, 14)
         .Animation("TransferVisualize", 84, 84, 6, "变身")
         .Done();
 }
@@ -186,11 +189,17 @@ std::vector<Description> Descriptions() {
     out.push_back({"Server.xml", Rows("Pic\\Server\\")
                                      .Backdrop("ServerBackGround", "选择服务器")
                                      .Sign("GameSign", 300, 100, "Morvek")
-                                     // The server's name, load and count lie on it.
-                                     .Button("GameServerBack", 168, 112, "")
-                                     .Animation("LastLoginMotive", 60, 40, 4, "上次")
+                                     // The server's name, load and count lie on it. A card of
+                                     // the 178 x 122 cells at (5, 0) ends where the next cell's
+                                     // new-player sign (x -33) and the next row's last-login
+                                     // mark (y -17) begin, and above the page buttons.
+                                     .Button("GameServerBack", 140, 105, "")
+                                     // A tag over the card's top edge, in the gap of the rows.
+                                     .Animation("LastLoginMotive", 60, 17, 4, "上次")
                                      .Digits("MultipleNumber", 12, 19)
-                                     .Bar("PeopleCount", 150, 10)
+                                     // At (15, 36) of the cell, inside the card.
+                                     .Bar("PeopleCount", 120, 10)
+                                     // In the gap left of the card, over its corner.
                                      .Sign("NewPlayerSign", 40, 40, "新手")
                                      .Buttons("BtnPages", 60, 24, {"上一页", "下一页"})
                                      .Panel("WorkTool", 800, 164, "工具")
@@ -229,7 +238,7 @@ std::vector<Description> Descriptions() {
                                    .Button("FLScrollBar", 12, 20, "")
                                    .Button("FLScrollDown", 12, 12, "")
                                    .Button("FLScrollUp", 12, 12, "")
-                                   .Buttons("ScrollBtns", 16, 16, {"上", "下", "滑块"})
+                                   .Buttons("ScrollBtns", 16, 16, {"▲", "▼", ""})
                                    .Panel("Leaguer_BC", 320, 360, "会员")
                                    .Button("Leaguer_Close", 20, 20, "×")
                                    .Button("Leaguer_Search", 60, 24, "查找")
@@ -334,15 +343,18 @@ std::vector<Description> Descriptions() {
         .Animation("NetSpeed", 24, 16, 4)
         .Animation("HittingPlayer", 72, 72, 4)
         // The seat panels: covers, guild covers, shadows and signs.
-        .Panel("BottomCover", 200, 90)
-        .Panel("BottomCover1", 200, 90)
-        .Panel("LeftCover", 120, 140)
-        .Panel("LeftCover1", 120, 140)
-        .Panel("RightCover", 120, 140)
-        .Panel("RightCover1", 120, 140)
-        .Panel("BottomShadow", 200, 20)
-        .Panel("LeftShadow", 120, 20)
-        .Panel("RightShadow", 120, 20)
+        // Each holds its seat's labels with room to spare: the bottom seat's money ends at y 91,
+        // the left seat's labels at x 120, the right seat's at x 140.
+        .Panel("BottomCover", 200, 96)
+        .Panel("BottomCover1", 200, 96)
+        .Panel("LeftCover", 126, 140)
+        .Panel("LeftCover1", 126, 140)
+        .Panel("RightCover", 146, 140)
+        .Panel("RightCover1", 146, 140)
+        // Over the whole panel, its labels included: clear but for the fringe.
+        .Add("BottomShadow", 200, 96, Look::Shadow)
+        .Add("LeftShadow", 126, 140, Look::Shadow)
+        .Add("RightShadow", 146, 140, Look::Shadow)
         .Panel("ConsortiaBackground", 120, 24)
         .Panel("ConsortiaBackground1", 120, 24)
         .Panel("ConsortiaGradeBG", 30, 16)
@@ -398,9 +410,10 @@ std::vector<Description> Descriptions() {
 
     out.push_back({"Balance.xml", Rows("Pic\\Balance\\")
                                       .Backdrop("BalanceBG", "结算")
-                                      .Panel("BalanceFailShadow", 200, 20)
-                                      .Panel("BalanceOtherFailCover", 200, 90)
-                                      .Panel("BalanceSelfFailCover", 200, 90)
+                                      // As the table's bottom seat: its money ends at y 91.
+                                      .Add("BalanceFailShadow", 200, 96, Look::Shadow)
+                                      .Panel("BalanceOtherFailCover", 200, 96)
+                                      .Panel("BalanceSelfFailCover", 200, 96)
                                       // Under the bet and the title: see-through.
                                       .Panel("BlueWinBG", 380, 200, "蓝方胜")
                                       .Faint(110)
@@ -429,9 +442,9 @@ std::vector<Description> Descriptions() {
                                       .Panel("WinnerConsortiaBackground", 150, 30)
                                       .Panel("WinnerExperienceBG", 104, 12)
                                       .Bar("WinnerExperience", 100, 8)
-                                      .Panel("BottomCover", 200, 90)
-                                      .Panel("BottomCover1", 200, 90)
-                                      .Panel("BottomShadow", 200, 20)
+                                      .Panel("BottomCover", 200, 96)
+                                      .Panel("BottomCover1", 200, 96)
+                                      .Add("BottomShadow", 200, 96, Look::Shadow)
                                       .Panel("ConsortiaGradeBG", 30, 16)
                                       .Digits("ConsortiaGradeNumber", 8, 12)
                                       .Animation("HittingPlayer", 72, 72, 4)

@@ -23,6 +23,7 @@ enum class Look {
     Animation,  // frames of a turning ring
     Glyph,      // the caption alone, outlined, on a clear ground
     Frame,      // a border around a clear window: a cover over a portrait
+    Shadow,     // a dark fringe along the bottom and right edges, clear elsewhere
 };
 
 struct Picture {

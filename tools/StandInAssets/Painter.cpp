@@ -18,6 +18,9 @@ constexpr uint32_t kBlack = 0xFF000000;
 constexpr int kSmallestTextSize = 8;
 // Room left beside a fitted text for the bold strokes beyond its advances.
 constexpr int kTextMargin = 4;
+// A shadow darkens at most this many pixels along the bottom and right edges, at most this much.
+constexpr int kShadowDepth = 6;
+constexpr int kShadowAlpha = 120;
 constexpr uint32_t kRed = 0xFFD01818;
 constexpr uint32_t kCardBlack = 0xFF181818;
 
@@ -142,20 +145,28 @@ void Canvas::Ellipse(double cx, double cy, double rx, double ry, uint32_t colour
         }
 }
 
-void Canvas::Text(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour, bool bold,
-                  bool fit) {
+int FittedTextSize(const std::string& text, int size, int width, bool bold) {
     TDrawText drawer;
-    drawer.Font().SetColor(colour);
     drawer.Font().SetStyle(bold ? platform::kGlyphBold : 0);
     // A caption wider than its picture would be cut at both ends: it gets smaller until it fits,
     // down to the smallest size that still reads.
     for (;; --size) {
         drawer.Font().SetSize(size);
-        if (!fit || size <= kSmallestTextSize) break;
+        if (size <= kSmallestTextSize) return size;
         int32_t textWidth = 0, textHeight = 0;
         drawer.TextExtent(text, textWidth, textHeight);
-        if (textWidth <= width - kTextMargin) break;
+        if (textWidth <= width - kTextMargin) return size;
     }
+}
+
+int ButtonCaptionSize(int height) { return std::clamp(height * 5 / 9, 8, 16); }
+
+void Canvas::Text(int x, int y, int width, int height, const std::string& text, int size, uint32_t colour, bool bold,
+                  bool fit) {
+    TDrawText drawer;
+    drawer.Font().SetColor(colour);
+    drawer.Font().SetStyle(bold ? platform::kGlyphBold : 0);
+    drawer.Font().SetSize(fit ? FittedTextSize(text, size, width, bold) : size);
     drawer.DrawTextAligned(View(), TRect{x, y, x + width, y + height}, false, text, kAlignCenter);
 }
 
@@ -229,7 +240,7 @@ void PaintButton(Canvas& c, int x, int y, int w, int h, const std::string& name,
     c.RoundRect(x, y, w, h, radius, state == 3 ? 0xFF606060 : Mix(base, kBlack, 170));
     const int shift = state == 2 ? 1 : 0;
     c.RoundGradient(x + 1, y + 1 + shift, w - 2, h - 2 - shift, radius, Lighter(base, 60), base);
-    c.Text(x, y + shift, w, h, caption, std::clamp(h * 5 / 9, 8, 16), state == 3 ? 0xFFD8D8D8 : kWhite);
+    c.Text(x, y + shift, w, h, caption, ButtonCaptionSize(h), state == 3 ? 0xFFD8D8D8 : kWhite);
 }
 
 void PaintSign(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption) {
@@ -245,6 +256,15 @@ void PaintFrame(Canvas& c, int x, int y, int w, int h, const std::string& name) 
     c.RoundGradient(x + 2, y + 2, w - 4, h - 4, std::min(8, std::min(w, h) / 3), Lighter(base, 40),
                     Mix(base, kBlack, 60));
     c.Clear(x + border, y + border, w - 2 * border, h - 2 * border);
+}
+
+void PaintShadow(Canvas& c, int x, int y, int w, int h) {
+    const int depth = std::clamp(std::min(w, h) / 12, 3, kShadowDepth);
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            const int edge = std::min(w - 1 - px, h - 1 - py);
+            if (edge < depth) c.Blend(x + px, y + py, kBlack, kShadowAlpha * (depth - edge) / depth);
+        }
 }
 
 void PaintField(Canvas& c, int x, int y, int w, int h) {

@@ -52,6 +52,12 @@ private:
 uint32_t NameColour(const std::string& name, int shift = 0);
 uint32_t Mix(uint32_t a, uint32_t b, int weight);  // weight/255 of b
 
+// The size a text of the given start size is drawn at in a rectangle width wide: smaller until it
+// fits, but never below the smallest size that reads.
+int FittedTextSize(const std::string& text, int size, int width, bool bold = true);
+// The start size of a button's caption in a button height high.
+int ButtonCaptionSize(int height);
+
 // The painters: each fills one frame at (x, y) of the given size.
 void PaintBackdrop(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption);
 // radius -1: the painter's own corners.
@@ -59,6 +65,8 @@ void PaintPanel(Canvas& c, int x, int y, int w, int h, const std::string& name, 
                 int radius = -1);
 // A border of the name's colour around a clear window.
 void PaintFrame(Canvas& c, int x, int y, int w, int h, const std::string& name);
+// A drop shadow inside the rectangle: a dark fringe along its bottom and right edges, clear elsewhere.
+void PaintShadow(Canvas& c, int x, int y, int w, int h);
 // An input field: a dark well with a light rim.
 void PaintField(Canvas& c, int x, int y, int w, int h);
 // The caption alone, outlined, on a clear ground.

@@ -79,6 +79,7 @@ Canvas Paint(const Picture& p) {
                 case Look::Panel: PaintPanel(c, x, y, w, h, p.Name, CaptionOf(p, frame), p.Radius); break;
                 case Look::Glyph: PaintGlyph(c, x, y, w, h, CaptionOf(p, frame)); break;
                 case Look::Frame: PaintFrame(c, x, y, w, h, p.Name); break;
+                case Look::Shadow: PaintShadow(c, x, y, w, h); break;
                 case Look::Button: PaintButton(c, x, y, w, h, p.Name, CaptionOf(p, col), row); break;
                 case Look::Sign: {
                     std::string caption = CaptionOf(p, frame);
