@@ -1,3 +1,23 @@
+# With MORVEK_PCH (make test turns it on) every library and test binary parses the standard headers
+# its sources use most, and GoogleTest, once per target instead of once per source: that parsing
+# is about half of a compile. Off by default, so a compiler cache keeps its entries elsewhere.
+# <chrono> stays out: it cannot be compiled to the GBK execution charset.
+option(MORVEK_PCH "Precompile the common standard and test headers per target" OFF)
+set(MORVEK_PCH_HEADERS
+    algorithm array atomic condition_variable cstdint cstdio cstdlib cstring deque filesystem fstream
+    functional map memory mutex optional stdexcept string string_view thread utility vector)
+# morvek_precompile(<target> [<more headers>...]): headers as in #include <...>, without the brackets.
+function(morvek_precompile target)
+  if(MORVEK_PCH)
+    # C++ only: the C sources (the LZMA decoder) get no precompiled header.
+    set(headers)
+    foreach(header IN LISTS MORVEK_PCH_HEADERS ARGN)
+      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${headers})
+  endif()
+endfunction()
+
 # morvek_library(<folder> [DEPENDS <lower folders>...])
 # Builds the static library morvek_<folder> from every .cpp of the calling folder but main.cpp.
 function(morvek_library folder)
@@ -8,6 +28,7 @@ function(morvek_library folder)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC Threads::Threads)
+    morvek_precompile(${target})
     foreach(dep IN LISTS ARG_DEPENDS)
       target_link_libraries(${target} PUBLIC morvek_${dep})
     endforeach()
@@ -33,6 +54,7 @@ function(morvek_tests folder)
     target_link_libraries(${target} PRIVATE morvek_${folder})
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  morvek_precompile(${target} gtest/gtest.h gmock/gmock.h)
   target_compile_definitions(${target} PRIVATE MORVEK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   # The stand-in asset set the build generates, for tests that load screens against it
   # (tests/support/StandInSet.h).
