@@ -45,6 +45,7 @@
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/ScreenLook.h"
+#include "tests/support/SettingsGuard.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"

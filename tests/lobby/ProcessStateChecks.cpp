@@ -6,6 +6,7 @@
 #include "lobby/FrmWebBrowser.h"
 #include "lobby/LoginProcess.h"
 #include "lobby/WebPages.h"
+#include "lobby/frmMain.h"
 #include "tests/support/LayerState.h"
 #include "tests/support/SoundPlayersState.h"
 
@@ -25,6 +26,7 @@ std::vector<StateCheck> LobbyStateChecks() {
              SetLoginDialog(std::move(dialog));
              return kind;
          }},
+        {"the first login's flag (FirstLogin())", [] { return std::string(FirstLogin() ? "true" : "false"); }},
         {"the web pages' process (SetWebPagesProcess)",
          [] {
              platform::Process* process = SetWebPagesProcess(nullptr);

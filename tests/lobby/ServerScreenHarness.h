@@ -23,6 +23,7 @@
 #include "tests/sprites/MemoTestSupport.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/SettingsGuard.h"
 #include "tests/support/StandInSet.h"
 
 namespace morvek::test {
@@ -53,7 +54,6 @@ public:
         FreeMusicManager();
         FreeSoundManager();
         FreeSoundConfig();
-        LocalCfg() = TLocalCfg{};
         WebRandomSource().Set(previousRandom_);
         BrowserWindowOpener().Set(previousWindow_);
         SetMessageBoxHost(previousHost_);
@@ -83,6 +83,8 @@ public:
         loop.ProcessMessages();
     }
 
+    // First, so that the settings are put back after everything below is gone.
+    SettingsGuard settings;
     MountedStandInSet set;
     MemoGlyphs glyphs;
     RecordingBrinkel brinkel;

@@ -30,6 +30,7 @@
 #include "tests/support/ModalWatchdog.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/SettingsGuard.h"
 #include "tests/support/SettleNetwork.h"
 #include "tests/support/StandInSet.h"
 #include "tools/GameServer.h"
@@ -183,6 +184,8 @@ public:
 
     // The logon names the debug log's files after its user: the name goes with the test.
     ScopedDebugLogPrefix logPrefix_;
+    // The login sets it; the next test finds it as this one did.
+    ScopedRestore<bool> firstLogin_{FirstLogin()};
     std::filesystem::path oldFolder_;
     const Options options_;
     platform::ScopedDebugOutputCapture capture;

@@ -14,6 +14,7 @@
 #include "table/PlayerInfoSprite.h"
 #include "table/SvrReplace.h"
 #include "tests/sprites/ControlTestSupport.h"
+#include "tests/support/SettingsGuard.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ImageEncoders.h"
 
@@ -26,7 +27,7 @@ constexpr TARGBColor32 kHead = 0xFFE0A040;
 // A bottom seat panel with a round head over a grey screen on the null window, then the notice.
 TEST(PanelScreenTest, TheRoundHeadShowsWhatLiesUnderItsCornersAndTheNoticeDimsTheScreen) {
     test::TempFolder folder;
-    const std::string saved = LocalCfg().VisualizePath;
+    test::SettingsGuard settings;
     LocalCfg().VisualizePath = folder.Path();
     PngSpec spec;
     spec.Width = 200;
@@ -85,7 +86,6 @@ TEST(PanelScreenTest, TheRoundHeadShowsWhatLiesUnderItsCornersAndTheNoticeDimsTh
         EXPECT_EQ(window.FrontPixel(5, 5) & 0xFFFFFF, *PixelAddr32(view, 0, 0) & 0xFFFFFF);
         screen.SetSpriteEngine(nullptr);
     }
-    LocalCfg().VisualizePath = saved;
 }
 
 }  // namespace

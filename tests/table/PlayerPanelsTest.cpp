@@ -12,6 +12,7 @@
 #include "table/PlayerInfoSprite.h"
 #include "table/PlayerVisualizeFactory.h"
 #include "tests/sprites/ControlTestSupport.h"
+#include "tests/support/SettingsGuard.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ImageEncoders.h"
 
@@ -116,11 +117,7 @@ TEST(AvatarPortraitTest, ScaleStretchesTheWholeSource) {
 // Layer files written into a temporary folder, which is the visualize folder while the test runs.
 class AvatarLayersTest : public ::testing::Test {
 protected:
-    AvatarLayersTest() {
-        saved_ = LocalCfg().VisualizePath;
-        LocalCfg().VisualizePath = folder_.Path();
-    }
-    ~AvatarLayersTest() override { LocalCfg().VisualizePath = saved_; }
+    AvatarLayersTest() { LocalCfg().VisualizePath = folder_.Path(); }
 
     // A solid layer of one colour with a transparent hole (x0..x1, y0..y1).
     void Layer(const std::string& name, int32_t width, int32_t height, TARGBColor32 color, TRect hole = {}) {
@@ -138,8 +135,8 @@ protected:
         folder_.Write(name, EncodePng(spec));
     }
 
+    test::SettingsGuard settings_;
     test::TempFolder folder_;
-    std::string saved_;
 };
 
 TEST_F(AvatarLayersTest, EachPointShowsTheTopmostOpaqueLayer) {
