@@ -9,6 +9,7 @@
 #include "net/UnitCommManager.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
+#include "tests/support/SettingsGuard.h"
 
 namespace morvek::test {
 
@@ -55,6 +56,8 @@ protected:
 
     // A logon names the debug log's files after its user: the next test starts from "_" again.
     ScopedDebugLogPrefix logPrefix;
+    // A table's document notes the time it was left in the local settings: they are put back.
+    SettingsGuard settings;
     platform::MessageLoop loop;
     CaptureTaps taps;
     RecordingListener listener;
