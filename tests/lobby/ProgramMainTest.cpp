@@ -11,6 +11,7 @@
 
 #include "foundation/GamePublic.h"
 #include "foundation/VirtualFileSystem.h"
+#include "lobby/FrmWebBrowser.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
 #include "platform/InstanceSignal.h"
@@ -216,6 +217,43 @@ TEST_F(ProgramRunTest, TheFirstClientAnswersAWakeUpBeforeItsWindowExistsAndResto
     EXPECT_FALSE(mounted);
     EXPECT_TRUE(answered);
     EXPECT_TRUE(restored);
+}
+
+// The client ends (its window closed, as a termination signal closes it too) while pages are open
+// in browser windows: each is freed before the entry returns, with the loop its window lives on,
+// never left to the process's exit.
+TEST_F(ProgramRunTest, BrowserWindowsStillOpenAtTheEndAreFreedWhileTheLoopLives) {
+    enum class Left { Shown, ShowQueued, ClosedFreeQueued };
+    const struct {
+        const char* name;
+        Left left;
+    } cases[] = {
+        {"a page shown", Left::Shown},
+        {"a page whose show is still queued", Left::ShowQueued},
+        {"a page closed, its free still queued", Left::ClosedFreeQueued},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t openAtClose = 0;
+        options.FormCreated = [&](TfrmMain& form) {
+            ShowBrowserWindow("http://127.0.0.1:1/bank", "a", "D", 640, 480, false);
+            ShowBrowserWindow("http://127.0.0.1:1/shop", "a", "D", 640, 480, false);
+            if (c.left != Left::ShowQueued) {
+                platform::MessageLoop::Current()->RunModal([] {
+                    for (TfrmWebBrowser* open : OpenBrowserWindows())
+                        if (!open->GetWindow().Visible()) return false;
+                    return true;
+                });
+            }
+            if (c.left == Left::ClosedFreeQueued)
+                for (TfrmWebBrowser* open : OpenBrowserWindows()) open->Close();
+            openAtClose = OpenBrowserWindows().size();
+            form.Close();
+        };
+        EXPECT_EQ(ProgramMain(options), 0);
+        EXPECT_EQ(openAtClose, 2u);
+        EXPECT_TRUE(OpenBrowserWindows().empty());
+    }
 }
 
 }  // namespace
