@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "platform/Cursors.h"
@@ -156,6 +157,12 @@ public:
         windows_[id] = window;
     }
     void Unregister(Uint32 id) { windows_.erase(id); }
+    // The loop thread's windows, oldest first.
+    std::vector<SdlWindow*> InOrder() const {
+        std::vector<SdlWindow*> windows;
+        for (const auto& [id, window] : windows_) windows.push_back(window);
+        return windows;
+    }
     bool Empty() const { return windows_.empty(); }
 
 private:
@@ -230,6 +237,7 @@ public:
     void Show() override {
         SDL_ShowWindow(window_);
         visible_ = true;
+        RaiseOwnedWindows();
     }
     void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                  const std::vector<TRect>& rects) override {
@@ -265,6 +273,7 @@ public:
     void SetFocus() override {
         SDL_RaiseWindow(window_);
         SDL_SetWindowInputFocus(window_);
+        RaiseOwnedWindows();
     }
     void StartTextInput() override { SDL_StartTextInput(); }
     void StopTextInput() override { SDL_StopTextInput(); }
@@ -323,6 +332,7 @@ public:
         minimized_ = false;
         SDL_RestoreWindow(window_);
         SDL_RaiseWindow(window_);
+        RaiseOwnedWindows();
     }
     void Hide() override {
         visible_ = false;
@@ -419,6 +429,21 @@ public:
     }
 
 private:
+    // A window raised goes above its own boxes, dialogs and guide. A window manager puts those back
+    // above it (they are transient for it); on a display without one they are raised again after
+    // it here, oldest first, without taking the focus the raised window was given.
+    void RaiseOwnedWindows() {
+        for (SdlWindow* other : Events().InOrder())
+            if (other != this && other->Visible() && other->OwnedBy(*this)) RaiseWithoutFocus(other->window_);
+    }
+    bool OwnedBy(const Window& window) const {
+        // Bounded: an owner chain is never longer than the windows there are.
+        int steps = 0;
+        for (const Window* owner = owner_; owner != nullptr && steps < 64; owner = owner->Owner(), ++steps)
+            if (owner == &window) return true;
+        return false;
+    }
+
     SDL_Cursor* CustomCursor(CursorHandle handle) {
         if (const auto found = cursors_.find(handle); found != cursors_.end()) return found->second;
         const CursorImage* image = CursorImageOf(handle);

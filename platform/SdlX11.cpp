@@ -86,6 +86,16 @@ int XConnectionOf(void* sdlWindow) {
     return ConnectionNumber(info.info.x11.display);
 }
 
+void RaiseWithoutFocus(void* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return;
+    XRaiseWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+}
+
 void InstallXErrorHandler() { XSetErrorHandler(&HandleXError); }
 
 bool XErrorHandlerInstalled() {

@@ -12,6 +12,10 @@ namespace morvek::platform {
 // driver. The window is an SDL_Window.
 int XConnectionOf(void* sdlWindow);
 
+// Puts the window (an SDL_Window) above its siblings without giving it the focus; nothing for a
+// window of another video driver.
+void RaiseWithoutFocus(void* sdlWindow);
+
 // The program's handling of X protocol errors. Xlib's own handler ends the process from whichever
 // thread made the failing request; this one never ends it. An error about a window that is gone
 // (BadWindow, BadDrawable) is expected while windows are destroyed: the first about each window

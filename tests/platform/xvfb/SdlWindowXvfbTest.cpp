@@ -223,6 +223,59 @@ TEST_F(SdlWindowXvfbTest, AlwaysOnTopAndNoTaskbarEntryReachTheWindowsState) {
     EXPECT_NE(std::find(names.begin(), names.end(), "_NET_WM_STATE_SKIP_TASKBAR"), names.end());
 }
 
+// With no window manager to keep them there, a window raised (given the focus, restored) puts its
+// own dialog, the dialog's box and its guide back above itself; a window it does not own stays below.
+TEST_F(SdlWindowXvfbTest, ARaisedWindowKeepsTheWindowsItOwnsAboveItOnABareXServer) {
+    const struct {
+        const char* name;
+        void (*raise)(Window&);
+    } raises[] = {
+        {"focus", [](Window& w) { w.SetFocus(); }},
+        {"restore", [](Window& w) { w.Restore(); }},
+    };
+    FormWindowStyle guideStyle;
+    guideStyle.Shaped = true;
+    guideStyle.AlwaysOnTop = true;
+    auto guide = CreateFormWindow(loop, guideStyle);
+    auto dialog = CreateFormWindow(loop);
+    auto box = CreateFormWindow(loop);
+    auto other = CreateFormWindow(loop);
+    guide->SetOwner(window.get());
+    dialog->SetOwner(window.get());
+    box->SetOwner(dialog.get());
+    for (Window* w : {guide.get(), dialog.get(), box.get(), other.get()}) {
+        w->SetClientSize(32, 24);
+        w->Show();
+    }
+    Display* display = nullptr;
+    const auto xWindowOf = [&](Window& w) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w.NativeWindow()), &info));
+        display = info.info.x11.display;
+        return info.info.x11.window;
+    };
+    const ::Window mainX = xWindowOf(*window), guideX = xWindowOf(*guide), dialogX = xWindowOf(*dialog),
+                   boxX = xWindowOf(*box), otherX = xWindowOf(*other);
+    for (const auto& raise : raises) {
+        SCOPED_TRACE(raise.name);
+        other->SetFocus();
+        raise.raise(*window);
+        XSync(display, False);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        ASSERT_NE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count), 0);
+        // Bottom to top.
+        const std::vector<::Window> stack(children, children + count);
+        XFree(children);
+        const auto at = [&](::Window w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+        EXPECT_LT(at(otherX), at(mainX));
+        EXPECT_GT(at(guideX), at(mainX));
+        EXPECT_GT(at(dialogX), at(mainX));
+        EXPECT_GT(at(boxX), at(dialogX));
+    }
+}
+
 // On a bare X server (no window manager, one mode) full screen is never granted, whatever SDL says:
 // the window stays where and as large as it was, the picture and the pointer with it.
 TEST_F(SdlWindowXvfbTest, AFullScreenTheXServerDoesNotGrantLeavesTheWindowThePictureAndThePointerAsTheyWere) {
