@@ -147,8 +147,17 @@ protected:
         if (!form || form->Hall() == nullptr || form->Hall()->Dispatcher() == nullptr) return;
         maxGeneric = std::max(maxGeneric, form->Hall()->Dispatcher()->GetGenericLockCount());
     }
-    int32_t LockCount() const { return form->Hall()->Dispatcher()->GetLockCount(); }
-    int32_t GenericLockCount() const { return form->Hall()->Dispatcher()->GetGenericLockCount(); }
+    // -1 without a hall (the chain went back to the login).
+    int32_t LockCount() const {
+        return form->Hall() != nullptr && form->Hall()->Dispatcher() != nullptr
+                   ? form->Hall()->Dispatcher()->GetLockCount()
+                   : -1;
+    }
+    int32_t GenericLockCount() const {
+        return form->Hall() != nullptr && form->Hall()->Dispatcher() != nullptr
+                   ? form->Hall()->Dispatcher()->GetGenericLockCount()
+                   : -1;
+    }
 
     // Debug lines that tell of something the stand-in set lacks.
     int Misses() const { return test::CountMissingNameLines(capture.Lines()); }

@@ -102,9 +102,10 @@ public:
     ChainHarness(const ChainHarness&) = delete;
     ChainHarness& operator=(const ChainHarness&) = delete;
 
-    // The servers' own lifetime only ends a hung test: a server that closes first sends the client
-    // back to the login.
-    static constexpr std::chrono::seconds kServerBound{240};
+    // The servers' own lifetime outlasts any test (its bound is kHungTestSeconds): a server that
+    // closes first sends the client back to the login, and two played rounds took 230 s under a
+    // stress run. A hung test ends at its own bound.
+    static constexpr std::chrono::minutes kServerBound{10};
 
     // The hall server first: the main server's list points at it ("{hall-port}"). One story: the
     // player's money is the main server's and the hall's rounds change it.
