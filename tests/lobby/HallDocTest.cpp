@@ -579,6 +579,44 @@ TEST_F(HallDocTest, ALossWhileATableHoldsTheConnectionIsToldAtOnceAndEndsTheHall
     EXPECT_EQ(boxes.Boxes.size(), 1u);
 }
 
+// Back from a table the hall hands the player the next one the server seats them at, as often as
+// it does within one stay: each hand-over fills the join record anew and takes the lock once.
+TEST_F(HallDocTest, EveryTableOfOneStayIsHandedOver) {
+    tools::GameServer server(Script("hall-logon.script"));
+    LogOn(server);
+    TDispatcher& dispatcher = *doc->Dispatcher();
+    const struct {
+        const char* message;
+        const char* room;
+        int32_t seat;
+        uint8_t started;
+    } tables[] = {
+        {"[sh_Qiju_Join_Self]r7\rbob\r2\r1", "r7", 2, 1},
+        {"[sh_Qiju_Join_Self]r8\rbob\r0\r0", "r8", 0, 0},
+        {"[sh_Qiju_Join_Self]r7\rbob\r3\r0", "r7", 3, 0},
+    };
+    int stays = 0;
+    for (const auto& table : tables) {
+        Push(table.message);
+        Pass(platform::kMinTimerIntervalMs);
+        ASSERT_EQ(finished, ++stays) << table.message;
+        EXPECT_EQ(doc->ExitType(), HallEnterTable) << table.message;
+        EXPECT_EQ(doc->JoinSelf().RoomId, table.room) << table.message;
+        EXPECT_EQ(doc->JoinSelf().Seat, table.seat) << table.message;
+        EXPECT_EQ(doc->JoinSelf().Started, table.started) << table.message;
+        EXPECT_EQ(dispatcher.GetLockCount(), 1) << table.message;
+        // The main form's table: started, it gives the hand-over lock back; closed, it leaves one,
+        // which the main form gives back once the hall has resumed.
+        doc->Disposer()->UnlockDispatch();
+        doc->Disposer()->LockDispatch();
+        doc->ResumeHall();
+        doc->Disposer()->UnlockDispatch();
+        EXPECT_EQ(doc->ExitType(), HallRunning) << table.message;
+        EXPECT_EQ(dispatcher.GetLockCount(), 0) << table.message;
+        ASSERT_NE(views.Last, nullptr) << table.message;
+    }
+}
+
 TEST_F(HallDocTest, ResumingTakesBackTheHallsAndTheMissionsHandlersFromTheTable) {
     tools::GameServer server(Script("hall-logon.script"));
     LogOn(server);
