@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "graphics/Q_Blend.h"
 #include "graphics/Q_DrawZoom.h"
@@ -537,6 +539,38 @@ constexpr bool kHasLineSamplers = false;
 void SampleLine(uint8_t, bool, TARGBColor32*, const TARGBColor32BufRef&, int32_t, int64_t, int64_t, int64_t, int64_t) {}
 #endif
 
+// The reach of the soft edge's taps outside the source (bicubic: two pixels on either side), and the
+// largest side whose framed copy a thread keeps for the next turn.
+constexpr int32_t kEdgePad = 2;
+constexpr int32_t kMaxFramedSide = 512;
+
+// The source framed by kEdgePad pixels on every side, each the nearest source pixel with its alpha
+// cleared (GetPixel32Edge's answer there), in the thread's scratch buffer.
+TARGBColor32BufRef FramedCopy(const TARGBColor32BufRef& source) {
+    thread_local std::vector<TARGBColor32> scratch;
+    const int32_t width = source.Width + 2 * kEdgePad, height = source.Height + 2 * kEdgePad;
+    scratch.resize(size_t(width) * size_t(height));
+    TARGBColor32BufRef framed;
+    framed.Bits = reinterpret_cast<uint8_t*>(scratch.data());
+    framed.Pitch = width * int32_t(sizeof(TARGBColor32));
+    framed.Width = width;
+    framed.Height = height;
+    for (int32_t y = 0; y < height; ++y) {
+        TARGBColor32* row = PixelAddr32(framed, 0, y);
+        const int32_t sy = y - kEdgePad;
+        if (sy < 0 || sy >= source.Height) {
+            for (int32_t x = 0; x < width; ++x) row[x] = GetPixel32Edge(source, x - kEdgePad, sy);
+            continue;
+        }
+        for (int32_t x = 0; x < kEdgePad; ++x) {
+            row[x] = GetPixel32Edge(source, x - kEdgePad, sy);
+            row[width - 1 - x] = GetPixel32Edge(source, source.Width + kEdgePad - 1 - x, sy);
+        }
+        std::memcpy(row + kEdgePad, PixelAddr32(source, 0, sy), size_t(source.Width) * sizeof(TARGBColor32));
+    }
+    return framed;
+}
+
 // The first and one past the last index i in [0, n) whose sample start + i * step has an integer
 // part in [low, high]; positions increase with i.
 std::pair<int32_t, int32_t> InsideRange(int64_t start, int64_t step, int32_t n, int32_t low, int32_t high) {
@@ -682,11 +716,27 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
     const int32_t n = x1 - x0;
     // The MMX family's bilinear and bicubic runs have a vector form giving the same bits.
     const bool vectorRuns = kHasLineSamplers && filter != 0 && table.UseMMX;
+    // The soft edge's taps lie up to two pixels outside the source, where the clamped sampler reads
+    // the nearest pixel with its alpha cleared. A copy of the source framed by exactly those pixels
+    // gives the vector run the same taps there, so it covers the whole row with the same bits. The
+    // copy pays when the picture is not much larger than what it turns into.
+    const int64_t paddedPixels = int64_t{source.Width + 2 * kEdgePad} * (source.Height + 2 * kEdgePad);
+    const TARGBColor32BufRef framed = vectorRuns && source.Width <= kMaxFramedSide && source.Height <= kMaxFramedSide &&
+                                              paddedPixels <= 2 * int64_t{n} * int64_t(bottom - top)
+                                          ? FramedCopy(source)
+                                          : TARGBColor32BufRef{};
     for (auto py = int32_t(top); py < int32_t(bottom); ++py) {
         const double dx = double(x0) - x, dy = double(py) - y;
         const int64_t sx = std::llrint((cx + dx * ax + dy * bx) * 65536);
         const int64_t sy = std::llrint((cy + dx * ay + dy * by) * 65536);
         TARGBColor32* row = Row32(dst, x0, py);
+        if (framed.Bits) {
+            const TRun edge = Meet(RunInside(sx, stepX, -0xFFFF, w, n), RunInside(sy, stepY, -0xFFFF, h, n));
+            constexpr int64_t kShift = int64_t{kEdgePad} << 16;
+            SampleLine(filter, blend, row + edge.First, framed, edge.End - edge.First, sx + edge.First * stepX + kShift,
+                       sy + edge.First * stepY + kShift, stepX, stepY);
+            continue;
+        }
         // The pixels of the row whose taps all lie inside, and those within a pixel of the source
         // (soft edge; none without a filter): both runs are contiguous, the inner one inside the outer.
         const TRun inner =
