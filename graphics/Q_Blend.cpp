@@ -333,35 +333,62 @@ void BlendRow32Sse2(uint32_t* dst, const uint32_t* src, int32_t n) {
     BlendRow32Scalar<MmxBlend>(dst + i, src + i, n - i);
 }
 
+// How a row's opacity lets its blend be computed. Up to 128 the weight W = opacity * SA >> 8 stays
+// below 128, so (S - D) * W fits a signed 16-bit lane, and D + ((S - D) * W >> 8) (arithmetic shift)
+// is (D * (256 - W) + S * W) >> 8 exactly, 256 D being a whole multiple of 256: one multiply a lane
+// instead of two. At 128 the weight is SA >> 1, a shift instead of a multiply.
+enum class TOpacity { Any, AtMost128, Half };
+
+template <TOpacity kind>
+inline __m128i OpacityWeights(__m128i alpha16, __m128i factor) {
+    if constexpr (kind == TOpacity::Half) return _mm_srli_epi16(alpha16, 1);
+    return _mm_srli_epi16(_mm_mullo_epi16(alpha16, factor), 8);
+}
+
+template <TOpacity kind>
+inline __m128i LerpByWeight(__m128i d, __m128i s, __m128i w) {
+    if constexpr (kind == TOpacity::Any) return Lerp256Lanes(d, s, w);
+    return _mm_add_epi16(d, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(s, d), w), 8));
+}
+
 // Four pixels of the MMX blend by opacity * SA.
+template <TOpacity kind>
 inline __m128i BlendAlpha4(__m128i d, __m128i s, __m128i factor) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
-    const __m128i wLow = _mm_srli_epi16(_mm_mullo_epi16(SpreadAlpha(sLow), factor), 8);
-    const __m128i wHigh = _mm_srli_epi16(_mm_mullo_epi16(SpreadAlpha(sHigh), factor), 8);
-    return _mm_packus_epi16(Lerp256Lanes(_mm_unpacklo_epi8(d, zero), sLow, wLow),
-                            Lerp256Lanes(_mm_unpackhi_epi8(d, zero), sHigh, wHigh));
+    const __m128i wLow = OpacityWeights<kind>(SpreadAlpha(sLow), factor);
+    const __m128i wHigh = OpacityWeights<kind>(SpreadAlpha(sHigh), factor);
+    return _mm_packus_epi16(LerpByWeight<kind>(_mm_unpacklo_epi8(d, zero), sLow, wLow),
+                            LerpByWeight<kind>(_mm_unpackhi_epi8(d, zero), sHigh, wHigh));
 }
 
 // The last n < 4 pixels of a row in the same lanes (narrow pictures spend much of a row here): two
 // through the low half of a step, the last one alone; the unused lanes are never stored.
+template <TOpacity kind>
 inline void BlendAlphaLast3(uint32_t* dst, const uint32_t* src, int32_t n, __m128i factor) {
     if (n >= 2) {
         const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
         const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), BlendAlpha4(d, s, factor));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), BlendAlpha4<kind>(d, s, factor));
         dst += 2, src += 2, n -= 2;
     }
     if (n == 1)
-        *dst = uint32_t(
-            _mm_cvtsi128_si32(BlendAlpha4(_mm_cvtsi32_si128(int32_t(*dst)), _mm_cvtsi32_si128(int32_t(*src)), factor)));
+        *dst = uint32_t(_mm_cvtsi128_si32(
+            BlendAlpha4<kind>(_mm_cvtsi32_si128(int32_t(*dst)), _mm_cvtsi32_si128(int32_t(*src)), factor)));
+}
+
+template <TOpacity kind>
+void BlendRowAlpha32Sse2With(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
+    const __m128i factor = _mm_set1_epi16(opacity);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) Store(dst + i, BlendAlpha4<kind>(Load(dst + i), Load(src + i), factor));
+    BlendAlphaLast3<kind>(dst + i, src + i, n - i, factor);
 }
 
 void BlendRowAlpha32Sse2(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
-    const __m128i factor = _mm_set1_epi16(opacity);
-    int32_t i = 0;
-    for (; i + 4 <= n; i += 4) Store(dst + i, BlendAlpha4(Load(dst + i), Load(src + i), factor));
-    BlendAlphaLast3(dst + i, src + i, n - i, factor);
+    if (opacity == 128) return BlendRowAlpha32Sse2With<TOpacity::Half>(dst, src, opacity, n);
+    if (opacity < 128) return BlendRowAlpha32Sse2With<TOpacity::AtMost128>(dst, src, opacity, n);
+    BlendRowAlpha32Sse2With<TOpacity::Any>(dst, src, opacity, n);
 }
 
 void BlendColorRow32Sse2(uint32_t* row, uint32_t color, int32_t n) {
@@ -501,27 +528,46 @@ MORVEK_AVX2 void BlendRow32Avx2(uint32_t* dst, const uint32_t* src, int32_t n) {
     BlendRow32Scalar<MmxBlend>(dst + i, src + i, n - i);
 }
 
-MORVEK_AVX2 void BlendRowAlpha32Avx2(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
+template <TOpacity kind>
+MORVEK_AVX2 inline __m256i OpacityWeights8(__m256i alpha16, __m256i factor) {
+    if constexpr (kind == TOpacity::Half) return _mm256_srli_epi16(alpha16, 1);
+    return _mm256_srli_epi16(_mm256_mullo_epi16(alpha16, factor), 8);
+}
+
+template <TOpacity kind>
+MORVEK_AVX2 inline __m256i LerpByWeight8(__m256i d, __m256i s, __m256i w) {
+    if constexpr (kind == TOpacity::Any) return LerpLanes8(d, s, w, 256);
+    return _mm256_add_epi16(d, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(s, d), w), 8));
+}
+
+template <TOpacity kind>
+MORVEK_AVX2 void BlendRowAlpha32Avx2With(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i factor = _mm256_set1_epi16(opacity);
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i s = Load8(src + i), d = Load8(dst + i);
         const __m256i sLow = _mm256_unpacklo_epi8(s, zero), sHigh = _mm256_unpackhi_epi8(s, zero);
-        const __m256i wLow = _mm256_srli_epi16(_mm256_mullo_epi16(SpreadAlpha8(sLow), factor), 8);
-        const __m256i wHigh = _mm256_srli_epi16(_mm256_mullo_epi16(SpreadAlpha8(sHigh), factor), 8);
-        Store8(dst + i, _mm256_packus_epi16(LerpLanes8(_mm256_unpacklo_epi8(d, zero), sLow, wLow, 256),
-                                            LerpLanes8(_mm256_unpackhi_epi8(d, zero), sHigh, wHigh, 256)));
+        const __m256i wLow = OpacityWeights8<kind>(SpreadAlpha8(sLow), factor);
+        const __m256i wHigh = OpacityWeights8<kind>(SpreadAlpha8(sHigh), factor);
+        Store8(dst + i, _mm256_packus_epi16(LerpByWeight8<kind>(_mm256_unpacklo_epi8(d, zero), sLow, wLow),
+                                            LerpByWeight8<kind>(_mm256_unpackhi_epi8(d, zero), sHigh, wHigh)));
     }
     // Narrow pictures (a card strip is 15 pixels wide) would leave up to seven pixels to the scalar code.
     // The narrower steps are inlined here, in this function's encoding (calling the SSE2 routine from
     // AVX2 code costs a state switch that dwarfs the row).
     const __m128i factor4 = _mm_set1_epi16(opacity);
     if (i + 4 <= n) {
-        Store(dst + i, BlendAlpha4(Load(dst + i), Load(src + i), factor4));
+        Store(dst + i, BlendAlpha4<kind>(Load(dst + i), Load(src + i), factor4));
         i += 4;
     }
-    BlendAlphaLast3(dst + i, src + i, n - i, factor4);
+    BlendAlphaLast3<kind>(dst + i, src + i, n - i, factor4);
+}
+
+MORVEK_AVX2 void BlendRowAlpha32Avx2(uint32_t* dst, const uint32_t* src, uint8_t opacity, int32_t n) {
+    if (opacity == 128) return BlendRowAlpha32Avx2With<TOpacity::Half>(dst, src, opacity, n);
+    if (opacity < 128) return BlendRowAlpha32Avx2With<TOpacity::AtMost128>(dst, src, opacity, n);
+    BlendRowAlpha32Avx2With<TOpacity::Any>(dst, src, opacity, n);
 }
 
 MORVEK_AVX2 void BlendColorRow32Avx2(uint32_t* row, uint32_t color, int32_t n) {

@@ -370,6 +370,31 @@ TEST(Blend, EveryLevelEqualsItsScalarReference) {
     }
 }
 
+// The faded row has its own forms for an opacity up to 128 and at exactly 128 (one multiply a lane, or
+// a shift for the weight): each opacity around those bounds against the scalar blend, at every level.
+TEST(Blend, FadedRowAtEachOpacityBoundEqualsTheScalarBlend) {
+    const TBlendTable& reference = MmxTable();
+    std::mt19937 random(128);
+    for (TSimdLevel level : LevelsHere()) {
+        if (level == TSimdLevel::None) continue;
+        const TBlendTable table = BuildRoutineTable(MmxFlags(), level);
+        for (uint32_t opacity : {0u, 1u, 2u, 64u, 127u, 128u, 129u, 130u, 200u, 254u, 255u})
+            for (AlphaMix mix : {AlphaMix::Extremes, AlphaMix::Uniform, AlphaMix::Mixed})
+                for (int32_t n = 0; n <= 35; ++n) {
+                    Row src(n, n % 8), dst(n, (n + 5) % 8);
+                    std::vector<uint32_t> expected(static_cast<size_t>(n));
+                    for (int32_t i = 0; i < n; ++i) {
+                        src.data()[i] = RandomPixel(random, mix);
+                        dst.data()[i] = expected[size_t(i)] = RandomPixel(random, mix);
+                    }
+                    reference.BlendRowAlpha32(expected.data(), src.data(), uint8_t(opacity), n);
+                    table.BlendRowAlpha32(dst.data(), src.data(), uint8_t(opacity), n);
+                    ASSERT_EQ(std::vector<uint32_t>(dst.data(), dst.data() + n), expected)
+                        << "opacity " << opacity << " level " << int(level) << " n " << n;
+                }
+    }
+}
+
 TEST(Blend, GlobalTableIsTheProbedOne) {
     EXPECT_TRUE(BlendTable() == BuildRoutineTable(CpuFlags(), CpuSimdLevel()));
     InitPixelLib();
