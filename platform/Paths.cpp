@@ -103,7 +103,9 @@ struct FileExistsCache::Listing {
 FileExistsCache::FileExistsCache() = default;
 FileExistsCache::~FileExistsCache() = default;
 
-bool FileExistsCache::FileExists(std::string_view path) {
+bool FileExistsCache::FileExists(std::string_view path) { return FileExists(path, nullptr); }
+
+bool FileExistsCache::FileExists(std::string_view path, std::string* resolved) {
     // The folder part ends at the last separator; a GBK trail byte 0x5C is no separator.
     size_t split = 0;
     for (size_t i = 0; i < path.size(); ++i) {
@@ -113,14 +115,18 @@ bool FileExistsCache::FileExists(std::string_view path) {
         else if (c == '\\' || c == '/')
             split = i + 1;
     }
-    const std::string folder(path.substr(0, split));
-    const std::string leaf(path.substr(split));
-    if (leaf.empty() || leaf == "." || leaf == "..") return Paths::FileExists(path);
+    const std::string_view folder = path.substr(0, split);
+    const std::string_view leaf = path.substr(split);
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        if (!Paths::FileExists(path)) return false;
+        if (resolved) *resolved = Resolve(path);
+        return true;
+    }
 
     // Names of one description mostly share a folder: the last one is kept at hand.
     if (!last_ || folder != lastFolder_) {
         lastFolder_ = folder;
-        last_ = &folders_[folder];
+        last_ = &folders_[lastFolder_];
     }
     std::unique_ptr<Listing>& listing = *last_;
     if (!listing) {
@@ -151,10 +157,14 @@ bool FileExistsCache::FileExists(std::string_view path) {
         name = folded->second;
         found = listing->types.find(name);
     }
-    if (found->second == DT_REG) return true;
-    if (found->second != DT_LNK && found->second != DT_UNKNOWN) return false;
-    struct stat info {};
-    return ::stat((listing->resolved + name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    // The folder as Resolve gives it and the entry Resolve would pick: its answer for the whole path.
+    if (found->second != DT_REG) {
+        if (found->second != DT_LNK && found->second != DT_UNKNOWN) return false;
+        struct stat info {};
+        if (::stat((listing->resolved + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    }
+    if (resolved) *resolved = listing->resolved + name;
+    return true;
 }
 
 ScopedProgramFolder::ScopedProgramFolder(std::string folder)

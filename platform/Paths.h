@@ -32,6 +32,8 @@ public:
     FileExistsCache& operator=(const FileExistsCache&) = delete;
 
     bool FileExists(std::string_view path);
+    // The same answer; when true, resolved (if given) becomes Resolve(path), which opens the file.
+    bool FileExists(std::string_view path, std::string* resolved);
 
 private:
     struct Listing;

@@ -56,16 +56,17 @@ private:
 
 std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number) const {
     platform::Paths::FileExistsCache exists;
-    return LayerFileName(Layer, Number, exists);
+    return LayerFileName(Layer, Number, exists, nullptr);
 }
 
 std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number,
-                                                   platform::Paths::FileExistsCache& Exists) const {
+                                                   platform::Paths::FileExistsCache& Exists,
+                                                   std::string* Resolved) const {
     if (Layer < 0 || Layer >= int32_t(kLayerWords.size()) || Number <= 0) return {};
     const std::string stem = LocalCfg().VisualizePath + kLayerWords[size_t(Layer)] + std::to_string(Number);
     for (const char* ending : kLayerEndings) {
         const std::string name = stem + ending;
-        if (Exists.FileExists(name)) return name;
+        if (Exists.FileExists(name, Resolved)) return name;
     }
     return {};
 }
@@ -75,10 +76,11 @@ void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar&
     std::array<VBitmapSprite*, 5> layers{};
     // The layers share a folder: it is listed once for all the endings tried.
     platform::Paths::FileExistsCache exists;
+    std::string path;
     for (int32_t layer : kDrawOrder) {
-        const std::string name = LayerFileName(layer, Record.Layers[size_t(layer)], exists);
+        const std::string name = LayerFileName(layer, Record.Layers[size_t(layer)], exists, &path);
         if (name.empty()) continue;
-        std::shared_ptr<TBmpSurface> pixels = DecodedLayer(name);
+        std::shared_ptr<TBmpSurface> pixels = DecodedLayer(name, path);
         if (!pixels) continue;
         auto sprite = std::make_unique<VBitmapSprite>(new VCachedLayerSurface(std::move(pixels)));
         sprite->SetOwnsSurface(true);
@@ -96,24 +98,24 @@ void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar&
     Sprite.SetHeight(sizer ? sizer->GetHeight() : 0);
 }
 
-std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::string& FileName) const {
-    const std::string path = platform::Paths::Resolve(FileName);
+std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::string& FileName,
+                                                                   const std::string& Path) const {
     // One look at the file for both its last write and its size.
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    if (::stat(Path.c_str(), &info) != 0) {
         platform::DebugOutput("avatar layer " + FileName +
                               " not shown: " + std::error_code(errno, std::generic_category()).message());
         return nullptr;
     }
     const int64_t stamp = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     const auto size = uintmax_t(info.st_size);
-    const auto found = layers_.find(path);
+    const auto found = layers_.find(Path);
     if (found != layers_.end() && found->second.Stamp == stamp && found->second.Size == size)
         return found->second.Pixels;
     std::shared_ptr<TBmpSurface> pixels;
     try {
         pixels = std::make_shared<TBmpSurface>();
-        pixels->LoadFromFile(path, true);
+        pixels->LoadFromFile(Path, true);
         if (pixels->GetWidth() <= 0 || pixels->GetHeight() <= 0) throw std::runtime_error("empty picture");
     } catch (const std::exception& failure) {
         platform::DebugOutput("avatar layer " + FileName + " not shown: " + failure.what());
@@ -129,9 +131,9 @@ std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::st
             layers_.erase(order_.front());
             order_.pop_front();
         }
-        order_.push_back(path);
+        order_.push_back(Path);
     }
-    layers_[path] = TCachedLayer{stamp, size, pixels};
+    layers_[Path] = TCachedLayer{stamp, size, pixels};
     return pixels;
 }
 

@@ -61,16 +61,18 @@ public:
     static TRect HeadRect(int32_t SourceWidth, int32_t SourceHeight, int32_t Width, int32_t Height);
 
 private:
-    std::string LayerFileName(int32_t Layer, int32_t Number, platform::Paths::FileExistsCache& Exists) const;
+    // Resolved (if given) becomes the path the name opens as.
+    std::string LayerFileName(int32_t Layer, int32_t Number, platform::Paths::FileExistsCache& Exists,
+                              std::string* Resolved) const;
 
     struct TCachedLayer {
         int64_t Stamp = 0;  // the file's last write, in nanoseconds
         uintmax_t Size = 0;
         std::shared_ptr<TBmpSurface> Pixels;
     };
-    // The decoded picture of a layer file, read again when the file changed; null when it does
-    // not decode.
-    std::shared_ptr<TBmpSurface> DecodedLayer(const std::string& FileName) const;
+    // The decoded picture of a layer file (Path is the name resolved), read again when the file
+    // changed; null when it does not decode.
+    std::shared_ptr<TBmpSurface> DecodedLayer(const std::string& FileName, const std::string& Path) const;
 
     mutable std::unordered_map<std::string, TCachedLayer> layers_;
     mutable std::deque<std::string> order_;  // oldest first

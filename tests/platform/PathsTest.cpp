@@ -102,7 +102,13 @@ TEST_F(PathsTest, FileExistsCacheAnswersAsFileExists) {
     };
     Paths::FileExistsCache cache;
     for (int round = 0; round < 2; ++round)
-        for (const std::string& path : paths) EXPECT_EQ(cache.FileExists(path), Paths::FileExists(path)) << path;
+        for (const std::string& path : paths) {
+            EXPECT_EQ(cache.FileExists(path), Paths::FileExists(path)) << path;
+            // A file found comes with the path it opens as: Resolve's, which callers then need not repeat.
+            std::string resolved = "untouched";
+            const bool found = cache.FileExists(path, &resolved);
+            EXPECT_EQ(resolved, found ? Paths::Resolve(path) : "untouched") << path;
+        }
     EXPECT_TRUE(cache.FileExists("../a/EXACT.TXT"));
 }
 
