@@ -2,6 +2,7 @@
 // the same bytes: the walk, the name look-ups and the picture-name resolution cost what is left.
 // And the timer message of a screen when no frame is due, the cost every idle millisecond pays.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +39,16 @@ namespace {
 using namespace morvek;
 
 constexpr int kEntries = 300;
+
+// Both loads run on a warm heap. By default the allocator hands the top of the heap back to the
+// kernel once more than 128 KB of it is free, which the parser's document alone does at the end of
+// each iteration (the lists of the loader stay until after its timing): the parse then paid for
+// fresh pages each time, most of its time in the kernel, and the ratio measured the kernel.
+[[maybe_unused]] const bool kWarmHeap = [] {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 struct Description {
     test::TempFolder folder;
@@ -81,11 +92,14 @@ BENCHMARK(BM_PugiLoadBuffer);
 
 void BM_LoadXml(benchmark::State& state) {
     const Description& description = Shared();
+    uint64_t counted = 0;
     for (auto _ : state) {
+        const uint64_t before = allocations.load();
         auto surfaces = std::make_unique<VSurfaceList>(GetGraphicFactory(), true);
         auto clips = std::make_unique<VBitmapClipList>();
         VXmlFactory(*surfaces, *clips).LoadFile(description.fileName);
         benchmark::DoNotOptimize(clips->Count());
+        counted += allocations.load() - before;
         // Freeing the lists is no part of the load.
         state.PauseTiming();
         clips.reset();
@@ -93,6 +107,8 @@ void BM_LoadXml(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(description.bytes.size()));
+    state.counters["allocations_per_object"] =
+        double(counted) / double(std::max<int64_t>(1, int64_t(state.iterations()))) / (2 * kEntries);
 }
 BENCHMARK(BM_LoadXml);
 
