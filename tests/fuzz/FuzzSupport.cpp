@@ -1,6 +1,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <stdlib.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -91,6 +92,12 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
 void RemoveScratchFile(const std::string& name) {
     std::error_code ignored;
     std::filesystem::remove(ScratchPath(name), ignored);
+}
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) std::abort();
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 void RepairOggCrcs(std::vector<uint8_t>& bytes) {

@@ -38,6 +38,9 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 std::string ScratchPath(const std::string& name);
 void RemoveScratchFile(const std::string& name);
 
+// The CPU time this thread has used, in seconds: what a unit costs whatever else the machine runs.
+double ThreadCpuSeconds();
+
 // Rewrites every Ogg page's CRC, page by page while the pages parse.
 void RepairOggCrcs(std::vector<uint8_t>& bytes);
 // Rewrites every PNG chunk's CRC while the chunks parse.

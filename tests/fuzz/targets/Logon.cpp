@@ -1,8 +1,11 @@
 // The logon's outside inputs: the bytes as the proxy file the document reads at every connect, and
 // as the challenge of the server's logon validation.
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "foundation/Convert.h"
@@ -14,7 +17,20 @@
 
 using namespace morvek;
 
+namespace {
+
+const bool inScratchFolder = [] {
+    // A proxy file the logon refuses is reported in the error log of the working folder: here, not
+    // wherever the run was started.
+    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
+    std::filesystem::create_directories(folder);
+    return ::chdir(folder.c_str()) == 0;
+}();
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!inScratchFolder) std::abort();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string file = test::WriteScratchFile("Q_Proxy.vol", bytes);
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -26,6 +27,11 @@ constexpr size_t kMaxMarkup = 64 * 1024;
 // linear in its text, whatever the nesting and the attribute values.
 constexpr int64_t kMaxHeapPerByte = 2048;
 constexpr int64_t kMinHeapBudget = 1 << 20;
+// What one line may cost in CPU time under the fuzz build's sanitizers: the hostile 64 KB shapes
+// take about half a second. The bound is CPU time, not the time on the wall, so that a loaded
+// machine cannot make a healthy line a finding; make fuzz gives this target a wall-clock bound
+// far above it, for a line that never ends.
+constexpr double kMaxCpuSeconds = 5.0;
 
 struct Glyphs {
     platform::FakeGlyphRasterizer rasterizer;
@@ -43,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string markup(input.Rest());
     if (markup.size() > kMaxMarkup) return 0;
 
+    const double cpuBefore = test::ThreadCpuSeconds();
     const int64_t heapBefore = test::LiveHeapBytes();
     VDocument document;
     document.SetWidth(width);
@@ -75,5 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         joined += section->Text;
     }
     if (joined != escaped) std::abort();
+    const double cpu = test::ThreadCpuSeconds() - cpuBefore;
+    if (cpu > kMaxCpuSeconds) {
+        std::fprintf(stderr, "one line of %zu bytes took %.1f s of CPU time\n", markup.size(), cpu);
+        std::abort();
+    }
     return 0;
 }
