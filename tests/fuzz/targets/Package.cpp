@@ -9,6 +9,7 @@
 #include "foundation/ReaderPackage.h"
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/Q_PixelsBuf.h"
+#include "graphics/kqeReader.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace morvek;
@@ -19,6 +20,17 @@ constexpr size_t kLoadedEntries = 8;
 
 void Collect(const std::string& name, uintptr_t names, uintptr_t) {
     reinterpret_cast<std::vector<std::string>*>(names)->push_back(name);
+}
+
+// The loader tries the bytes of a ".kq" or ".kqe" entry as a .kqe picture first: one whose header
+// states more than the kqe target lets through is skipped here as there (the reader's own limits
+// are far higher, and one such picture took 10 s of CPU time).
+bool KqeTooLarge(const std::string& extension, const std::string& bytes) {
+    if (extension != ".kq" && extension != ".kqe") return false;
+    const auto* first = reinterpret_cast<const uint8_t*>(bytes.data());
+    TKqeInfo info;
+    if (!ReadKqeHeader(first, first + bytes.size(), info) || !CheckKqeSizes(info)) return false;
+    return int64_t{info.Width} * info.Height > test::kFuzzMaxPixels || info.ScratchSize > (uint32_t{64} << 20);
 }
 
 }  // namespace
@@ -44,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int32_t n; (n = entry.Read(buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(n));
         }
         const std::string extension = LowerExtension(name);
-        if (test::PictureTooLarge(extension == ".jpeg" ? ".jpg" : extension, bytes)) continue;
+        if (test::PictureTooLarge(extension == ".jpeg" ? ".jpg" : extension, bytes) || KqeTooLarge(extension, bytes))
+            continue;
         // The client asks for a packed picture by its ".png" name as well.
         std::vector<std::string> asked{name};
         if (extension == ".kqe") asked.push_back(name.substr(0, name.size() - 4) + ".png");
