@@ -28,7 +28,7 @@ constexpr size_t kMaxMarkup = 64 * 1024;
 constexpr int64_t kMaxHeapPerByte = 2048;
 constexpr int64_t kMinHeapBudget = 1 << 20;
 // What one line may cost in CPU time under the fuzz build's sanitizers: the hostile 64 KB shapes
-// take about half a second. The bound is CPU time, not the time on the wall, so that a loaded
+// take up to about 2 s. The bound is CPU time, not the time on the wall, so that a loaded
 // machine cannot make a healthy line a finding; make fuzz gives this target a wall-clock bound
 // far above it, for a line that never ends.
 constexpr double kMaxCpuSeconds = 5.0;
