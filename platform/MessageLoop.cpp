@@ -224,6 +224,11 @@ bool MessageLoop::AnyMessageWaiting() {
     return SomethingWaitingLocked();
 }
 
+bool MessageLoop::AnyQueuedWork() const {
+    std::lock_guard lock(mutex_);
+    return SomethingWaitingLocked();
+}
+
 void MessageLoop::Deliver(const std::shared_ptr<WindowProcedure>& procedure, Message& message) {
     try {
         (*procedure)(message);

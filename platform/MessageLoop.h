@@ -100,6 +100,8 @@ public:
     // A posted message, input, Synchronize call, pending paint or due timer waits (not the one being
     // handled); the window system's events are pumped first.
     bool AnyMessageWaiting();
+    // The same without pumping the window system: what the loop has queued already.
+    bool AnyQueuedWork() const;
     // Dispatches until nothing waits, including what is posted meanwhile; never blocks.
     void ProcessMessages();
     // Dispatches until Quit, sleeping while nothing waits.

@@ -111,6 +111,11 @@ class SdlWindow;
 // into an X error on the pushing thread. The loop sleeps on the X connection and an eventfd
 // instead; Wake, from any thread, only writes the eventfd and names no window. Other video drivers
 // keep SDL's wait.
+//
+// On X SDL is pumped only when it has something to hand out: the connection is readable, Xlib or
+// SDL holds a queued event, or SDL still settles what it read (a focus change is applied by a pump
+// some 200 ms after its X event). Every pump reads the connection, which is a failed read each time
+// nothing came, and the loop asks before each dispatch.
 class SdlEvents : public EventSource {
 public:
     SdlEvents() : wake_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
@@ -118,8 +123,10 @@ public:
     ~SdlEvents() override = default;
 
     void Pump() override {
+        if (connection_.load() >= 0 && !PumpWanted()) return;
+        SDL_PumpEvents();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) Handle(event);
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     }
     void Wait(int32_t timeoutMs) override {
         const int connection = connection_.load();
@@ -128,12 +135,17 @@ public:
             if (SDL_WaitEventTimeout(&event, timeoutMs < 0 ? 1000 : std::max(timeoutMs, 1))) Handle(event);
             return;
         }
-        // Reads what the X server sent and flushes what we asked; an event already queued (by it or
+        // What we asked goes out before the sleep; an event already queued (read by Xlib, or
         // pushed by this thread) ends the wait before it begins.
-        SDL_PumpEvents();
-        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        XFlushRequests(display_.load());
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsAlreadyQueued(display_.load()) > 0) return;
+        int timeout = timeoutMs < 0 ? static_cast<int>(kPumpAtLeastMs) : timeoutMs;
+        if (settling_) {
+            const Uint64 now = SDL_GetTicks64();
+            timeout = std::min<int>(timeout, now >= settleAt_ ? 0 : static_cast<int>(settleAt_ - now));
+        }
         pollfd waits[2] = {{wake_, POLLIN, 0}, {connection, POLLIN, 0}};
-        ::poll(waits, 2, timeoutMs < 0 ? 1000 : timeoutMs);
+        ::poll(waits, 2, timeout);
         if (waits[0].revents & POLLIN) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
@@ -153,7 +165,10 @@ public:
     void Register(Uint32 id, SdlWindow* window, SDL_Window* native) {
         if (wakeEvent_.load() == 0) wakeEvent_ = SDL_RegisterEvents(1);
         // Every SDL window of the process shares SDL's one X connection.
-        if (connection_.load() < 0) connection_ = XConnectionOf(native);
+        if (connection_.load() < 0) {
+            display_ = XDisplayOf(native);
+            connection_ = XConnectionOf(native);
+        }
         windows_[id] = window;
     }
     void Unregister(Uint32 id) { windows_.erase(id); }
@@ -166,6 +181,30 @@ public:
     bool Empty() const { return windows_.empty(); }
 
 private:
+    // How long SDL settles what it read (its focus changes wait 200 ms), and the longest the X
+    // connection goes unpumped (SDL's own periodic work, the screen saver's reset among it).
+    static constexpr Uint64 kSettleMs = 250;
+    static constexpr Uint64 kPumpAtLeastMs = 1000;
+
+    // Loop thread.
+    bool PumpWanted() {
+        const Uint64 now = SDL_GetTicks64();
+        bool traffic = SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsAlreadyQueued(display_.load()) > 0;
+        if (!traffic) {
+            pollfd readable{connection_.load(), POLLIN, 0};
+            traffic = ::poll(&readable, 1, 0) > 0;
+        }
+        if (traffic) {
+            settling_ = true;
+            settleAt_ = now + kSettleMs;
+        } else if (settling_ && now >= settleAt_) {
+            settling_ = false;
+        } else if (now - lastPump_ < kPumpAtLeastMs) {
+            return false;
+        }
+        lastPump_ = now;
+        return true;
+    }
     void Handle(const SDL_Event& event);
     SdlWindow* Find(Uint32 id) const {
         const auto found = windows_.find(id);
@@ -175,6 +214,11 @@ private:
     std::map<Uint32, SdlWindow*> windows_;
     const int wake_;
     std::atomic<int> connection_{-1};
+    std::atomic<void*> display_{nullptr};
+    // Loop thread: a pump is owed at settleAt_; the last pump's time.
+    bool settling_ = false;
+    Uint64 settleAt_ = 0;
+    Uint64 lastPump_ = 0;
     std::atomic<Uint32> wakeEvent_{0};
 };
 

@@ -86,6 +86,23 @@ int XConnectionOf(void* sdlWindow) {
     return ConnectionNumber(info.info.x11.display);
 }
 
+void* XDisplayOf(void* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    return info.info.x11.display;
+}
+
+int XEventsAlreadyQueued(void* display) {
+    return display ? XEventsQueued(static_cast<Display*>(display), QueuedAlready) : 0;
+}
+
+void XFlushRequests(void* display) {
+    if (display) XFlush(static_cast<Display*>(display));
+}
+
 void RaiseWithoutFocus(void* sdlWindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

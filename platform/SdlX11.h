@@ -12,6 +12,13 @@ namespace morvek::platform {
 // driver. The window is an SDL_Window.
 int XConnectionOf(void* sdlWindow);
 
+// The X display (a Display*) an SDL window belongs to; null for a window of another video driver.
+void* XDisplayOf(void* sdlWindow);
+// Events Xlib has read already and not handed out (no request, no read); the display is a Display*.
+int XEventsAlreadyQueued(void* display);
+// Sends what Xlib has buffered (nothing when the buffer is empty).
+void XFlushRequests(void* display);
+
 // Puts the window (an SDL_Window) above its siblings without giving it the focus; nothing for a
 // window of another video driver.
 void RaiseWithoutFocus(void* sdlWindow);

@@ -205,6 +205,8 @@ public:
 
     void Draw(AbstractSurface& Surface) override;
     void Update(int32_t ElapsedMs) override;
+    // Takes a new stamp every update.
+    int32_t UpdateDueMs() const override { return 0; }
 
 protected:
     std::unique_ptr<AbstractSurface> Layer;
@@ -264,6 +266,8 @@ public:
 
     VObject* GetOwned() const { return Owned.get(); }
     void Update(int32_t ElapsedMs) override;
+    // Frees itself at its first update.
+    int32_t UpdateDueMs() const override { return 0; }
 
 protected:
     std::unique_ptr<VObject> Owned;

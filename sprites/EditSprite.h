@@ -6,6 +6,7 @@
 // draws in fixed-width cells (an ASCII byte one cell, a double-byte character two) and keeps a
 // bounded history of snapshots for undo and redo.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,6 +109,10 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
     void Update(int32_t ElapsedMs) override;
+    // The caret turns when more than CaretBlinkMs have gathered.
+    int32_t UpdateDueMs() const override {
+        return CaretBlink ? std::max(CaretBlinkMs - BlinkElapsed + 1, 0) : kUpdateNeverDue;
+    }
     void Draw(AbstractSurface& Surface) override;
     void Changed() override;
     void KeyDown(uint16_t& Key, TShiftState Shift) override;

@@ -204,7 +204,10 @@ public:
     void Start(int32_t StartValue, int32_t WarnAt, int32_t DigitCount, int32_t StepMs);
     // Hidden; OnWarning and OnTimeout cleared (OnTick kept); Value 0.
     void Stop();
-    void SetPaused(bool Value) { Paused = Value; }
+    void SetPaused(bool Value) {
+        if (Paused && !Value) NoteSpriteActivity();
+        Paused = Value;
+    }
     bool GetPaused() const { return Paused; }
     // Below 0 is 0; nothing when equal; Changed; OnWarning at WarnAt, OnTimeout at 0.
     virtual void SetValue(int32_t Value);
@@ -216,6 +219,8 @@ public:
 
     void Draw(AbstractSurface& Surface) override;
     void Update(int32_t ElapsedMs) override;
+    // OnTick comes every update while it counts.
+    int32_t UpdateDueMs() const override { return Paused || Value == 0 ? kUpdateNeverDue : 0; }
 
     // Handlers may free the sprite.
     TSpriteNotifyEvent OnTimeout;

@@ -32,6 +32,7 @@ public:
     // At each start of a light cycle: the light's grey level.
     virtual void UpdateLightColor(AbstractSprite* Sender = nullptr);
     void Update(int32_t ElapsedMs) override;
+    int32_t UpdateDueMs() const override { return FinishedOnce ? kUpdateNeverDue : 0; }
 
     VColorFlash* GetLight() const { return Light; }
     TColorFlashParticleArray& GetParticles() { return *Particles; }

@@ -101,7 +101,9 @@ void TMMTimer::WndProc(platform::Message& message) {
     Delayed = false;
     if (Id.load() != 0 && !Window.Loop().AnyMessageWaiting()) {
         TAbstractTimer::DoTimer();
-        std::this_thread::yield();
+        // The rest of the time slice goes to other threads. A loop with nothing queued sleeps next,
+        // which gives it up anyway: a yield there would only cost a switch and a wake-up.
+        if (Window.Loop().AnyQueuedWork()) std::this_thread::yield();
     }
     Ready = true;
     // The period goes on from here unless OnTimer chose otherwise; a skipped tick looks again one

@@ -47,6 +47,7 @@ public:
     int64_t GetElapsed() const { return Elapsed; }
 
     void Update(int32_t ElapsedMs) override;
+    int32_t UpdateDueMs() const override { return PlayState == kPlaying ? 0 : kUpdateNeverDue; }
     void Draw(AbstractSurface& Surface) override;
 
     bool HoldWhenDone = false;  // at the end pause on a frame instead of stopping

@@ -51,6 +51,8 @@ public:
     int64_t GetWorkRebuilds() const { return WorkRebuilds; }
 
     void Update(int32_t ElapsedMs) override;
+    // Takes a new stamp every update.
+    int32_t UpdateDueMs() const override { return 0; }
     void Draw(AbstractSurface& Surface) override;
 
     // Both may free the flash.

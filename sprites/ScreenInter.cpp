@@ -15,16 +15,18 @@ constexpr uint32_t kNoEngineSleepMs = 1000;
 
 AbstractScreen::AbstractScreen(platform::Clock& clock, platform::MultimediaTimer& timerService,
                                platform::MessageLoop* loop)
-    : Clock(clock) {
+    : Clock(clock), Loop(*loop) {
     LastFrame = Clock.NowMs();
     MeasureMark = LastFrame;
     Timer = std::make_unique<TMMTimer>(timerService, loop);
     Timer->SetInterval(1);
     Timer->SetOnTimer(TTimerEvent::Of<&AbstractScreen::TimerTick>(this));
     Timer->SetEnabled(true);
+    Loop.AddDeadlineSource(this);
 }
 
 AbstractScreen::~AbstractScreen() {
+    Loop.RemoveDeadlineSource(this);
     // The timer's destructor kills the multimedia timer and waits for a running callback.
     Timer.reset();
 }
@@ -39,8 +41,16 @@ void AbstractScreen::SetFps(int32_t value) {
     SleepFor(1);
 }
 
+void AbstractScreen::SetForceFullRepaint(bool value) {
+    if (value == ForceFullRepaint) return;
+    ForceFullRepaint = value;
+    // A still screen wakes: from now on every frame repaints it all.
+    NoteSpriteActivity();
+}
+
 void AbstractScreen::SetSpriteEngine(VSpriteEngine* engine) {
     Engine = engine;
+    FrameBusy = true;
     // Ticking resumes at once: a frame may have been due for long.
     SleepFor(1);
 }
@@ -49,13 +59,35 @@ uint32_t AbstractScreen::FramePeriodMs() const {
     return static_cast<uint32_t>((1000 + static_cast<int64_t>(Fps) - 1) / static_cast<int64_t>(Fps));
 }
 
+bool AbstractScreen::IsStill() const { return Engine && !FrameBusy && !NeedsEveryFrame() && Engine->MsUntilDue() != 0; }
+
 uint32_t AbstractScreen::MsUntilNextFrame() const {
     // Without an engine no frame runs until one is attached, and attaching one wakes the timer.
     if (!Engine) return kNoEngineSleepMs;
     const uint64_t period = FramePeriodMs();
-    const uint64_t due = LastFrame + period;
+    uint64_t wait = period;
+    if (!FrameBusy && !NeedsEveryFrame()) {
+        // The first frame on the frame grid at which the earliest sprite has gathered its time.
+        if (const int64_t due = Engine->MsUntilDue(); due != 0)
+            wait = due < 0 ? kStillSleepMs
+                           : std::min<uint64_t>((static_cast<uint64_t>(due) + period - 1) / period * period,
+                                                std::max<uint64_t>(kStillSleepMs, period));
+    }
+    const uint64_t at = LastFrame + wait;
     const uint64_t now = Clock.NowMs();
-    return due > now ? static_cast<uint32_t>(std::min<uint64_t>(due - now, period)) : 1;
+    return at > now ? static_cast<uint32_t>(std::min<uint64_t>(at - now, wait)) : 1;
+}
+
+bool AbstractScreen::ChangedSinceFrame() const { return Engine && !FrameBusy && SpriteActivityMark() != ActivityMark; }
+
+int64_t AbstractScreen::MsUntilDue() { return ChangedSinceFrame() ? 0 : -1; }
+
+void AbstractScreen::RunDue() {
+    if (!ChangedSinceFrame()) return;
+    // The change shows at the next frame the pacing allows; the frames go on until one finds
+    // nothing more to do.
+    FrameBusy = true;
+    SleepFor(MsUntilNextFrame());
 }
 
 void AbstractScreen::SleepFor(uint32_t delayMs) noexcept {
@@ -99,8 +131,14 @@ void AbstractScreen::RunFrame() {
     const int64_t elapsed = LastFrame == 0 ? 0 : static_cast<int64_t>(now - LastFrame);
     LastFrame = now;
     if (elapsed > 0) {
+        // A frame that throws counts as busy: the next one comes at the usual time.
+        FrameBusy = true;
+        const int64_t before = SpriteActivityMark();
         Engine->Tick(static_cast<double>(elapsed));
+        const bool changed = SpriteActivityMark() != before;
         Render();
+        FrameBusy = changed;
+        ActivityMark = SpriteActivityMark();
     }
 }
 

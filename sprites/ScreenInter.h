@@ -27,9 +27,15 @@ using TScreenNotifyEvent = Method<void(VObject* Sender)>;
 // then Render) whenever 1000 / Fps milliseconds have passed and nothing else waits in the loop.
 // Frames run only while an engine is attached. The drawing side is the screen host's.
 // A tick that finds no frame due puts the timer off until the next one is (the 1 ms ticks between
-// would find nothing to do), so a still screen wakes once a frame, not once a millisecond; a screen
+// would find nothing to do), so a busy screen wakes once a frame, not once a millisecond; a screen
 // without an engine has no frame to run and sleeps until one is attached.
-class AbstractScreen {
+// A still screen skips the frames that would find nothing to do: after a frame whose tick changed
+// nothing (no new stamp, no activity), while no animation runs and no sprite's Update is due, the
+// timer sleeps until the frame at which the earliest sprite is due, or at most kStillSleepMs; a new
+// stamp or activity from anywhere else (input, a message's handler, a timer) wakes it for the next
+// frame. The frames that run keep the pacing: each comes at a tick at which a whole frame period has
+// passed, and the tick is handed all the time since the last one.
+class AbstractScreen : private platform::DeadlineSource {
 public:
     explicit AbstractScreen(platform::Clock& clock = platform::SystemClock(),
                             platform::MultimediaTimer& timerService = platform::SystemMultimediaTimer(),
@@ -73,7 +79,7 @@ public:
     uint64_t GetLastFrame() const { return LastFrame; }
     uint64_t GetMeasureMark() const { return MeasureMark; }
     bool GetForceFullRepaint() const { return ForceFullRepaint; }
-    void SetForceFullRepaint(bool value) { ForceFullRepaint = value; }
+    void SetForceFullRepaint(bool value);
     VSpriteEngine* GetSpriteEngine() const { return Engine; }
     TMMTimer& GetTimer() { return *Timer; }
     bool IsInTick() const { return InTick; }
@@ -87,10 +93,21 @@ public:
     // The whole milliseconds a frame takes at Fps: the first at which elapsed x Fps reaches 1000.
     uint32_t FramePeriodMs() const;
     // The milliseconds from now until a tick next has work: the next frame's time, at least 1
-    // (without an engine: a long sleep, which SetSpriteEngine cuts short).
+    // (without an engine: a long sleep, which SetSpriteEngine cuts short; on a still screen the
+    // frame at which a sprite is next due).
     uint32_t MsUntilNextFrame() const;
+    // The last frame's tick changed nothing and nothing is due at the next frame: the frames until
+    // a sprite is due or something changes are skipped.
+    bool IsStill() const;
+
+    // The longest a still screen sleeps: a change that came without a stamp or a note of activity
+    // shows at the latest then.
+    static constexpr uint32_t kStillSleepMs = 1000;
 
 protected:
+    // The drawing side needs every frame whatever its sprites do (a frame-rate label, a software
+    // cursor, a resized buffer to fill).
+    virtual bool NeedsEveryFrame() const { return ForceFullRepaint; }
     // Puts the timer off by delayMs.
     void SleepFor(uint32_t delayMs) noexcept;
 
@@ -104,6 +121,18 @@ protected:
     VSpriteEngine* Engine = nullptr;
     uint64_t LastFrame = 0;
     bool InTick = false;
+
+private:
+    // Wakes a still screen when the sprites' activity mark has moved since its last frame.
+    int64_t MsUntilDue() override;
+    void RunDue() override;
+    bool ChangedSinceFrame() const;
+
+    platform::MessageLoop& Loop;
+    // The last frame's tick took a new stamp or noted activity (true until a frame has shown not).
+    bool FrameBusy = true;
+    // The activity mark after the last frame: its own painting is no change.
+    int64_t ActivityMark = 0;
 };
 
 }  // namespace morvek

@@ -109,6 +109,14 @@ private:
 
 int64_t NextSpriteStamp() { return gNextSpriteStamp++; }
 
+namespace {
+int64_t gSpriteActivity = 0;
+}  // namespace
+
+// Both counters only grow, so their sum moves whenever either does.
+int64_t SpriteActivityMark() { return gNextSpriteStamp + gSpriteActivity; }
+void NoteSpriteActivity() { ++gSpriteActivity; }
+
 void RestampTree(AbstractSprite* Sprite) {
     if (Sprite != nullptr) Sprite->RestampSubtree();
 }
@@ -383,7 +391,7 @@ void AbstractSprite::ConstrainSize(int32_t&, int32_t&) {}
 
 bool AbstractSprite::HitTest(int32_t X, int32_t Y) { return X >= 0 && X < Width && Y >= 0 && Y < Height; }
 
-void AbstractSprite::Update(int32_t) {}
+void AbstractSprite::Update(int32_t) { BaseUpdateOnly = true; }
 
 void AbstractSprite::Draw(AbstractSurface& Surface) {
     if (!ShowFrame) return;
@@ -449,7 +457,11 @@ void AbstractSprite::SetHeight(int32_t Value) {
     if (!alive.Gone()) SizeChanged();
 }
 
-void AbstractSprite::Release() { Released = true; }
+void AbstractSprite::Release() {
+    Released = true;
+    // The next tick frees it.
+    NoteSpriteActivity();
+}
 
 void AbstractSprite::ClearChildren() { Children.Clear(); }
 
@@ -594,6 +606,7 @@ AbstractAnimation* AbstractSprite::AddAnimation(std::unique_ptr<AbstractAnimatio
     AbstractAnimation* raw = Animation.get();
     raw->Sprite = this;
     Animations.insert(Animations.begin(), std::move(Animation));
+    NoteSpriteActivity();
     return raw;
 }
 
@@ -958,6 +971,31 @@ void VSpriteEngine::Tick(double ElapsedMs) {
     Root->Children.UpdateAll(n);
 }
 
+namespace {
+
+// The earliest due time in the subtrees of the list; stops at 0.
+int32_t EarliestUpdateDue(const VSpriteList& List, int32_t Earliest) {
+    for (int32_t i = 0; i < List.Count() && Earliest > 0; ++i) {
+        const AbstractSprite* sprite = List.GetItem(i);
+        if (sprite->GetReleased() || sprite->AnimationCount() > 0) return 0;
+        Earliest = std::min(Earliest, std::max(sprite->UpdateDueMs(), 0));
+        Earliest = EarliestUpdateDue(sprite->GetChildren(), Earliest);
+    }
+    return Earliest;
+}
+
+}  // namespace
+
+int64_t VSpriteEngine::MsUntilDue() const {
+    const int32_t due = EarliestUpdateDue(Root->Children, kUpdateNeverDue);
+    if (due == kUpdateNeverDue) return -1;
+    // A stopped clock never gathers the time: each frame looks, as before.
+    if (due == 0 || !(TimeScale > 0)) return 0;
+    // Tick hands out whole scaled milliseconds and keeps the fraction.
+    const double wall = std::ceil((double(due) - TimeAccumulator) / TimeScale);
+    return wall <= 0 ? 0 : wall >= double(INT32_MAX) ? INT32_MAX : int64_t(wall);
+}
+
 void VSpriteEngine::PaintRect(AbstractSurface& Surface, const TRect& Rect, const IRegionLookup* Regions) {
     const TRect rect = Intersect(Rect, {0, 0, Surface.GetWidth(), Surface.GetHeight()});
     if (IsEmptyRect(rect)) return;
@@ -982,6 +1020,7 @@ void VSpriteEngine::CollectRegions(AbstractSurface& Surface, const TRect&, TStam
 }
 
 void VSpriteEngine::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    NoteSpriteActivity();
     if (Button == mbRight && !HandleRightButton) return;
     // A second press before the release would leave the first sprite pressed for good.
     if (CapturedSprite != nullptr) return;
@@ -994,6 +1033,7 @@ void VSpriteEngine::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X,
 }
 
 void VSpriteEngine::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+    NoteSpriteActivity();
     if (Button == mbRight && !HandleRightButton) return;
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
@@ -1014,6 +1054,7 @@ void VSpriteEngine::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, i
 }
 
 void VSpriteEngine::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+    NoteSpriteActivity();
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
     if (HoverGroupSprite != nullptr && !HoverGroupSprite->HoverGroup) HoverGroupSprite = nullptr;
@@ -1075,6 +1116,7 @@ void VSpriteEngine::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void VSpriteEngine::MouseEnter() {
+    NoteSpriteActivity();
     if (CapturedSprite != nullptr) return;
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
@@ -1087,6 +1129,7 @@ void VSpriteEngine::MouseEnter() {
 }
 
 void VSpriteEngine::MouseLeave() {
+    NoteSpriteActivity();
     if (CapturedSprite != nullptr) return;
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
@@ -1099,6 +1142,7 @@ void VSpriteEngine::MouseLeave() {
 }
 
 void VSpriteEngine::KeyDown(uint16_t& Key, TShiftState Shift) {
+    NoteSpriteActivity();
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
     if (FocusedSprite != nullptr) {
@@ -1114,6 +1158,7 @@ void VSpriteEngine::KeyDown(uint16_t& Key, TShiftState Shift) {
 }
 
 void VSpriteEngine::KeyUp(uint16_t& Key, TShiftState Shift) {
+    NoteSpriteActivity();
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
     if (FocusedSprite != nullptr) {
@@ -1124,6 +1169,7 @@ void VSpriteEngine::KeyUp(uint16_t& Key, TShiftState Shift) {
 }
 
 void VSpriteEngine::KeyPress(char& Key) {
+    NoteSpriteActivity();
     TDispatchGuard guard(*this);
     const std::weak_ptr<void> alive = Alive();
     if (FocusedSprite != nullptr) {

@@ -36,6 +36,14 @@ class VSpriteEngine;
 // Change stamps: one counter from 1000 up, one step per request. Main thread only.
 int64_t NextSpriteStamp();
 
+// What a still screen waits for: it moves with every new stamp and with NoteSpriteActivity, which
+// the engine calls for input, new animations and released sprites, and a sprite for a change that
+// makes its Update busy again without a new stamp. Main thread only.
+int64_t SpriteActivityMark();
+void NoteSpriteActivity();
+// An Update that has nothing to do until the sprite is changed or given input.
+constexpr int32_t kUpdateNeverDue = INT32_MAX;
+
 // Events, fired with the sender first.
 using TSpriteNotifyEvent = Method<void(AbstractSprite* Sender)>;
 using TSpriteMouseEvent =
@@ -228,6 +236,13 @@ public:
     virtual void ConstrainSize(int32_t& Width, int32_t& Height);
     virtual bool HitTest(int32_t X, int32_t Y);
     virtual void Update(int32_t ElapsedMs);
+    // The updated milliseconds from the last Update until this sprite's Update next changes
+    // anything (0: at the next frame; kUpdateNeverDue: not before a new stamp or
+    // NoteSpriteActivity). A still screen sleeps until the earliest of its sprites. The base answers
+    // kUpdateNeverDue once its own empty Update has run and 0 before; so a class whose Update does
+    // anything is ticked every frame unless it answers here, and one whose Update calls the base's
+    // must answer here.
+    virtual int32_t UpdateDueMs() const { return BaseUpdateOnly ? kUpdateNeverDue : 0; }
     // Draws the sprite itself at GetAbsolutePos; the base outlines it when ShowFrame is set.
     virtual void Draw(AbstractSurface& Surface);
     // Modified := True and a new stamp: what the sprite draws has changed.
@@ -399,6 +414,8 @@ protected:
     int32_t Width = 0;
     int32_t Height = 0;
     bool Released = false;
+    // The base's empty Update ran: see UpdateDueMs.
+    bool BaseUpdateOnly = false;
     bool Visible = true;
     bool Enabled = true;
     bool Hovered = false;
@@ -475,6 +492,10 @@ public:
     // Scaled time in whole milliseconds: the sweep of released sprites, then animations and
     // updates, only when at least one millisecond has gathered.
     void Tick(double ElapsedMs);
+    // The milliseconds of elapsed time after the last Tick at which a Tick next has work: 0 while
+    // an animation runs, a sprite waits to be freed or an Update is due each frame; -1 when none
+    // is due at all (see AbstractSprite::UpdateDueMs).
+    int64_t MsUntilDue() const;
     // Paints the rectangle of the surface (its coordinates = the screen's): the top-level sprites in
     // list order over a sub-surface, nothing cleared first.
     void PaintRect(AbstractSurface& Surface, const TRect& Rect, const IRegionLookup* Regions);

@@ -78,6 +78,8 @@ void TCustomPaintBox32::UpdateBufferSize() {
     Buffer.SetSize(width, height);
     BufferResized = true;
     BufferValid = false;
+    // A still screen wakes to fill it.
+    NoteSpriteActivity();
 }
 
 void TCustomPaintBox32::WndProc(platform::Message& Message) {
@@ -165,10 +167,11 @@ void VQPaintBox::SetSpriteEngine(VSpriteEngine* Value) {
     }
 }
 
-void VQPaintBox::ToggleShowFps(void*, TShortCut) { ShowFps = !ShowFps; }
+void VQPaintBox::ToggleShowFps(void*, TShortCut) { SetShowFps(!ShowFps); }
 
 void VQPaintBox::SetSoftwareCursor(bool Value) {
     SoftwareCursor = Value;
+    NoteSpriteActivity();
     if (Value && !CursorPicture && platform::Paths::FileExists("Cursor.PNG")) SetCursorImage("Cursor.PNG", 1, 2);
 }
 
@@ -409,6 +412,13 @@ void VQScreen::Render() {
 void VQScreen::SetSpriteEngine(VSpriteEngine* Value) {
     AbstractScreen::SetSpriteEngine(Value);
     PaintBox->SetSpriteEngine(Value);
+}
+
+bool VQScreen::NeedsEveryFrame() const {
+    // The label shows each frame's rate, the cursor sprite follows the pointer, and a resized
+    // buffer is filled by the next frame.
+    return AbstractScreen::NeedsEveryFrame() ||
+           (PaintBox && (PaintBox->GetShowFps() || PaintBox->GetSoftwareCursor() || PaintBox->GetBufferResized()));
 }
 
 void VQScreen::Redraw() {

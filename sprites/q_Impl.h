@@ -92,7 +92,10 @@ public:
     void SetSpriteEngine(VSpriteEngine* Value);
     VSpriteEngine* GetSpriteEngine() const { return Engine; }
     bool GetShowFps() const { return ShowFps; }
-    void SetShowFps(bool Value) { ShowFps = Value; }
+    void SetShowFps(bool Value) {
+        ShowFps = Value;
+        NoteSpriteActivity();
+    }
     void ToggleShowFps(void* Target, TShortCut ShortCut);
     bool GetSoftwareCursor() const { return SoftwareCursor; }
     void SetSoftwareCursor(bool Value);
@@ -213,6 +216,9 @@ public:
     void Redraw() override;
     void InvalidateRect(const TRect& Rect) override;
     VQFastPaintBox* GetPaintControl() override { return PaintBox.get(); }
+
+protected:
+    bool NeedsEveryFrame() const override;
 
 private:
     TAlign Align = alNone;

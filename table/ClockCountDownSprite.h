@@ -29,6 +29,7 @@ public:
     int32_t GetDigitWidth() const { return DigitWidth; }
 
     void Update(int32_t ElapsedMs) override;
+    int32_t UpdateDueMs() const override { return Paused || CurrentValue == 0 ? kUpdateNeverDue : 0; }
     void Draw(AbstractSurface& Surface) override;
 
     TSpriteNotifyEvent OnZero;

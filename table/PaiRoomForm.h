@@ -41,12 +41,16 @@ public:
 
     explicit VHitPaiHint(VGameBase& GameBase);
 
-    void SetPaused(bool Flag) { Paused = Flag; }
+    void SetPaused(bool Flag) {
+        if (Paused && !Flag) NoteSpriteActivity();
+        Paused = Flag;
+    }
     bool GetPaused() const { return Paused; }
     bool GetMovingLeft() const { return MovingLeft; }
     VBitmapSprite* GetPicture() const { return Picture; }
 
     void Update(int32_t ElapsedMs) override;
+    int32_t UpdateDueMs() const override { return Paused || Picture == nullptr ? kUpdateNeverDue : 0; }
 
 private:
     VGameBase& GameBase;

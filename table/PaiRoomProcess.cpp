@@ -141,7 +141,10 @@ int32_t LastPlaceSeat(const TPaiShiData& table) {
 }  // namespace pairoom
 
 void VActionGraveSprite::Keep(TActionPtr action) {
-    if (action) kept_.push_back(std::move(action));
+    if (!action) return;
+    kept_.push_back(std::move(action));
+    // Freed by the next update.
+    NoteSpriteActivity();
 }
 
 void VActionGraveSprite::Update(int32_t) {

@@ -84,6 +84,7 @@ public:
     void Keep(TActionPtr action);
     int32_t Count() const { return int32_t(kept_.size()); }
     void Update(int32_t ElapsedMs) override;
+    int32_t UpdateDueMs() const override { return kept_.empty() ? kUpdateNeverDue : 0; }
 
 private:
     std::vector<TActionPtr> kept_;

@@ -5,6 +5,7 @@
 // button that presses itself after a time-out, and the animation that shows a sprite while the
 // connection has been silent too long.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -157,6 +158,10 @@ public:
     }
 
     void Update(int32_t ElapsedMs) override;
+    // Presses itself once its time-out has gathered.
+    int32_t UpdateDueMs() const override {
+        return clicked_ ? kUpdateNeverDue : int32_t(std::clamp<int64_t>(timeout_ - elapsed_, 0, kUpdateNeverDue - 1));
+    }
     void DoClick() override;
 
     VBitmapSprite* GetPicture() const { return Picture; }

@@ -24,6 +24,8 @@ public:
     void SetOnCancel(TSpriteNotifyEvent Handler);
     // Comes to the front again each frame: sprites added later must not cover the notice.
     void Update(int32_t ElapsedMs) override;
+    // What could cover it comes with new stamps: the update after them brings it to the front.
+    int32_t UpdateDueMs() const override { return kUpdateNeverDue; }
 
     VColorAdjustSprite* GetOverlay() const { return Overlay; }
     VSpriteWithBitmapClip* GetPicture() const { return Picture; }

@@ -40,6 +40,7 @@ void TTaskStateSprite::Start(int32_t X, int32_t Y) {
     TargetX = X;
     T = 0;
     Running = true;
+    NoteSpriteActivity();
     if (Background) Background->Stop();
 }
 

@@ -24,6 +24,7 @@ public:
 
     void Start(int32_t X, int32_t Y);
     void Update(int32_t ElapsedMs) override;
+    int32_t UpdateDueMs() const override { return Running ? 0 : kUpdateNeverDue; }
 
     VSpriteWithBitmapClip* GetBase() const { return Base; }
     VSpriteWithBitmapClip* GetGlow() const { return Glow; }

@@ -2,6 +2,7 @@
 // on the null window with a timer service that keeps due times as the real one does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,11 +48,73 @@ private:
     bool on_ = false;
 };
 
+// A picture with the base's empty Update: nothing is ever due on its own.
+class StillSprite final : public AbstractSprite {
+public:
+    explicit StillSprite(TRect bounds) {
+        SetPosition(bounds.Left, bounds.Top);
+        SetWidth(bounds.Width());
+        SetHeight(bounds.Height());
+    }
+    void Draw(AbstractSurface& surface) override { surface.GetCanvas().FillRect(GetAbsoluteRect(), 0xFF204060, false); }
+};
+
+// The caret of SceneSprite as an edit box has it: it turns when more than blinkMs have gathered,
+// says when that is, and records when it turned. Over it, it shows whether the pointer is on it,
+// which it notices only in its update.
+class DueSprite final : public AbstractSprite {
+public:
+    DueSprite(TRect bounds, int32_t blinkMs, platform::Clock& clock, std::vector<uint64_t>& turns)
+        : blinkMs_(blinkMs), clock_(clock), turns_(turns) {
+        SetPosition(bounds.Left, bounds.Top);
+        SetWidth(bounds.Width());
+        SetHeight(bounds.Height());
+    }
+    void Update(int32_t elapsedMs) override {
+        AbstractSprite::Update(elapsedMs);
+        if (shownHover_ != GetHovered()) {
+            shownHover_ = GetHovered();
+            Touch();
+        }
+        if (blinkMs_ == 0) return;
+        gathered_ += elapsedMs;
+        if (gathered_ <= blinkMs_) return;
+        gathered_ = 0;
+        on_ = !on_;
+        turns_.push_back(clock_.NowMs());
+        Touch();
+    }
+    int32_t UpdateDueMs() const override {
+        if (shownHover_ != GetHovered()) return 0;
+        return blinkMs_ == 0 ? kUpdateNeverDue : std::max(blinkMs_ - gathered_ + 1, 0);
+    }
+    void Draw(AbstractSurface& surface) override {
+        surface.GetCanvas().FillRect(GetAbsoluteRect(), on_ || shownHover_ ? 0xFFFFFFFF : 0xFF204060, false);
+    }
+
+private:
+    const int32_t blinkMs_;
+    platform::Clock& clock_;
+    std::vector<uint64_t>& turns_;
+    int32_t gathered_ = 0;
+    bool on_ = false;
+    bool shownHover_ = false;
+};
+
+// What a screen's sprites are: ticked every frame (their Update says nothing), or saying when
+// their Update is due.
+enum class Sprites { Ticked, Declared };
+
 // One screen on its own clock, loop, window and timer service.
 struct Screen {
-    explicit Screen(int32_t blinkMs, bool attached = true) {
-        engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
-        engine.AddSprite(std::make_unique<SceneSprite>(TRect{100, 100, 102, 116}, blinkMs, updates));
+    explicit Screen(int32_t blinkMs, bool attached = true, Sprites kind = Sprites::Ticked) {
+        if (kind == Sprites::Ticked) {
+            engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
+            engine.AddSprite(std::make_unique<SceneSprite>(TRect{100, 100, 102, 116}, blinkMs, updates));
+        } else {
+            engine.AddSprite(std::make_unique<StillSprite>(TRect{0, 0, 800, 600}));
+            caret = engine.AddSprite(std::make_unique<DueSprite>(TRect{100, 100, 102, 116}, blinkMs, clock, turns));
+        }
         screen.SetFps(35);
         if (!attached) return;
         screen.SetSpriteEngine(&engine);
@@ -88,6 +151,8 @@ struct Screen {
     VQScreen screen{window, clock, timers};
     VSpriteEngine engine;
     std::vector<int32_t> updates;
+    std::vector<uint64_t> turns;
+    DueSprite* caret = nullptr;
     size_t wakeUps = 0;
 };
 
@@ -111,9 +176,14 @@ private:
 
 // The same scene on the timers the program uses, which the loop runs in its own sleep.
 struct LoopScreen {
-    explicit LoopScreen(int32_t blinkMs) {
-        engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
-        engine.AddSprite(std::make_unique<SceneSprite>(TRect{100, 100, 102, 116}, blinkMs, updates));
+    explicit LoopScreen(int32_t blinkMs, Sprites kind = Sprites::Ticked) {
+        if (kind == Sprites::Ticked) {
+            engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
+            engine.AddSprite(std::make_unique<SceneSprite>(TRect{100, 100, 102, 116}, blinkMs, updates));
+        } else {
+            engine.AddSprite(std::make_unique<StillSprite>(TRect{0, 0, 800, 600}));
+            engine.AddSprite(std::make_unique<DueSprite>(TRect{100, 100, 102, 116}, blinkMs, clock, turns));
+        }
         screen.SetFps(35);
         screen.SetSpriteEngine(&engine);
         for (int i = 0; i < 100; ++i) Millisecond();
@@ -136,6 +206,7 @@ struct LoopScreen {
     VQScreen screen{window, clock, counting};
     VSpriteEngine engine;
     std::vector<int32_t> updates;
+    std::vector<uint64_t> turns;
 };
 
 TEST(IdleScreenTest, AStillScreenWakesOncePerFrameAndPresentsOnlyWhatChanged) {
@@ -209,6 +280,77 @@ TEST(IdleScreenTest, ATickSkippedForWaitingMessagesLooksAgainTheNextMillisecond)
     EXPECT_EQ(screen.timers.NextDue(), screen.clock.NowMs() + 1);
     screen.RealTimer(1);
     EXPECT_EQ(screen.updates.size(), frames + 2);
+}
+
+// Sprites that say when their Update is next due let a still screen skip the frames between: a
+// screen with nothing due wakes about once a kStillSleepMs and presents nothing, and a caret turns
+// at the same times as on a screen ticked every millisecond, with a wake-up for each turn only.
+TEST(IdleScreenTest, AScreenWhoseSpritesHaveNothingDueSleepsUntilOneIs) {
+    struct Case {
+        const char* name;
+        int32_t blinkMs;
+        size_t turns;  // in ten seconds: one every 522 ms (18 frames of 29 ms gather more than 500)
+    };
+    for (const Case c : {Case{"still", 0, 0}, Case{"caret", 500, 19}}) {
+        SCOPED_TRACE(c.name);
+        Screen sleeping(c.blinkMs, true, Sprites::Declared);
+        Screen ticking(c.blinkMs, true, Sprites::Declared);
+        sleeping.turns.clear();
+        ticking.turns.clear();
+        sleeping.RealTimer(10000);
+        for (int ms = 0; ms < 10000; ++ms) ticking.EveryMillisecond();
+
+        EXPECT_EQ(ticking.turns.size(), c.turns);
+        EXPECT_EQ(sleeping.turns, ticking.turns);
+        EXPECT_EQ(sleeping.window.Presents().size(), c.turns);
+        EXPECT_EQ(ticking.window.Presents().size(), c.turns);
+        // A wake-up for each turn, the frame after it (whose tick changed something), and one a
+        // kStillSleepMs at most, where the screen ticked once a frame before (344 in ten seconds).
+        EXPECT_LE(sleeping.wakeUps, 2 * c.turns + 10000 / AbstractScreen::kStillSleepMs + 2);
+
+        LoopScreen inLoop(c.blinkMs, Sprites::Declared);
+        inLoop.turns.clear();
+        for (int ms = 0; ms < 10000; ++ms) inLoop.Millisecond();
+        EXPECT_EQ(inLoop.window.Presents().size(), c.turns);
+        EXPECT_LE(inLoop.counting.callbacks, 2 * c.turns + 10000 / AbstractScreen::kStillSleepMs + 2);
+    }
+}
+
+// A still screen wakes for what changes without its sprites being due: a sprite moved by a
+// message's handler, and input that a sprite notices in its update; each shows at the next frame.
+TEST(IdleScreenTest, AStillScreenWakesForAMessagesChangeAndForInput) {
+    Screen screen(0, true, Sprites::Declared);
+    screen.RealTimer(3000);
+    ASSERT_TRUE(screen.screen.IsStill());
+    screen.window.ClearLogs();
+    screen.wakeUps = 0;
+
+    platform::HiddenWindow mover([&](platform::Message&) { screen.caret->SetLeft(200); }, &screen.loop);
+    mover.Post(platform::WM_USER, 0, 0);
+    screen.loop.ProcessMessages();
+    // At the next frame the pacing allows: a whole frame period after the last.
+    screen.RealTimer(screen.screen.FramePeriodMs());
+    ASSERT_EQ(screen.window.Presents().size(), 1u);
+    // The old place and the new.
+    EXPECT_EQ(screen.window.Presents()[0], (std::vector<TRect>{{100, 100, 102, 116}, {200, 100, 202, 116}}));
+
+    screen.RealTimer(3000);
+    screen.window.ClearLogs();
+    screen.window.SetPointer(201, 101);
+    screen.window.Input().MouseMove(201, 101, 0);
+    screen.loop.ProcessMessages();
+    screen.RealTimer(screen.screen.FramePeriodMs());
+    EXPECT_TRUE(screen.caret->GetHovered());
+    ASSERT_EQ(screen.window.Presents().size(), 1u);
+    EXPECT_EQ(screen.window.Presents()[0], (std::vector<TRect>{{200, 100, 202, 116}}));
+
+    // Then it is still again: a few wake-ups in five seconds, nothing presented.
+    screen.RealTimer(1000);
+    screen.window.ClearLogs();
+    screen.wakeUps = 0;
+    screen.RealTimer(5000);
+    EXPECT_TRUE(screen.window.Presents().empty());
+    EXPECT_LE(screen.wakeUps, 5000 / AbstractScreen::kStillSleepMs + 1);
 }
 
 }  // namespace
