@@ -2,9 +2,8 @@
 // still server list, each for a few seconds after it settled, and the table playing the demo's
 // round (its scripted servers over loopback) for its first 20 seconds; each with the
 // window surface going to X directly (shared memory, rectangle by rectangle) and through SDL's GL
-// renderer (emulated on the CPU without a GPU). Prints the client's and the X server's share of one
-// core and the frames presented a second. Each run is a child process: SDL picks its present path
-// once per process.
+// renderer (emulated on the CPU without a GPU). Prints the client's (and its loop thread's) and the X server's share of
+// one core and the frames presented a second. Each run is a child process: SDL picks its present path once per process.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -107,17 +106,22 @@ TtagMainServerData Logon() {
     return data;
 }
 
-// The table part of the demo's hall: what follows the hand-over.
+// The table part of the demo's hall: what follows the hand-over, up to the wait for the player's
+// next click in the hall (the round sits inside the hall's repeated block, whose end stays out).
 std::string DemoTableScript() {
     std::ifstream in(std::string(MORVEK_DEMO_SCRIPTS) + "/hall.script", std::ios::binary);
     const std::string script((std::istreambuf_iterator<char>(in)), {});
     const size_t join = script.find("send 0000[sh_Qiju_Join_Self]");
     if (join == std::string::npos) return "";
-    return script.substr(script.find('\n', join) + 1);
+    const size_t begin = script.find('\n', join) + 1;
+    const size_t hall = script.find("\nawait-any 0000[ch_Qiju_Join]", begin);
+    return script.substr(begin, hall == std::string::npos ? std::string::npos : hall + 1 - begin);
 }
 
 struct Measured {
     double Cpu = 0;
+    // The loop thread's share alone: the rest is the sound's threads (the server list's music).
+    double MainCpu = 0;
     double XCpu = 0;
     uint64_t Presents = 0;
     double Wall = 0;
@@ -132,11 +136,13 @@ Measured Measure(platform::MessageLoop& loop, pid_t xServer, const std::function
     const uint64_t presents = platform::SdlPresentCount();
     const double xStart = ProcessCpuSeconds(xServer);
     const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double mainStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
     const double wallStart = Seconds(CLOCK_MONOTONIC);
     loop.RunModal([&] { return expired || done(); });
     Measured m;
     m.Wall = Seconds(CLOCK_MONOTONIC) - wallStart;
     m.Cpu = 100.0 * (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart) / m.Wall;
+    m.MainCpu = 100.0 * (Seconds(CLOCK_THREAD_CPUTIME_ID) - mainStart) / m.Wall;
     m.XCpu = 100.0 * (ProcessCpuSeconds(xServer) - xStart) / m.Wall;
     m.Presents = platform::SdlPresentCount() - presents;
     return m;
@@ -219,8 +225,8 @@ int RunChild(const std::string& scene, pid_t xServer) {
         m = Measure(
             loop, xServer, [] { return false; }, kMeasureMs);
     }
-    std::printf("cpu=%.3f xcpu=%.3f presents=%llu seconds=%.3f\n", m.Cpu, m.XCpu,
-                static_cast<unsigned long long>(m.Presents), m.Wall);
+    std::printf("cpu=%.3f xcpu=%.3f presents=%llu seconds=%.3f maincpu=%.3f\n", m.Cpu, m.XCpu,
+                static_cast<unsigned long long>(m.Presents), m.Wall, m.MainCpu);
     std::fflush(stdout);
 
     servers.reset();
@@ -270,6 +276,7 @@ XServer& PrivateXServer() {
 
 struct ChildResult {
     double Cpu = -1;
+    double MainCpu = 0;
     double XCpu = 0;
     double Presents = 0;
     double Seconds = 1;
@@ -308,8 +315,8 @@ ChildResult RunScene(const std::string& scene, bool gl) {
     for (ssize_t got; spawned && (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
     close(out[0]);
     if (spawned) waitpid(child, nullptr, 0);
-    std::sscanf(text.c_str(), "cpu=%lf xcpu=%lf presents=%lf seconds=%lf", &result.Cpu, &result.XCpu, &result.Presents,
-                &result.Seconds);
+    std::sscanf(text.c_str(), "cpu=%lf xcpu=%lf presents=%lf seconds=%lf maincpu=%lf", &result.Cpu, &result.XCpu,
+                &result.Presents, &result.Seconds, &result.MainCpu);
     return result;
 }
 
@@ -321,6 +328,7 @@ void BM_StillScreenOnX(benchmark::State& state, const std::string& scene, bool g
             return;
         }
         state.counters["client_cpu_percent"] = result.Cpu;
+        state.counters["loop_thread_cpu_percent"] = result.MainCpu;
         state.counters["xserver_cpu_percent"] = result.XCpu;
         state.counters["presents_per_s"] = result.Presents / result.Seconds;
         state.counters["seconds"] = result.Seconds;
