@@ -44,9 +44,11 @@ inline void OnHungTest(int) {
     std::abort();
 }
 
-class ProcessStateListener : public ::testing::EmptyTestEventListener {
+// Arms a real-time alarm for each test and disarms it when the test ends; the alarm ends the
+// binary with the test's name.
+class HungTestListener : public ::testing::EmptyTestEventListener {
 public:
-    explicit ProcessStateListener(std::vector<StateCheck> checks) : checks_(std::move(checks)) {}
+    explicit HungTestListener(unsigned seconds) : seconds_(seconds) {}
 
     void OnTestProgramStart(const ::testing::UnitTest&) override {
         struct sigaction action {};
@@ -56,15 +58,26 @@ public:
     }
     void OnTestStart(const ::testing::TestInfo& test) override {
         std::snprintf(hungMessage, sizeof hungMessage, "\n[  HUNG  ] %s.%s still runs after %u s: ended\n",
-                      test.test_suite_name(), test.name(), kHungTestSeconds);
-        ::alarm(kHungTestSeconds);
+                      test.test_suite_name(), test.name(), seconds_);
+        ::alarm(seconds_);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { ::alarm(0); }
+
+private:
+    const unsigned seconds_;
+};
+
+class ProcessStateListener : public ::testing::EmptyTestEventListener {
+public:
+    explicit ProcessStateListener(std::vector<StateCheck> checks) : checks_(std::move(checks)) {}
+
+    void OnTestStart(const ::testing::TestInfo&) override {
         before_.clear();
         for (const StateCheck& check : checks_) before_.push_back(check.Describe());
     }
     // Runs before the result printer's (listeners end in reverse order), after the fixture's
     // destructor: a failure added here is the test's own.
     void OnTestEnd(const ::testing::TestInfo&) override {
-        ::alarm(0);
         for (size_t i = 0; i < checks_.size() && i < before_.size(); ++i) {
             const std::string after = checks_[i].Describe();
             if (after != before_[i])
@@ -115,8 +128,18 @@ inline std::vector<StateCheck> ProcessStateChecks() {
     };
 }
 
-// Registers the checks for every test of the binary (call once, at static initialisation).
+// Ends the binary with the name of a test still running after `seconds` of real time (call once, at
+// static initialisation). For the binaries that check no process-wide state; WatchProcessState
+// does it too.
+inline bool BoundEveryTest(unsigned seconds = kHungTestSeconds) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new detail::HungTestListener(seconds));
+    return true;
+}
+
+// Registers the checks, and the bound of kHungTestSeconds, for every test of the binary (call once,
+// at static initialisation).
 inline bool WatchProcessState(std::vector<StateCheck> checks) {
+    BoundEveryTest();
     ::testing::UnitTest::GetInstance()->listeners().Append(new detail::ProcessStateListener(std::move(checks)));
     return true;
 }

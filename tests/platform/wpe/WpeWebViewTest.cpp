@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/Paths.h"
 #include "platform/WpeWebView.h"
+#include "tests/support/RunLoopUntil.h"
 #include "tests/support/TempFolder.h"
 #include "tools/HttpPeer.h"
 
@@ -34,6 +36,11 @@ constexpr char kPage[] =
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
+
+// Real time only bounds an engine that never answers: the wait fails the test, the next one runs.
+bool RunUntil(MessageLoop& loop, const std::function<bool()>& done) {
+    return test::RunLoopUntil(loop, done, std::chrono::seconds(60));
+}
 
 // The engine itself: a page from the program folder drawn into our rows, a click on a command
 // link and a script's navigation caught, and a missing file's error. The loop waits on the engine's
@@ -65,26 +72,26 @@ TEST(WpeWebViewTest, APageDrawsTakesClicksRunsScriptsAndReportsAMissingFile) {
     std::vector<uint32_t> rows(size_t(kWidth) * kHeight, 0);
     const auto pixel = [&](int x, int y) { return rows[size_t(y) * kWidth + x]; };
     // Each copy lets the engine draw its next frame.
-    loop.RunModal([&] {
+    ASSERT_TRUE(RunUntil(loop, [&] {
         return frames > 0 && view->CopyFrame(rows.data(), kWidth, kWidth, kHeight) && pixel(10, 10) == 0xFFC03030u &&
                pixel(150, 140) == 0xFF3030C0u;
-    });
+    })) << "the page was not drawn";
     EXPECT_EQ(pixel(300, 250), 0xFFFFFFFFu);
-    loop.RunModal([&] { return finished > 0; });
+    ASSERT_TRUE(RunUntil(loop, [&] { return finished > 0; })) << "the page did not finish loading";
 
     view->PointerMove(50, 120);
     view->PointerButton(50, 120, 1, true);
     view->PointerButton(50, 120, 1, false);
-    loop.RunModal([&] { return !commands.empty(); });
+    ASSERT_TRUE(RunUntil(loop, [&] { return !commands.empty(); })) << "the click reached no link";
     EXPECT_EQ(commands, std::vector<std::string>{"command:foo"});
 
     view->RunScript("window.location.href='COMMAND:title,' + document.title;");
-    loop.RunModal([&] { return commands.size() >= 2; });
+    ASSERT_TRUE(RunUntil(loop, [&] { return commands.size() >= 2; })) << "the script did not navigate";
     EXPECT_EQ(commands[1], "command:title,WpeTest");
     EXPECT_TRUE(failures.empty());  // cancelled commands are no errors
 
     view->Load("file://" + folder.Path() + "missing.html");
-    loop.RunModal([&] { return !failures.empty(); });
+    ASSERT_TRUE(RunUntil(loop, [&] { return !failures.empty(); })) << "the missing file was not reported";
     EXPECT_NE(failures[0].second.find("missing.html"), std::string::npos) << failures[0].second;
     view.reset();
     loop.ProcessMessages();
@@ -115,7 +122,7 @@ TEST(WpeWebViewTest, RequestsAskForChineseAndTypedTextReachesTheInput) {
     view->SetEvents(std::move(events));
     view->Show();
     view->Load(peer.Url("/page"));
-    loop.RunModal([&] { return finished > 0; });
+    ASSERT_TRUE(RunUntil(loop, [&] { return finished > 0; })) << "the page did not finish loading";
     ASSERT_FALSE(peer.Requests().empty());
     EXPECT_EQ(peer.Requests()[0].Header("Accept-Language"), "zh-CN");
 
@@ -128,7 +135,10 @@ TEST(WpeWebViewTest, RequestsAskForChineseAndTypedTextReachesTheInput) {
         for (int attempt = 0; attempt < 200 && (commands.empty() || commands.back() != expected); ++attempt) {
             const size_t seen = commands.size();
             view->RunScript(script);
-            loop.RunModal([&] { return commands.size() > seen; });
+            if (!RunUntil(loop, [&] { return commands.size() > seen; })) {
+                ADD_FAILURE() << "the script did not navigate: " << script;
+                return;
+            }
         }
     };
     readUntil("window.location.href='command:focus,' + document.activeElement.id;", "command:focus,t");
@@ -190,10 +200,10 @@ TEST(WpeWebViewTest, AStopEndsTheEnginesProcessesAndTheNextPageStartsThemAgain) 
         view->Show();
         view->Load("file://" + folder.Path() + "page.html");
         std::vector<uint32_t> rows(size_t(kWidth) * kHeight, 0);
-        loop.RunModal([&] {
+        ASSERT_TRUE(RunUntil(loop, [&] {
             return frames > 0 && view->CopyFrame(rows.data(), kWidth, kWidth, kHeight) &&
                    rows[size_t(10) * kWidth + 10] == 0xFFC03030u;
-        });
+        })) << "the page was not drawn";
         const std::vector<pid_t> processes = EngineProcesses();
         EXPECT_GE(processes.size(), 2u);  // the page's and the network's
         view.reset();
