@@ -282,10 +282,10 @@ bool StartSingleInstanceAndCef(const std::string& programPath) {
     return SingleInstanceDecision(IsHelperCommandLine(platform::ProgramArguments()), instance.FirstInstance);
 }
 
-bool WakeRunningClient(const std::string& className, const std::function<void(uint32_t)>& sleep) {
+bool WakeRunningClient(const std::string& className, const std::function<void(uint32_t)>& sleep, int peerWaitMs) {
     for (int attempt = 0; attempt < kWakeAttempts; ++attempt) {
         if (attempt > 0) sleep(kWakeRetryMs);
-        if (platform::Signal(className, WM_MAIN_REACTIVATE)) return true;
+        if (platform::Signal(className, WM_MAIN_REACTIVATE, peerWaitMs)) return true;
     }
     platform::DebugOutput("The running client did not answer the wake-up");
     return false;
@@ -319,12 +319,13 @@ int ProgramMain(TProgramOptions options) {
     };
     if (!StartSingleInstanceAndCef(options.ProgramPath)) {
         // Another start holds the instance: it is woken (it may not listen yet), this one shows nothing.
-        if (!IsHelperCommandLine(platform::ProgramArguments())) WakeRunningClient(options.WindowClassName, sleep);
+        if (!IsHelperCommandLine(platform::ProgramArguments()))
+            WakeRunningClient(options.WindowClassName, sleep, options.PeerWaitMs);
         FinishSingleInstance();
         return 0;
     }
     // A client started under another file name holds another lock but the same window class.
-    if (platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE)) {
+    if (platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE, options.PeerWaitMs)) {
         FinishSingleInstance();
         return 0;
     }
@@ -335,9 +336,12 @@ int ProgramMain(TProgramOptions options) {
         TWakeUps wakeUps;
         std::unique_ptr<platform::InstanceListener> listener;
         try {
-            listener = platform::Listen(options.WindowClassName, [&wakeUps](uint32_t message) {
-                if (message == WM_MAIN_REACTIVATE) wakeUps.Take();
-            });
+            listener = platform::Listen(
+                options.WindowClassName,
+                [&wakeUps](uint32_t message) {
+                    if (message == WM_MAIN_REACTIVATE) wakeUps.Take();
+                },
+                options.PeerWaitMs);
         } catch (const std::exception& e) {
             platform::DebugOutput(std::string("A second start cannot reach this client: ") + e.what());
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lobby/frmMain.h"
+#include "platform/InstanceSignal.h"
 
 namespace morvek {
 
@@ -52,7 +53,8 @@ bool StartSingleInstanceAndCef(const std::string& programPath);
 // so the wake-up is tried kWakeAttempts times, sleep(kWakeRetryMs) apart. True when one was taken.
 constexpr int kWakeAttempts = 50;
 constexpr uint32_t kWakeRetryMs = 100;
-bool WakeRunningClient(const std::string& className, const std::function<void(uint32_t)>& sleep);
+bool WakeRunningClient(const std::string& className, const std::function<void(uint32_t)>& sleep,
+                       int peerWaitMs = platform::kInstancePeerWaitMs);
 // Closes the instance mutex and clears the root folder.
 void FinishSingleInstance();
 
@@ -68,6 +70,9 @@ struct TProgramOptions {
     std::string ProgramPath;  // the running program file when empty
     // The name a second start finds the running client by (tests give their own).
     std::string WindowClassName = kMainWindowClassName;
+    // How long a start waits for the running client to answer its wake-up, and the client for a
+    // signal's bytes (tests on a loaded machine give a longer bound).
+    int PeerWaitMs = platform::kInstancePeerWaitMs;
     // Form.Sleep also spaces a second start's wake-up attempts.
     TMainFormHooks Form;
     // Called once the client listens for second starts, before it mounts the package and makes its window.

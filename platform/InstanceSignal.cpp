@@ -19,8 +19,6 @@ namespace {
 constexpr char kMagic[4] = {'M', 'V', 'K', 'S'};
 constexpr size_t kFrameSize = 8;
 constexpr char kTaken = 'A';
-// How long either side waits for the other's bytes before giving up on the connection.
-constexpr int kPeerWaitMs = 2000;
 
 socklen_t ChannelAddress(const std::string& className, sockaddr_un& address) {
     const std::string name = InstanceChannelName(className);
@@ -31,12 +29,12 @@ socklen_t ChannelAddress(const std::string& className, sockaddr_un& address) {
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
 }
 
-// Reads exactly size bytes unless the peer is silent for kPeerWaitMs, closes or sends more.
-bool ReadExactly(int fd, char* data, size_t size) {
+// Reads exactly size bytes unless the peer is silent for waitMs, closes or sends more.
+bool ReadExactly(int fd, char* data, size_t size, int waitMs) {
     size_t got = 0;
     while (got < size) {
         pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, kPeerWaitMs);
+        const int ready = poll(&p, 1, waitMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
         const ssize_t n = recv(fd, data + got, size - got, 0);
@@ -63,8 +61,8 @@ std::string InstanceChannelName(const std::string& className) {
     return "morvek-instance/" + std::to_string(getuid()) + "/" + className;
 }
 
-InstanceListener::InstanceListener(const std::string& className, std::function<void(uint32_t)> callback)
-    : callback_(std::move(callback)) {
+InstanceListener::InstanceListener(const std::string& className, std::function<void(uint32_t)> callback, int peerWaitMs)
+    : peerWaitMs_(peerWaitMs), callback_(std::move(callback)) {
     sockaddr_un address{};
     const socklen_t length = ChannelAddress(className, address);
     socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -112,7 +110,7 @@ void InstanceListener::Serve(int connection) {
         return;
     }
     char frame[kFrameSize];
-    if (!ReadExactly(connection, frame, kFrameSize) || std::memcmp(frame, kMagic, sizeof kMagic) != 0) {
+    if (!ReadExactly(connection, frame, kFrameSize, peerWaitMs_) || std::memcmp(frame, kMagic, sizeof kMagic) != 0) {
         DebugOutput("Malformed instance signal dropped");
         return;
     }
@@ -122,11 +120,12 @@ void InstanceListener::Serve(int connection) {
     send(connection, &kTaken, 1, MSG_NOSIGNAL);
 }
 
-std::unique_ptr<InstanceListener> Listen(const std::string& className, std::function<void(uint32_t)> callback) {
-    return std::make_unique<InstanceListener>(className, std::move(callback));
+std::unique_ptr<InstanceListener> Listen(const std::string& className, std::function<void(uint32_t)> callback,
+                                         int peerWaitMs) {
+    return std::make_unique<InstanceListener>(className, std::move(callback), peerWaitMs);
 }
 
-bool Signal(const std::string& className, uint32_t message) {
+bool Signal(const std::string& className, uint32_t message, int peerWaitMs) {
     sockaddr_un address{};
     const socklen_t length = ChannelAddress(className, address);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -138,7 +137,7 @@ bool Signal(const std::string& className, uint32_t message) {
         for (int i = 0; i < 4; ++i) frame[4 + i] = static_cast<char>((message >> (8 * i)) & 0xFF);
         char answer = 0;
         taken = send(fd, frame, kFrameSize, MSG_NOSIGNAL) == static_cast<ssize_t>(kFrameSize) &&
-                ReadExactly(fd, &answer, 1) && answer == kTaken;
+                ReadExactly(fd, &answer, 1, peerWaitMs) && answer == kTaken;
     }
     close(fd);
     return taken;

@@ -15,13 +15,18 @@ namespace morvek::platform {
 
 // Longest class name a channel can be named from.
 constexpr size_t kMaxInstanceClassName = 64;
+// How long either side waits for the other's bytes before giving up on the connection: a running
+// client answers a wake-up at once, so a player's second start does not wait long for a hung one.
+constexpr int kInstancePeerWaitMs = 2000;
 
 class InstanceListener {
 public:
     // The callback runs on the listener's own thread with the message number of each signal taken;
     // it should only post (MessageLoop::PostMessage is safe from any thread). Throws a clear error
-    // when the name is too long or another listener of this user already has it.
-    InstanceListener(const std::string& className, std::function<void(uint32_t message)> callback);
+    // when the name is too long or another listener of this user already has it. peerWaitMs: how
+    // long a connection may keep its signal's bytes back before it is dropped.
+    InstanceListener(const std::string& className, std::function<void(uint32_t message)> callback,
+                     int peerWaitMs = kInstancePeerWaitMs);
     // Stops and joins the thread; a signal arriving after that finds no listener.
     ~InstanceListener();
     InstanceListener(const InstanceListener&) = delete;
@@ -33,6 +38,7 @@ private:
 
     int socket_ = -1;
     int stop_ = -1;  // eventfd that ends the thread
+    const int peerWaitMs_;
     std::function<void(uint32_t)> callback_;
     std::thread thread_;
 };
@@ -41,10 +47,11 @@ private:
 std::string InstanceChannelName(const std::string& className);
 
 // Starts listening under the class name (see InstanceListener).
-std::unique_ptr<InstanceListener> Listen(const std::string& className, std::function<void(uint32_t message)> callback);
+std::unique_ptr<InstanceListener> Listen(const std::string& className, std::function<void(uint32_t message)> callback,
+                                         int peerWaitMs = kInstancePeerWaitMs);
 
 // Sends the message to the listener of this user under the class name: true when one took it (it
-// answers once its callback has run), false when none listens or it did not answer in time.
-bool Signal(const std::string& className, uint32_t message);
+// answers once its callback has run), false when none listens or it did not answer within peerWaitMs.
+bool Signal(const std::string& className, uint32_t message, int peerWaitMs = kInstancePeerWaitMs);
 
 }  // namespace morvek::platform

@@ -82,7 +82,10 @@ TEST(ProgramMainTest, TheCommandLineBecomesGbkArgumentsWithoutTheHeadlessOption)
 
 // A whole run of the entry, in this process on the null window: settings from a temporary program
 // folder holding the stand-in package, a fake browser runtime, the launcher's credentials (so no
-// dialog), nothing spawned, no real waits.
+// dialog), nothing spawned, no real waits. The instance channel's peers answer at once; a loaded
+// machine may take longer than a player's two seconds, so its wait is only an outer bound here.
+constexpr int kTestPeerWaitMs = 60000;
+
 class ProgramRunTest : public ::testing::Test {
 protected:
     ProgramRunTest()
@@ -95,6 +98,7 @@ protected:
         options.Form.Sleep = [](uint32_t) {};
         options.Form.Processes = &processes;
         options.WindowClassName = "Morvek Test Client " + std::to_string(getpid());
+        options.PeerWaitMs = kTestPeerWaitMs;
     }
     ~ProgramRunTest() override { platform::SetWebRuntime(previousRuntime_); }
 
@@ -133,10 +137,13 @@ TEST_F(ProgramRunTest, ASecondStartWakesTheRunningClientUnderAnyFileNameAndShows
     // The running client, as its listener sees the second start.
     std::mutex mutex;
     std::vector<uint32_t> signals;
-    auto running = platform::Listen(options.WindowClassName, [&](uint32_t message) {
-        std::lock_guard lock(mutex);
-        signals.push_back(message);
-    });
+    auto running = platform::Listen(
+        options.WindowClassName,
+        [&](uint32_t message) {
+            std::lock_guard lock(mutex);
+            signals.push_back(message);
+        },
+        kTestPeerWaitMs);
     bool formMade = false;
     options.FormCreated = [&](TfrmMain&) { formMade = true; };
     options.ProgramPath = folder.Path() + "another-name";
@@ -181,10 +188,13 @@ TEST_F(ProgramRunTest, AStartWithoutTheInstanceLockRetriesTheWakeUpAndNeverBecom
         options.Form.Sleep = [&](uint32_t ms) {
             EXPECT_EQ(ms, kWakeRetryMs);
             if (++pauses == listenAfter)
-                late = platform::Listen(options.WindowClassName, [&](uint32_t message) {
-                    std::lock_guard lock(mutex);
-                    signals.push_back(message);
-                });
+                late = platform::Listen(
+                    options.WindowClassName,
+                    [&](uint32_t message) {
+                        std::lock_guard lock(mutex);
+                        signals.push_back(message);
+                    },
+                    kTestPeerWaitMs);
         };
         EXPECT_EQ(ProgramMain(options), 0);
         EXPECT_FALSE(formMade);
@@ -203,7 +213,7 @@ TEST_F(ProgramRunTest, TheFirstClientAnswersAWakeUpBeforeItsWindowExistsAndResto
     bool answered = false, mounted = true;
     options.Listening = [&] {
         mounted = FileExistsInPackages("pic\\messagebox\\btnok.kqe");
-        answered = platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE);
+        answered = platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE, kTestPeerWaitMs);
     };
     bool restored = false;
     options.FormCreated = [&](TfrmMain& form) {

@@ -18,6 +18,10 @@ namespace {
 // A per-test class name: parallel test runs of this binary must not meet.
 std::string ClassName(const std::string& test) { return "Morvek Test " + test + " " + std::to_string(getpid()); }
 
+// A listener answers at once; on a loaded machine "at once" can pass a player's two seconds, so the
+// tests that expect an answer wait this long at most.
+constexpr int kAnswerBoundMs = 60000;
+
 // Connects to the channel as Signal does and sends these bytes; true when the listener answered.
 bool SendRaw(const std::string& className, const std::string& bytes) {
     const std::string name = InstanceChannelName(className);
@@ -57,15 +61,31 @@ TEST(InstanceSignalTest, ASignalReachesTheListenerOfItsClassNameOnlyWhileItListe
     {
         auto listener = Listen(name, [&](uint32_t message) { received.Add(message); });
         EXPECT_FALSE(Signal(name + " other", 0xA005));
-        EXPECT_TRUE(Signal(name, 0xA005));
-        EXPECT_TRUE(Signal(name, 0x12345678));
+        EXPECT_TRUE(Signal(name, 0xA005, kAnswerBoundMs));
+        EXPECT_TRUE(Signal(name, 0x12345678, kAnswerBoundMs));
         // The answer comes after the callback, so both are in by now.
         EXPECT_EQ(received.Get(), (std::vector<uint32_t>{0xA005, 0x12345678}));
         EXPECT_THROW(Listen(name, {}), std::runtime_error);  // one running client per name
     }
     EXPECT_FALSE(Signal(name, 0xA005));
     auto again = Listen(name, {});  // the name is free once the listener has gone
-    EXPECT_TRUE(Signal(name, 0xA005));
+    EXPECT_TRUE(Signal(name, 0xA005, kAnswerBoundMs));
+}
+
+// A socket that holds the name but never answers (a client hung before it serves): the start gives
+// up after its wait instead of waiting for ever.
+TEST(InstanceSignalTest, AListenerThatNeverAnswersIsGivenUpAfterTheWait) {
+    const std::string name = ClassName("silent");
+    const std::string channel = InstanceChannelName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, channel.data(), channel.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + channel.size());
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(fd, 4), 0);  // connections wait in the backlog, never accepted
+    EXPECT_FALSE(Signal(name, 0xA005, 100));
+    close(fd);
 }
 
 TEST(InstanceSignalTest, BytesThatAreNotOneWellFormedSignalAreDroppedUnanswered) {
