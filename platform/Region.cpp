@@ -34,6 +34,13 @@ void Region::AddRect(const TRect& rect) {
     Normalise(std::move(all));
 }
 
+void Region::AddRects(const std::vector<TRect>& rects) {
+    if (std::all_of(rects.begin(), rects.end(), IsEmptyRect)) return;
+    std::vector<TRect> all = rects_;
+    all.insert(all.end(), rects.begin(), rects.end());
+    Normalise(std::move(all));
+}
+
 void Region::AddRegion(const Region& other) {
     if (other.IsEmpty()) return;
     std::vector<TRect> all = rects_;

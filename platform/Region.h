@@ -21,6 +21,9 @@ public:
 
     // Adds the pixels of rect; an empty rectangle adds nothing.
     void AddRect(const TRect& rect);
+    // Adds the pixels of every rectangle with one rebuild: the region of a frame's many dirty
+    // rectangles, which one AddRect each would rebuild once per rectangle.
+    void AddRects(const std::vector<TRect>& rects);
     void AddRegion(const Region& other);
     // Keeps only the pixels inside rect.
     void Intersect(const TRect& rect);

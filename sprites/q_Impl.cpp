@@ -362,7 +362,7 @@ void VQFastPaintBox::DoFrame() {
         return;
     }
     platform::Region dirty;
-    for (const TRect& rect : Regions.GetDirty()) dirty.AddRect(rect);
+    dirty.AddRects(Regions.GetDirty());
     if (dirty.IsEmpty()) return;
     PendingRegion.AddRegion(dirty);
     PaintRegion(std::move(dirty));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace morvek::platform {
 namespace {
 
@@ -50,6 +52,35 @@ TEST(RegionTest, DisjointRectanglesOnDistinctRowsStayOneEach) {
     for (int i = 0; i < 21; ++i) region.AddRect(TRect{i * 7, i * 5, i * 7 + 2, i * 5 + 2});
     EXPECT_EQ(region.Rects().size(), 21u);
     EXPECT_EQ(region.Bounds(), (TRect{0, 0, 142, 102}));
+}
+
+// A frame's dirty rectangles added at once make the region that adding them one by one makes:
+// overlapping, touching, stacked, empty and disjoint ones, onto an empty region and a filled one.
+TEST(RegionTest, RectanglesAddedAtOnceMakeTheRegionAddedOneByOneMakes) {
+    const std::vector<std::vector<TRect>> cases = {
+        {},
+        {{5, 5, 5, 9}, {5, 9, 7, 3}},
+        {{0, 0, 10, 10}, {5, 5, 15, 15}, {15, 5, 20, 15}},
+        {{0, 0, 4, 2}, {0, 2, 4, 5}, {0, 5, 4, 9}, {2, 1, 3, 8}},
+        {{-5, -5, 10, 10}, {20, 0, 30, 10}, {0, 40, 600, 41}, {3, 3, 4, 4}, {100, 0, 101, 600}},
+    };
+    for (const TRect start : {TRect{}, TRect{8, 8, 50, 12}}) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(i);
+            Region oneByOne{start};
+            for (const TRect& rect : cases[i]) oneByOne.AddRect(rect);
+            Region atOnce{start};
+            atOnce.AddRects(cases[i]);
+            EXPECT_EQ(atOnce, oneByOne);
+        }
+    }
+    std::vector<TRect> grid;
+    for (int i = 0; i < 21; ++i) grid.push_back(TRect{i * 7, i * 5, i * 7 + 9, i * 5 + 9});
+    Region oneByOne;
+    for (const TRect& rect : grid) oneByOne.AddRect(rect);
+    Region atOnce;
+    atOnce.AddRects(grid);
+    EXPECT_EQ(atOnce, oneByOne);
 }
 
 }  // namespace
