@@ -49,9 +49,12 @@ case $mode in
   ends)
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    # The input stays open (no Enter, no end) far longer than the outer bound.
+    # The input stays open (no Enter, no end) as long as this script runs: a fifo held open for
+    # writing here, so nothing is left running behind the test.
+    mkfifo "$work/input"
+    exec 3<>"$work/input"
     set +e
-    SDL_AUDIODRIVER=dummy timeout 60 "$play" "$dir/tone.wav" "$dir/tune.mid" >"$work/out" 2>"$work/err" < <(sleep 300)
+    SDL_AUDIODRIVER=dummy timeout 60 "$play" "$dir/tone.wav" "$dir/tune.mid" >"$work/out" 2>"$work/err" <&3
     status=$?
     set -e
     cat "$work/out" "$work/err"
