@@ -24,8 +24,13 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 // Every replaced form pairs with malloc; the unsized delete is the one the others fall back to.
+// GCC inlines these deletes into the program's delete expressions and then takes the free for a
+// mismatch with the operator new it sees there, not knowing that the replaced new is malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -92,6 +93,13 @@ std::string WriteScratchFile(const std::string& name, std::string_view bytes) {
 void RemoveScratchFile(const std::string& name) {
     std::error_code ignored;
     std::filesystem::remove(ScratchPath(name), ignored);
+}
+
+bool EnterScratchFolder() {
+    const std::filesystem::path folder = std::filesystem::path(ScratchPath("x")).parent_path();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return ::chdir(folder.c_str()) == 0;
 }
 
 double ThreadCpuSeconds() {

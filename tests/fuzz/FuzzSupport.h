@@ -37,6 +37,9 @@ private:
 std::string WriteScratchFile(const std::string& name, std::string_view bytes);
 std::string ScratchPath(const std::string& name);
 void RemoveScratchFile(const std::string& name);
+// Makes the scratch folder the working folder, for readers that write logs or look for files
+// beside themselves; false when it cannot be entered.
+bool EnterScratchFolder();
 
 // The CPU time this thread has used, in seconds: what a unit costs whatever else the machine runs.
 double ThreadCpuSeconds();

@@ -2,8 +2,6 @@
 // read their fields with the tables' helpers. Once every lock is released and the queue drained,
 // nothing may be left queued and every count must be back at zero.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -91,8 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (size_t i = 1; i < arguments.size(); ++i) pointers.push_back(arguments[i].data());
     pointers.push_back(nullptr);
     *argv = pointers.data();
-    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
-    inScratchFolder = ::chdir(folder.c_str()) == 0;
+    inScratchFolder = test::EnterScratchFolder();
     return 0;
 }
 

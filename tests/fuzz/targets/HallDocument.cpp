@@ -4,11 +4,8 @@
 // into the loop (the model is not changed then); nothing else may fail, and the player's own
 // entry stays in the user list whatever the server says.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,12 +19,8 @@ using namespace morvek;
 
 namespace {
 
-const bool inScratchFolder = [] {
-    // The logon looks for the old blacklist file beside this folder; the logs go here.
-    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
-    std::filesystem::create_directories(folder);
-    return ::chdir(folder.c_str()) == 0;
-}();
+// The logon looks for the old blacklist file beside this folder; the logs go here.
+const bool inScratchFolder = test::EnterScratchFolder();
 
 TtagMainServerData Logon() {
     TtagMainServerData logon;

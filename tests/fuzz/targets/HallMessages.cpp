@@ -4,11 +4,8 @@
 // into the loop (the document sees no call then); nothing else may fail, and once drained nothing
 // is left queued or locked.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,12 +21,8 @@ using namespace morvek;
 
 namespace {
 
-const bool inScratchFolder = [] {
-    // The dispatcher writes its error log, and the user records look for sound folders, here.
-    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
-    std::filesystem::create_directories(folder);
-    return ::chdir(folder.c_str()) == 0;
-}();
+// The dispatcher writes its error log, and the user records look for sound folders, here.
+const bool inScratchFolder = test::EnterScratchFolder();
 
 }  // namespace
 

@@ -1,11 +1,8 @@
 // The logon's outside inputs: the bytes as the proxy file the document reads at every connect, and
 // as the challenge of the server's logon validation.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "foundation/Convert.h"
@@ -19,13 +16,9 @@ using namespace morvek;
 
 namespace {
 
-const bool inScratchFolder = [] {
-    // A proxy file the logon refuses is reported in the error log of the working folder: here, not
-    // wherever the run was started.
-    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
-    std::filesystem::create_directories(folder);
-    return ::chdir(folder.c_str()) == 0;
-}();
+// A proxy file the logon refuses is reported in the error log of the working folder: here, not
+// wherever the run was started.
+const bool inScratchFolder = test::EnterScratchFolder();
 
 }  // namespace
 

@@ -3,11 +3,8 @@
 // the rest is message texts separated by LF. A bad field may raise into the loop (the document
 // sees no call then); nothing else may fail, and once drained nothing is left queued or locked.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,12 +20,8 @@ using namespace morvek;
 
 namespace {
 
-const bool inScratchFolder = [] {
-    // The dispatcher writes its error log here.
-    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
-    std::filesystem::create_directories(folder);
-    return ::chdir(folder.c_str()) == 0;
-}();
+// The dispatcher writes its error log here.
+const bool inScratchFolder = test::EnterScratchFolder();
 
 // Every message that fails writes a line to the error log; more of them find nothing new.
 constexpr int kMaxMessages = 24;

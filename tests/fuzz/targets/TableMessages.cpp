@@ -5,11 +5,8 @@
 // separated by LF. A bad field may raise into the loop (no call then); nothing else may fail, and
 // once the owner has given its locks back nothing is left queued or locked.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,12 +25,8 @@ using namespace morvek;
 
 namespace {
 
-const bool inScratchFolder = [] {
-    // The dispatcher writes its error log here.
-    const std::filesystem::path folder = std::filesystem::path(test::ScratchPath("x")).parent_path();
-    std::filesystem::create_directories(folder);
-    return ::chdir(folder.c_str()) == 0;
-}();
+// The dispatcher writes its error log here.
+const bool inScratchFolder = test::EnterScratchFolder();
 
 class FourSeatTable : public TPaiShiData_Base {
 public:
