@@ -1,5 +1,7 @@
 // A screen description of 300 pictures and 300 clips read into lazy lists, against pugixml parsing
 // the same bytes: the walk, the name look-ups and the picture-name resolution cost what is left.
+// Beside them the parts of that rest the lists need whatever reads them (the picture folder's
+// listing, the objects' creation), which bound how close the load can come to the parse.
 // And the timer message of a screen when no frame is due, the cost every idle millisecond pays.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -12,10 +14,12 @@
 #include <new>
 #include <pugixml.hpp>
 #include <string>
+#include <vector>
 
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
+#include "platform/Paths.h"
 #include "sprites/ScreenInter.h"
 #include "sprites/Sprites.h"
 #include "sprites/SurfaceList.h"
@@ -116,6 +120,44 @@ void BM_LoadXml(benchmark::State& state) {
         double(counted) / double(std::max<int64_t>(1, int64_t(state.iterations()))) / (2 * kEntries);
 }
 BENCHMARK(BM_LoadXml);
+
+// The work of a load that the lists themselves require, each without the XML: the picture folder
+// listed once and the 300 file names answered from it, as the loader resolves them ...
+void BM_ListPictureFolder(benchmark::State& state) {
+    const Description& description = Shared();
+    std::vector<std::string> names;
+    for (int i = 0; i < kEntries; ++i)
+        names.push_back(description.folder.Path() + "pic\\card" + std::to_string(i) + ".png");
+    for (auto _ : state) {
+        platform::Paths::FileExistsCache exists;
+        for (const std::string& name : names) benchmark::DoNotOptimize(exists.FileExists(name));
+    }
+}
+BENCHMARK(BM_ListPictureFolder);
+
+// ... and the 300 lazy surfaces and 300 clips made from names already read and resolved.
+void BM_CreateListsDirectly(benchmark::State& state) {
+    const Description& description = Shared();
+    std::vector<std::string> names, files, clipNames;
+    for (int i = 0; i < kEntries; ++i) {
+        names.push_back("Card" + std::to_string(i));
+        files.push_back(description.folder.Path() + "pic/card" + std::to_string(i) + ".png");
+        clipNames.push_back("Clip" + std::to_string(i));
+    }
+    for (auto _ : state) {
+        auto surfaces = std::make_unique<VSurfaceList>(GetGraphicFactory(), true);
+        auto clips = std::make_unique<VBitmapClipList>();
+        for (int i = 0; i < kEntries; ++i) surfaces->AddSurface(names[size_t(i)], files[size_t(i)], true, false);
+        for (int i = 0; i < kEntries; ++i)
+            clips->AddClip(clipNames[size_t(i)], 2, 4, surfaces->GetSurface(names[size_t(i)], 1, 1, false));
+        benchmark::DoNotOptimize(clips->Count());
+        state.PauseTiming();
+        clips.reset();
+        surfaces.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CreateListsDirectly);
 
 // What a timer message of the frame driver costs when no frame is due.
 void BM_TimerMessageWithNoFrameDue(benchmark::State& state) {

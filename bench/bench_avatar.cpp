@@ -38,7 +38,10 @@ struct Layers {
                     spec.Rows.push_back((x + y + i * 17) % 5 == 0 ? 0 : 255);
                 }
             folder.Write(kFiles[i], EncodePng(spec));
+            // Decoded as the factory decodes a layer: with its transparency. An opaque decode
+            // would make the reference's blends plain copies.
             auto surface = std::make_unique<VQSurface>();
+            surface->SetTransparent(true);
             surface->LoadFromFile(folder.Path() + kFiles[i], 1, 1);
             decoded.push_back(std::move(surface));
         }

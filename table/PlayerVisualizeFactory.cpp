@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/LocalCfg.h"
 #include "graphics/Q_Draw.h"
@@ -16,6 +19,7 @@
 #include "graphics/q_Impl.h"
 #include "platform/DebugOutput.h"
 #include "platform/Paths.h"
+#include "platform/TextCase.h"
 #include "sprites/ControlSprites.h"
 #include "sprites/Rounding.h"
 
@@ -27,6 +31,21 @@ constexpr std::array<const char*, 5> kLayerWords{"head", "QianHair", "houhair", 
 constexpr std::array<const char*, 4> kLayerEndings{"_bmp.kq", "_png.kq", ".png", ".bmp"};
 constexpr std::array<int32_t, 5> kDrawOrder{alBackHair, alBody, alHead, alFrontHair, alDecoration};
 constexpr uint8_t kFilterBicubic = 2;
+// Names found for the layers, kept while the folder does not change; more are dropped at once.
+constexpr size_t kLookupEntries = 256;
+
+// The folder part of a visualize path: up to its last separator (a GBK trail byte 0x5C is none).
+std::string FolderOf(const std::string& path) {
+    size_t split = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (platform::IsGbkLeadByte(c))
+            ++i;
+        else if (c == '\\' || c == '/')
+            split = i + 1;
+    }
+    return path.substr(0, split);
+}
 
 std::unique_ptr<VQSurface> NewSurface(int32_t Width, int32_t Height) {
     auto surface = std::make_unique<VQSurface>();
@@ -54,6 +73,98 @@ private:
 
 }  // namespace
 
+// Tells whether anything in one folder was created, removed, renamed, written or touched since it
+// was last asked. The kernel queues the folder's changes as they happen, so one read answers for
+// every layer file in it. A link's target elsewhere is not seen (links are not remembered), nor is
+// a folder above the watched one renamed.
+class VPlayerVisualizeFactory::TFolderWatch {
+public:
+    TFolderWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~TFolderWatch() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFolderWatch(const TFolderWatch&) = delete;
+    TFolderWatch& operator=(const TFolderWatch&) = delete;
+
+    const std::string& Key() const { return key_; }
+    bool Watching() const { return wd_ >= 0; }
+
+    // Watches Folder (a path that opens) for Key in place of what was watched; false when it cannot.
+    bool Watch(const std::string& Key, const std::string& Folder) {
+        key_ = Key;
+        if (fd_ < 0) return false;
+        Stop();
+        wd_ = ::inotify_add_watch(fd_, Folder.c_str(),
+                                  IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                      IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        Changed();  // what came before is answered by the look that follows
+        return wd_ >= 0;
+    }
+
+    // Takes the queued changes; true when there were any. A watch whose folder went (or whose
+    // queue overflowed) ends: the next Watch starts over.
+    bool Changed() {
+        bool changed = false;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            changed = true;
+            if (n <= 0) {
+                Stop();
+                break;
+            }
+            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+                inotify_event event;
+                std::memcpy(&event, buffer + at, sizeof event);
+                if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) Stop();
+                if ((event.mask & IN_IGNORED) && event.wd == wd_) wd_ = -1;
+                at += ssize_t(sizeof(inotify_event) + event.len);
+            }
+        }
+        return changed;
+    }
+
+private:
+    void Stop() {
+        if (wd_ >= 0) ::inotify_rm_watch(fd_, wd_);
+        wd_ = -1;
+    }
+
+    int fd_ = -1;
+    int wd_ = -1;
+    std::string key_;
+};
+
+VPlayerVisualizeFactory::VPlayerVisualizeFactory() = default;
+VPlayerVisualizeFactory::~VPlayerVisualizeFactory() = default;
+
+bool VPlayerVisualizeFactory::LookupsHold() const {
+    if (!watch_) watch_ = std::make_unique<TFolderWatch>();
+    const std::string folder = FolderOf(LocalCfg().VisualizePath);
+    // A relative folder is the working folder's: the key names both.
+    std::string key = folder;
+    if (folder.empty() || (folder[0] != '/' && folder[0] != '\\')) {
+        char here[4096];
+        if (::getcwd(here, sizeof here) == nullptr) {
+            lookups_.clear();
+            return false;
+        }
+        key = std::string(here) + '\n' + folder;
+    }
+    if (watch_->Key() != key || !watch_->Watching()) {
+        lookups_.clear();
+        watch_->Watch(key, folder.empty() ? std::string(".") : platform::Paths::Resolve(folder));
+        return false;
+    }
+    if (watch_->Changed() || !watch_->Watching()) {
+        lookups_.clear();
+        return false;
+    }
+    return true;
+}
+
 std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number) const {
     platform::Paths::FileExistsCache exists;
     return LayerFileName(Layer, Number, exists, nullptr);
@@ -74,13 +185,30 @@ std::string VPlayerVisualizeFactory::LayerFileName(int32_t Layer, int32_t Number
 void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar& Record) const {
     Sprite.ClearChildren();
     std::array<VBitmapSprite*, 5> layers{};
-    // The layers share a folder: it is listed once for all the endings tried.
+    // While the folder does not change, the names found and the layers decoded from it stand as
+    // they are: nothing is looked at on disk. Otherwise the layers share a folder, listed once for
+    // all the endings tried, and each file's last write tells whether its decoded picture is current.
+    const bool hold = LookupsHold();
+    const bool remember = watch_->Watching();
+    if (lookups_.size() > kLookupEntries) lookups_.clear();
     platform::Paths::FileExistsCache exists;
-    std::string path;
+    std::string name, path;
     for (int32_t layer : kDrawOrder) {
-        const std::string name = LayerFileName(layer, Record.Layers[size_t(layer)], exists, &path);
-        if (name.empty()) continue;
-        std::shared_ptr<TBmpSurface> pixels = DecodedLayer(name, path);
+        const auto key = std::make_pair(layer, Record.Layers[size_t(layer)]);
+        std::shared_ptr<TBmpSurface> pixels;
+        const auto known = hold ? lookups_.find(key) : lookups_.end();
+        if (known != lookups_.end()) {
+            if (known->second.Name.empty()) continue;
+            const auto cached = layers_.find(known->second.Path);
+            pixels = cached != layers_.end() ? cached->second.Pixels
+                                             : DecodedLayer(known->second.Name, known->second.Path, nullptr);
+        } else {
+            name = LayerFileName(layer, key.second, exists, &path);
+            bool linked = false;
+            if (!name.empty()) pixels = DecodedLayer(name, path, &linked);
+            // A picture that does not decode is not remembered: it is tried again next time.
+            if (remember && (name.empty() || (pixels && !linked))) lookups_[key] = TLayerLookup{name, path};
+        }
         if (!pixels) continue;
         auto sprite = std::make_unique<VBitmapSprite>(new VCachedLayerSurface(std::move(pixels)));
         sprite->SetOwnsSurface(true);
@@ -98,11 +226,16 @@ void VPlayerVisualizeFactory::BuildAvatar(AbstractSprite& Sprite, const TAvatar&
     Sprite.SetHeight(sizer ? sizer->GetHeight() : 0);
 }
 
-std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::string& FileName,
-                                                                   const std::string& Path) const {
-    // One look at the file for both its last write and its size.
+std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::string& FileName, const std::string& Path,
+                                                                   bool* Linked) const {
+    // One look at the file for both its last write and its size (a link's: of what it points to).
     struct stat info {};
-    if (::stat(Path.c_str(), &info) != 0) {
+    int looked = ::lstat(Path.c_str(), &info);
+    if (looked == 0 && S_ISLNK(info.st_mode)) {
+        if (Linked) *Linked = true;
+        looked = ::stat(Path.c_str(), &info);
+    }
+    if (looked != 0) {
         platform::DebugOutput("avatar layer " + FileName +
                               " not shown: " + std::error_code(errno, std::generic_category()).message());
         return nullptr;
@@ -140,6 +273,7 @@ std::shared_ptr<TBmpSurface> VPlayerVisualizeFactory::DecodedLayer(const std::st
 void VPlayerVisualizeFactory::ReleaseCache() {
     layers_.clear();
     order_.clear();
+    lookups_.clear();
 }
 
 std::unique_ptr<AbstractSurface> VPlayerVisualizeFactory::RenderAvatar(const TAvatar& Record) const {
@@ -190,23 +324,27 @@ AbstractSurface& VPlayerVisualizeFactory::RoundAvatar(AbstractSurface& Surface, 
     const int64_t d = 768 * r + 576;
     const int64_t factor = (int64_t{1} << 28) / d;
     const TARGBColor32BufRef view = BufOf(Surface);
+    const auto fade = [&](int32_t x, int32_t y, int64_t v) {
+        TARGBColor32& pixel = *PixelAddr32(view, x, y);
+        int64_t alpha = pixel >> 24;
+        // v < 3R + 2.25, in whole numbers.
+        if (4 * v < 12 * r + 9)
+            alpha -= (v * alpha * factor) >> 20;
+        else
+            alpha = 0;
+        alpha = std::clamp<int64_t>(alpha, 0, 255);
+        pixel = (pixel & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
+    };
     for (int32_t y = 0; y < h; ++y) {
         const int64_t ey = std::min(y, h - 1 - y);
         if (ey >= r) continue;
-        for (int32_t x = 0; x < w; ++x) {
-            const int64_t ex = std::min(x, w - 1 - x);
-            if (ex >= r) continue;
+        // v falls as the distance to the side grows: from the side inwards, only the pixels before
+        // the first that keeps its alpha change, in both halves of the row.
+        for (int32_t ex = 0; ex < r && ex <= (w - 1) / 2; ++ex) {
             const int64_t v = (r - ex) * (r - ex) + (r - ey) * (r - ey) - r * r;
-            if (v <= 0) continue;
-            TARGBColor32& pixel = *PixelAddr32(view, x, y);
-            int64_t alpha = pixel >> 24;
-            // v < 3R + 2.25, in whole numbers.
-            if (4 * v < 12 * r + 9)
-                alpha -= (v * alpha * factor) >> 20;
-            else
-                alpha = 0;
-            alpha = std::clamp<int64_t>(alpha, 0, 255);
-            pixel = (pixel & 0x00FFFFFFu) | (uint32_t(alpha) << 24);
+            if (v <= 0) break;
+            fade(ex, y, v);
+            if (w - 1 - ex != ex) fade(w - 1 - ex, y, v);
         }
     }
     return Surface;

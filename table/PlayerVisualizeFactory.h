@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "graphics/GraphicInter.h"
 #include "net/InServerType.h"
@@ -52,6 +54,11 @@ public:
     static AbstractSurface& RoundAvatar(AbstractSurface& Surface, int32_t Radius);
     // The whole source stretched (filtered) into a new Width x Height surface.
     static std::unique_ptr<AbstractSurface> ScaleSurface(AbstractSurface& Source, int32_t Width, int32_t Height);
+    VPlayerVisualizeFactory();
+    ~VPlayerVisualizeFactory();
+    VPlayerVisualizeFactory(const VPlayerVisualizeFactory&) = delete;
+    VPlayerVisualizeFactory& operator=(const VPlayerVisualizeFactory&) = delete;
+
     // Forgets the decoded layers; the hall and server screens call it when destroyed. Avatars
     // already built keep the pictures they show.
     void ReleaseCache();
@@ -71,11 +78,25 @@ private:
         std::shared_ptr<TBmpSurface> Pixels;
     };
     // The decoded picture of a layer file (Path is the name resolved), read again when the file
-    // changed; null when it does not decode.
-    std::shared_ptr<TBmpSurface> DecodedLayer(const std::string& FileName, const std::string& Path) const;
+    // changed; null when it does not decode. Linked (if given) is set when Path is a link.
+    std::shared_ptr<TBmpSurface> DecodedLayer(const std::string& FileName, const std::string& Path, bool* Linked) const;
+
+    // Whether the names found for the layers since the last change of the visualize folder still
+    // hold: true while the folder is watched and nothing in it was created, removed, renamed,
+    // written or touched since. Clears the names found when not.
+    bool LookupsHold() const;
+
+    struct TLayerLookup {
+        std::string Name;  // empty: no file for the number
+        std::string Path;
+    };
+    class TFolderWatch;
 
     mutable std::unordered_map<std::string, TCachedLayer> layers_;
     mutable std::deque<std::string> order_;  // oldest first
+    // Names found by layer and number, valid while LookupsHold.
+    mutable std::map<std::pair<int32_t, int32_t>, TLayerLookup> lookups_;
+    mutable std::unique_ptr<TFolderWatch> watch_;
 };
 
 // The process's one factory, made on first use.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,6 +229,63 @@ TEST_F(AvatarLayersTest, DecodedLayersAreKeptUntilTheirFileChangesOrTheCacheIsRe
     target.Pixels->SetSizeAndClear(6, 5);
     holder.Paint(target, nullptr, 0, 0);
     EXPECT_EQ(At(target, 5, 4) & 0xFF, 9u);
+}
+
+// The names found and the pictures decoded stand until something in the folder changes: each kind
+// of change is seen by the very next avatar, and so are another folder and a linked layer's target.
+TEST_F(AvatarLayersTest, EveryChangeOfTheLayersIsSeenByTheNextAvatar) {
+    namespace fs = std::filesystem;
+    VPlayerVisualizeFactory factory;
+    const TAvatar record{{1, 0, 0, 1, 0}};  // head and body; the body gives the size
+    const auto size = [&] { return factory.RenderAvatar(record)->GetWidth(); };
+    const std::string folder = folder_.Path() + "set/";
+    fs::create_directories(folder);
+    LocalCfg().VisualizePath = folder;
+    Layer("set/head1.png", 3, 3, 0xFF000003);
+    Layer("set/BigBody1.png", 6, 6, 0xFF000002);
+    ASSERT_EQ(size(), 6);
+    ASSERT_EQ(size(), 6);
+
+    struct Step {
+        const char* What;
+        std::function<void()> Change;
+        int32_t Size;
+    } steps[] = {
+        {"removed", [&] { fs::remove(folder + "BigBody1.png"); }, 3},
+        {"written", [&] { Layer("set/BigBody1.png", 7, 7, 0xFF000002); }, 7},
+        {"renamed away", [&] { fs::rename(folder + "BigBody1.png", folder + "BigBody2.png"); }, 3},
+        {"renamed in", [&] { fs::rename(folder + "BigBody2.png", folder + "BigBody1.png"); }, 7},
+        {"an earlier ending written", [&] { Layer("set/BigBody1_png.kq", 1, 1, 0xFF000002); }, 3},
+        {"the earlier ending removed", [&] { fs::remove(folder + "BigBody1_png.kq"); }, 7},
+        {"rewritten in place", [&] { Layer("set/BigBody1.png", 8, 8, 0xFF000002); }, 8},
+        {"another folder",
+         [&] {
+             LocalCfg().VisualizePath = folder_.Path();
+             Layer("BigBody1.png", 9, 9, 0xFF000002);
+         },
+         9},
+        {"the first folder again", [&] { LocalCfg().VisualizePath = folder; }, 8},
+        {"the folder removed", [&] { fs::remove_all(folder); }, 0},
+        {"the folder made anew",
+         [&] {
+             fs::create_directories(folder);
+             Layer("set/BigBody1.png", 5, 5, 0xFF000002);
+         },
+         5},
+        {"a link in its place",
+         [&] {
+             fs::remove(folder + "BigBody1.png");
+             Layer("target.png", 4, 4, 0xFF000002);
+             fs::create_symlink(folder_.Path() + "target.png", folder + "BigBody1.png");
+         },
+         4},
+        {"the link's target rewritten", [&] { Layer("target.png", 10, 10, 0xFF000002); }, 10},
+    };
+    for (const Step& step : steps) {
+        step.Change();
+        EXPECT_EQ(size(), step.Size) << step.What;
+        EXPECT_EQ(size(), step.Size) << step.What << ", again";
+    }
 }
 
 // ---- panels ----
