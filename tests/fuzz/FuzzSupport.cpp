@@ -102,6 +102,13 @@ bool EnterScratchFolder() {
     return ::chdir(folder.c_str()) == 0;
 }
 
+bool DiscardScratchFile(const std::string& name) {
+    RemoveScratchFile(name);
+    std::error_code error;
+    std::filesystem::create_symlink("/dev/null", ScratchPath(name), error);
+    return !error;
+}
+
 double ThreadCpuSeconds() {
     timespec now{};
     if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) std::abort();

@@ -40,6 +40,10 @@ void RemoveScratchFile(const std::string& name);
 // Makes the scratch folder the working folder, for readers that write logs or look for files
 // beside themselves; false when it cannot be entered.
 bool EnterScratchFolder();
+// Makes the scratch folder's file of that name a link to /dev/null, so that a log the code appends to
+// for every bad message (the error log) is still opened and written, but grows no file; false when
+// the link cannot be made.
+bool DiscardScratchFile(const std::string& name);
 
 // The CPU time this thread has used, in seconds: what a unit costs whatever else the machine runs.
 double ThreadCpuSeconds();

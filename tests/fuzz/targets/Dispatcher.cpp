@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "net/DebugWriteLog.h"
 #include "net/Dispatcher.h"
 #include "net/Disposer_Hall.h"
 #include "platform/FakeClock.h"
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (size_t i = 1; i < arguments.size(); ++i) pointers.push_back(arguments[i].data());
     pointers.push_back(nullptr);
     *argv = pointers.data();
-    inScratchFolder = test::EnterScratchFolder();
+    inScratchFolder = test::EnterScratchFolder() && test::DiscardScratchFile(kErrorLogFile);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "lobby/MVInHallDoc.h"
+#include "net/DebugWriteLog.h"
 #include "net/Dispatcher.h"
 #include "platform/FakeClock.h"
 #include "platform/MessageLoop.h"
@@ -19,8 +20,9 @@ using namespace morvek;
 
 namespace {
 
-// The logon looks for the old blacklist file beside this folder; the logs go here.
-const bool inScratchFolder = test::EnterScratchFolder();
+// The logon looks for the old blacklist file beside this folder; the logs go here (the error log
+// into /dev/null).
+const bool inScratchFolder = test::EnterScratchFolder() && test::DiscardScratchFile(kErrorLogFile);
 
 TtagMainServerData Logon() {
     TtagMainServerData logon;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/DebugWriteLog.h"
 #include "net/Dispatcher.h"
 #include "net/Disposer_Hall.h"
 #include "platform/FakeClock.h"
@@ -21,8 +22,9 @@ using namespace morvek;
 
 namespace {
 
-// The dispatcher writes its error log, and the user records look for sound folders, here.
-const bool inScratchFolder = test::EnterScratchFolder();
+// The dispatcher writes its error log (into /dev/null), and the user records look for sound
+// folders, here.
+const bool inScratchFolder = test::EnterScratchFolder() && test::DiscardScratchFile(kErrorLogFile);
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/DebugWriteLog.h"
 #include "net/Dispatcher.h"
 #include "platform/FakeClock.h"
 #include "platform/MessageLoop.h"
@@ -20,8 +21,8 @@ using namespace morvek;
 
 namespace {
 
-// The dispatcher writes its error log here.
-const bool inScratchFolder = test::EnterScratchFolder();
+// The dispatcher writes its error log here, a line for every bad message (into /dev/null).
+const bool inScratchFolder = test::EnterScratchFolder() && test::DiscardScratchFile(kErrorLogFile);
 
 // Every message that fails writes a line to the error log; more of them find nothing new.
 constexpr int kMaxMessages = 24;

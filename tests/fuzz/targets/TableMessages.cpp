@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "net/DebugWriteLog.h"
 #include "net/Dispatcher.h"
 #include "net/Disporse_Consortia.h"
 #include "net/Disposer_Game_Base.h"
@@ -25,8 +26,8 @@ using namespace morvek;
 
 namespace {
 
-// The dispatcher writes its error log here.
-const bool inScratchFolder = test::EnterScratchFolder();
+// The dispatcher writes its error log here, a line for every bad message (into /dev/null).
+const bool inScratchFolder = test::EnterScratchFolder() && test::DiscardScratchFile(kErrorLogFile);
 
 class FourSeatTable : public TPaiShiData_Base {
 public:
