@@ -8,6 +8,7 @@
 #include <wpe/webkit.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -31,7 +32,7 @@ namespace morvek::platform {
 namespace {
 
 // How long the first page may wait for the engine to come up.
-constexpr int kStartSeconds = 20;
+std::atomic<int> startSeconds{20};
 
 std::string Lower(std::string text) {
     for (char& c : text)
@@ -340,7 +341,7 @@ public:
             thread_ = std::thread([this, cache] { Run(cache); });
         else
             Invoke(context_, [this, cache] { OpenContext(cache); });
-        if (!ready_.wait_for(lock, std::chrono::seconds(kStartSeconds), [this] { return done_; })) {
+        if (!ready_.wait_for(lock, std::chrono::seconds(startSeconds.load()), [this] { return done_; })) {
             DebugOutput("WpeWebView: the engine did not come up in time");
             failed_ = true;
             return false;
@@ -620,6 +621,8 @@ bool WpeView::CopyFrame(uint32_t* rows, int stride, int width, int height) {
 
 bool WpeBuiltIn() { return true; }
 
+void SetWpeStartSeconds(int seconds) { startSeconds.store(seconds); }
+
 IWebRuntime& WpeWebRuntime() {
     static WpeRuntime runtime;
     return runtime;
@@ -643,6 +646,8 @@ public:
 }  // namespace
 
 bool WpeBuiltIn() { return false; }
+
+void SetWpeStartSeconds(int) {}
 
 IWebRuntime& WpeWebRuntime() {
     static NoWpeRuntime none;

@@ -12,4 +12,9 @@ bool WpeBuiltIn();
 // the view. Without the engine in the build it is never available.
 IWebRuntime& WpeWebRuntime();
 
+// How long the first page waits for the engine to come up before the engine counts as missing for
+// the process (20 s). The engine's own tests wait longer: a loaded machine starts its processes
+// slowly, and only an engine that never comes up should fail them.
+void SetWpeStartSeconds(int seconds);
+
 }  // namespace morvek::platform

@@ -45,7 +45,9 @@ inline void OnHungTest(int) {
 }
 
 // Arms a real-time alarm for each test and disarms it when the test ends; the alarm ends the
-// binary with the test's name.
+// binary with the test's name. The alarm goes to the process, which takes it on any thread that
+// does not block it: the test thread never does, so a binary whose main blocks signals before the
+// tests (as the program's entry blocks the termination signals) is bounded all the same.
 class HungTestListener : public ::testing::EmptyTestEventListener {
 public:
     explicit HungTestListener(unsigned seconds) : seconds_(seconds) {}
@@ -55,6 +57,10 @@ public:
         action.sa_handler = OnHungTest;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGALRM, &action, nullptr);
+        sigset_t alarm;
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        ::pthread_sigmask(SIG_UNBLOCK, &alarm, nullptr);
     }
     void OnTestStart(const ::testing::TestInfo& test) override {
         std::snprintf(hungMessage, sizeof hungMessage, "\n[  HUNG  ] %s.%s still runs after %u s: ended\n",

@@ -153,7 +153,8 @@ TEST(ProgramSignalTest, SigtermWhileAPageShowsFreesThePageBeforeTheRunEnds) {
 }  // namespace morvek
 
 int main(int argc, char** argv) {
-    // First, as the program's own main does.
+    // First, as the program's own main does. The hung-test bound linked in rides on SIGALRM, which
+    // is not among them: a test that never ends still ends the binary with its name.
     morvek::platform::BlockTerminationSignals();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -38,8 +39,12 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
 // Real time only bounds an engine that never answers: the wait fails the test, the next one runs.
+// Its start gets the same bound, for the binary's whole run.
+constexpr int kEngineBoundSeconds = 60;
+[[maybe_unused]] const bool kSlowStartForgiven = (SetWpeStartSeconds(kEngineBoundSeconds), true);
+
 bool RunUntil(MessageLoop& loop, const std::function<bool()>& done) {
-    return test::RunLoopUntil(loop, done, std::chrono::seconds(60));
+    return test::RunLoopUntil(loop, done, std::chrono::seconds(kEngineBoundSeconds));
 }
 
 // The engine itself: a page from the program folder drawn into our rows, a click on a command
@@ -102,49 +107,53 @@ TEST(WpeWebViewTest, APageDrawsTakesClicksRunsScriptsAndReportsAMissingFile) {
 TEST(WpeWebViewTest, RequestsAskForChineseAndTypedTextReachesTheInput) {
     test::TempFolder folder;
     Paths::ScopedProgramFolder programFolder{folder.Path()};
-    tools::HttpPeer peer({tools::HttpPeer::Reply::Respond(
-        200,
-        "<html><body style=\"margin:0\"><input id=\"t\" style=\"position:absolute;left:0;top:0;width:200px;"
-        "height:40px\"></body></html>",
-        "Content-Type: text/html\r\n")});
+    // Every connection is answered: the engine may open one ahead of the page's request and send
+    // the request on another, and a peer that waited on the first would never see it.
+    tools::HttpPeer peer(std::chrono::minutes(2), [](const tools::HttpPeer::Request&) {
+        return tools::HttpPeer::Reply::Respond(
+            200,
+            "<html><body style=\"margin:0\"><input id=\"t\" style=\"position:absolute;left:0;top:0;width:200px;"
+            "height:40px\" onfocus=\"location.href='command:focus,'+document.activeElement.id\" "
+            "oninput=\"location.href='command:value,'+this.value\"></body></html>",
+            "Content-Type: text/html\r\n");
+    });
     MessageLoop loop;
     IWebRuntime& runtime = WpeWebRuntime();
     ASSERT_TRUE(runtime.Start(folder.Path() + "Cache/"));
     std::unique_ptr<IWebView> view = runtime.CreateView(kWidth, kHeight);
     ASSERT_NE(view, nullptr);
     std::vector<std::string> commands;
+    std::vector<std::pair<int, std::string>> failures;
     int finished = 0;
     WebViewEvents events;
     events.commandAddress = [&](const std::string& address) { commands.push_back(address); };
     events.loadFinished = [&] { ++finished; };
+    events.loadFailed = [&](int code, const std::string& text) { failures.emplace_back(code, text); };
     std::vector<uint32_t> rows(size_t(kWidth) * kHeight, 0);
     events.frameReady = [&] { view->CopyFrame(rows.data(), kWidth, kWidth, kHeight); };
     view->SetEvents(std::move(events));
     view->Show();
     view->Load(peer.Url("/page"));
-    ASSERT_TRUE(RunUntil(loop, [&] { return finished > 0; })) << "the page did not finish loading";
+    ASSERT_TRUE(RunUntil(loop, [&] { return finished > 0 || !failures.empty(); }))
+        << "the page did not finish loading; requests: " << peer.Requests().size();
+    ASSERT_TRUE(failures.empty()) << failures[0].first << " " << failures[0].second;
     ASSERT_FALSE(peer.Requests().empty());
     EXPECT_EQ(peer.Requests()[0].Header("Accept-Language"), "zh-CN");
 
     view->PointerMove(20, 20);
     view->PointerButton(20, 20, 1, true);
     view->PointerButton(20, 20, 1, false);
-    // The engine hands input to the page one event after the other as the page takes them, while a
-    // script goes at once: each state is read until it has arrived (a bounded number of times).
-    const auto readUntil = [&](const std::string& script, const std::string& expected) {
-        for (int attempt = 0; attempt < 200 && (commands.empty() || commands.back() != expected); ++attempt) {
-            const size_t seen = commands.size();
-            view->RunScript(script);
-            if (!RunUntil(loop, [&] { return commands.size() > seen; })) {
-                ADD_FAILURE() << "the script did not navigate: " << script;
-                return;
-            }
-        }
+    // The engine hands input to the page one event after the other as the page takes them, however
+    // long that takes: the page itself reports its focus and each change of its input's value.
+    const auto arrived = [&](const std::string& expected) {
+        return std::find(commands.begin(), commands.end(), expected) != commands.end();
     };
-    readUntil("window.location.href='command:focus,' + document.activeElement.id;", "command:focus,t");
+    ASSERT_TRUE(RunUntil(loop, [&] { return arrived("command:focus,t"); })) << "the click did not focus the input";
     view->Text("ab" + GbkToUtf8("中"));
     const std::string typed = "command:value,ab%E4%B8%AD";
-    readUntil("window.location.href='command:value,' + document.getElementById('t').value;", typed);
+    // A change that comes while the last one's navigation is still pending replaces it: the value
+    // the page shows last is always reported.
+    ASSERT_TRUE(RunUntil(loop, [&] { return arrived(typed); })) << "the typed text did not reach the input";
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.back(), typed);
     view.reset();
