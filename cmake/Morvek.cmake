@@ -62,7 +62,29 @@ function(morvek_tests folder)
     target_compile_definitions(${target} PRIVATE MORVEK_STANDIN_FOLDER="${MORVEK_STANDIN_FOLDER}/")
     add_dependencies(${target} standin-assets)
   endif()
-  gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
+  morvek_suite_tests(${target})
+endfunction()
+
+# morvek_suite_tests(<test binary>): one CTest test per test suite of the binary, found after each
+# link (cmake/SuiteTests.cmake). Each test of a suite keeps its own bound inside the binary
+# (kHungTestSeconds); the suite's CTest limit only catches a binary that stops answering at all.
+set(MORVEK_SUITE_TIMEOUT 1800)
+function(morvek_suite_tests target)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake)
+  # Suites are named after their binary's folder (net/ChatCleaning): two binaries may share a suite name.
+  string(REGEX REPLACE "^morvek_(.*)_tests$" "\\1" prefix ${target})
+  add_custom_command(
+    TARGET ${target} POST_BUILD BYPRODUCTS ${ctest_file}
+    COMMAND ${CMAKE_COMMAND} -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR} -D CTEST_FILE=${ctest_file}
+            -D TEST_TIMEOUT=${MORVEK_SUITE_TIMEOUT} -D TEST_PREFIX=${prefix}/ -P ${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake
+    VERBATIM)
+  # Before the first build the list does not exist yet: CTest then reports the binary as not built.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+       "if(EXISTS [==[${ctest_file}]==])\n  include([==[${ctest_file}]==])\nelse()\n"
+       "  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # morvek_benchmark(<name> <sources>... [LIBS <libraries>...]) -> bin/bench_<name>
