@@ -23,7 +23,7 @@ run: deps
 	  $(if $(DISPLAY)$(WAYLAND_DISPLAY),,--headless) $(ARGS)
 
 test: deps
-	$(CMAKE_CONFIGURE) -B build/ci -DCMAKE_BUILD_TYPE=Debug -DMORVEK_SANITIZE=address,undefined -DMORVEK_WERROR=ON -DMORVEK_PCH=ON -DMORVEK_LINE_TABLES=ON -DMORVEK_FAST_START=ON -DMORVEK_BENCH=OFF
+	$(CMAKE_CONFIGURE) -B build/ci -DCMAKE_BUILD_TYPE=Debug -DMORVEK_SANITIZE=address,undefined -DMORVEK_WERROR=ON -DMORVEK_PCH=ON -DMORVEK_LINE_TABLES=ON -DMORVEK_FAST_START=ON -DMORVEK_UNITY=ON -DMORVEK_BENCH=OFF
 	cmake --build build/ci -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -18,6 +18,27 @@ function(morvek_precompile target)
   endif()
 endfunction()
 
+# With MORVEK_UNITY (make test turns it on) the libraries and test binaries compile as unity
+# batches: MORVEK_UNITY_BATCH sources are included into one translation unit, so the inline and
+# template functions they share are parsed, instantiated and generated once per batch instead of
+# once per source (most of a sanitized -O0 compile). Off elsewhere, so `make run`, the benchmarks
+# and the fuzz build keep one translation unit per source and a missing include still shows.
+option(MORVEK_UNITY "Compile libraries and test binaries in unity batches (make test)" OFF)
+set(MORVEK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch with MORVEK_UNITY")
+# The targets whose sources share no file-local name (helpers, constants, types of the anonymous
+# namespace, macros left defined): only they are batched. A target joins once its sources' local
+# names are unique or shared from a header.
+set(MORVEK_UNITY_TARGETS morvek_foundation morvek_table morvek_table_tests)
+function(morvek_unity target)
+  if(MORVEK_UNITY AND target IN_LIST MORVEK_UNITY_TARGETS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVEK_UNITY_BATCH})
+    # GCC warns of a class whose member uses a type of the anonymous namespace when the class is not
+    # defined in the main file, because in a header it would differ in every includer; in a batch
+    # every source is an include, so the warning would stand on every such class of a source.
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # morvek_library(<folder> [DEPENDS <lower folders>...])
 # Builds the static library morvek_<folder> from every .cpp of the calling folder but main.cpp.
 function(morvek_library folder)
@@ -29,6 +50,7 @@ function(morvek_library folder)
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC Threads::Threads)
     morvek_precompile(${target})
+    morvek_unity(${target})
     foreach(dep IN LISTS ARG_DEPENDS)
       target_link_libraries(${target} PUBLIC morvek_${dep})
     endforeach()
@@ -55,6 +77,7 @@ function(morvek_tests folder)
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   morvek_precompile(${target} gtest/gtest.h gmock/gmock.h)
+  morvek_unity(${target})
   target_compile_definitions(${target} PRIVATE MORVEK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   # The stand-in asset set the build generates, for tests that load screens against it
   # (tests/support/StandInSet.h).

@@ -11,13 +11,13 @@
 namespace morvek {
 namespace {
 
-struct State {
+struct GamePublicState {
     TGamePublic values;
     bool initialised = false;
 };
 
-State& TheState() {
-    static State state;
+GamePublicState& TheGamePublicState() {
+    static GamePublicState state;
     return state;
 }
 
@@ -26,10 +26,10 @@ int32_t SizeOf(const std::string& text) { return text.empty() ? 0 : StrToInt(tex
 
 }  // namespace
 
-TGamePublic& GamePublic() { return TheState().values; }
+TGamePublic& GamePublic() { return TheGamePublicState().values; }
 
 void InitGamePublic() {
-    State& state = TheState();
+    GamePublicState& state = TheGamePublicState();
     if (state.initialised) return;
     state.initialised = true;
     InitLoaderCfg();
@@ -39,7 +39,7 @@ void InitGamePublic() {
 }
 
 void FreeGamePublic() {
-    TheState() = State();
+    TheGamePublicState() = GamePublicState();
     FreeLoaderCfg();
 }
 

@@ -9,22 +9,22 @@
 namespace morvek {
 namespace {
 
-struct State {
+struct LoaderCfgState {
     TLoaderCfg values;
     std::string file;
     bool initialised = false;
 };
 
-State& TheState() {
-    static State state;
+LoaderCfgState& TheLoaderCfgState() {
+    static LoaderCfgState state;
     return state;
 }
 
 }  // namespace
 
-TLoaderCfg& LoaderCfg() { return TheState().values; }
+TLoaderCfg& LoaderCfg() { return TheLoaderCfgState().values; }
 
-const std::string& LoaderCfgFile() { return TheState().file; }
+const std::string& LoaderCfgFile() { return TheLoaderCfgState().file; }
 
 void LoadLoaderCfg() {
     const TFastIniFile ini(LoaderCfgFile());
@@ -38,7 +38,7 @@ void LoadLoaderCfg() {
 }
 
 void SetLoaderCfgFile(const std::string& file) {
-    TheState().file = file;
+    TheLoaderCfgState().file = file;
     LoadLoaderCfg();
 }
 
@@ -51,7 +51,7 @@ void SetProgramUpdateSign(const std::string& file, const std::string& text) {
 }
 
 void InitLoaderCfg() {
-    State& state = TheState();
+    LoaderCfgState& state = TheLoaderCfgState();
     if (state.initialised) return;
     state.initialised = true;
     const std::string folder = platform::Paths::ProgramFolder();
@@ -64,7 +64,7 @@ void InitLoaderCfg() {
     }
 }
 
-void FreeLoaderCfg() { TheState() = State(); }
+void FreeLoaderCfg() { TheLoaderCfgState() = LoaderCfgState(); }
 
 void WriteIniValue(const std::string& file, const std::string& section, const std::string& key,
                    const std::string& value) {

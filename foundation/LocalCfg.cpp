@@ -10,14 +10,14 @@
 namespace morvek {
 namespace {
 
-struct State {
+struct LocalCfgState {
     TLocalCfg values;
     std::unique_ptr<TCustomIniFile> file;
     bool initialised = false;
 };
 
-State& TheState() {
-    static State state;
+LocalCfgState& TheLocalCfgState() {
+    static LocalCfgState state;
     return state;
 }
 
@@ -61,12 +61,12 @@ void WriteKey(const char* key, const std::string& value) {
 
 }  // namespace
 
-TLocalCfg& LocalCfg() { return TheState().values; }
+TLocalCfg& LocalCfg() { return TheLocalCfgState().values; }
 
-TCustomIniFile* LocalCfgFile() { return TheState().file.get(); }
+TCustomIniFile* LocalCfgFile() { return TheLocalCfgState().file.get(); }
 
 void LoadLocalCfg() {
-    State& state = TheState();
+    LocalCfgState& state = TheLocalCfgState();
     state.values = TLocalCfg();
     state.file = std::make_unique<TIniFile>(ProgramFile("Q_LocalCfg.vol", "LocalCfg.vol"));
     TLocalCfg& v = state.values;
@@ -140,7 +140,7 @@ void LoadBetValues() {
 }
 
 void InitLocalCfg() {
-    State& state = TheState();
+    LocalCfgState& state = TheLocalCfgState();
     if (state.initialised) return;
     state.initialised = true;
     try {
@@ -152,7 +152,7 @@ void InitLocalCfg() {
 }
 
 void FreeLocalCfg() {
-    State& state = TheState();
+    LocalCfgState& state = TheLocalCfgState();
     state.file.reset();
     state.values = TLocalCfg();
     state.initialised = false;

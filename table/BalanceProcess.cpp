@@ -15,6 +15,7 @@
 #include "sprites/GameBase.h"
 #include "sprites/LightFlash.h"
 #include "sprites/PopupSprites.h"
+#include "table/CallAction.h"
 #include "table/InRoomType.h"
 #include "table/PlayerInfoSprite.h"
 #include "table/ReplayControlSprite.h"
@@ -49,23 +50,6 @@ constexpr uint8_t kCentre = 2;
 
 // Durations of any size become waits a sleep can hold.
 int32_t ClampMs(int64_t Ms) { return int32_t(std::clamp<int64_t>(Ms, 0, std::numeric_limits<int32_t>::max())); }
-
-// Runs a call, then finishes.
-class TCallAction : public TAbstractAction {
-public:
-    explicit TCallAction(std::function<void()> Call) : call_(std::move(Call)) {}
-    void Execute() override {
-        const TKeepAlive keep(this);
-        if (GetDone()) return;
-        if (call_) call_();
-        Finish();
-    }
-
-private:
-    std::function<void()> call_;
-};
-
-TActionPtr Call(std::function<void()> Body) { return MakeAction<TCallAction>(std::move(Body)); }
 
 // Starts its members together and finishes once every one of them (each to the end of its own
 // chain) has finished. Cancelled, it cancels them without finishing itself.
@@ -118,7 +102,7 @@ TActionPtr Sequence(std::vector<TActionPtr> Steps) {
         else
             ActionThen(*first, std::move(step));
     }
-    return first ? std::move(first) : Call({});
+    return first ? std::move(first) : CallAction({});
 }
 
 TActionPtr Together(std::vector<TActionPtr> Members) {
@@ -334,7 +318,7 @@ TActionPtr TBalanceProcess::BuildSettlementAction() {
 
     // The panels and the board or banner slide in together with the camera sound.
     std::vector<TActionPtr> slides;
-    slides.push_back(Call([this] {
+    slides.push_back(CallAction([this] {
         if (SoundOn) GetSoundManager()->PlayPhoto();
     }));
     for (VPlayerInfoBaseSprite* panel : Panels) {
@@ -356,7 +340,7 @@ TActionPtr TBalanceProcess::BuildSettlementAction() {
     steps.push_back(Together(std::move(slides)));
 
     steps.push_back(Wait(kNumbersWaitMs));
-    steps.push_back(Call([this] {
+    steps.push_back(CallAction([this] {
         for (VBmpNumberSprite* number : Numbers)
             if (number != nullptr) number->SetVisible(true);
     }));
@@ -371,7 +355,7 @@ TActionPtr TBalanceProcess::BuildSettlementAction() {
         LongestDuration = std::max(LongestDuration, count->Duration());
         MoneyAnimations.push_back(std::move(count));
     }
-    steps.push_back(Call([this] {
+    steps.push_back(CallAction([this] {
         for (auto& count : MoneyAnimations) {
             VBmpNumberSprite* number = count->GetNumber();
             number->AddAnimation(std::move(count));
@@ -385,13 +369,13 @@ TActionPtr TBalanceProcess::BuildSettlementAction() {
     if (LongestDuration > 0) steps.push_back(Wait(LongestDuration));
 
     std::vector<TActionPtr> money;
-    money.push_back(Call([this] { ApplyMoney(); }));
+    money.push_back(CallAction([this] { ApplyMoney(); }));
     for (int32_t seat = 0; seat < kSeats; ++seat)
         if (Panels[size_t(seat)] != nullptr && Seat(seat).RoundMoney > 0) money.push_back(BuildGradeSteps(seat));
     steps.push_back(Together(std::move(money)));
 
     steps.push_back(Wait(kContinueWaitMs));
-    steps.push_back(Call([this] { ShowContinue(); }));
+    steps.push_back(CallAction([this] { ShowContinue(); }));
     return Sequence(std::move(steps));
 }
 
@@ -424,7 +408,7 @@ TActionPtr TBalanceProcess::BuildGradeSteps(int32_t SeatIndex) {
         steps.push_back(BuildExperienceStep(SeatIndex, int32_t(j)));
         steps.push_back(Wait(kAfterExperienceMs));
         if (player.GradeHistory[j].Grade <= stored) continue;
-        steps.push_back(Call([this, panel] {
+        steps.push_back(CallAction([this, panel] {
             if (SoundOn) {
                 GetSoundManager()->StopAll();
                 GetSoundManager()->PlayAdvance();
@@ -464,7 +448,7 @@ TActionPtr TBalanceProcess::BuildExperienceStep(int32_t SeatIndex, int32_t Index
     wrapper->SetPosition(kExperienceAt.X, kExperienceAt.Y);
 
     std::vector<TActionPtr> steps;
-    steps.push_back(Call([this, panel, entry, gained] {
+    steps.push_back(CallAction([this, panel, entry, gained] {
         if (gained > 0 && SoundOn) {
             GetSoundManager()->StopAll();
             GetSoundManager()->PlayExperience();

@@ -9,6 +9,8 @@ namespace morvek {
 // A card is one byte: 0 hidden, 1-52 four suits of thirteen (ace first), 53 and 54 the jokers.
 using TCardNoArray = std::vector<uint8_t>;
 using TIntegerArray = std::vector<int32_t>;
+constexpr uint8_t kSmallJoker = 53;
+constexpr uint8_t kBigJoker = 54;
 
 // One allowed kind of play: Count cards of one rank (0 = the joker bomb), Rank 0 = any rank.
 struct TJustHitSet {

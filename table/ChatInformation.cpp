@@ -12,7 +12,7 @@ namespace morvek {
 
 namespace {
 
-std::string PlayerName(const std::string& name) {
+std::string PlayerNameLink(const std::string& name) {
     const std::string escaped = EscapeMarkup(name);
     return "{\\\\playername=" + escaped + "}" + escaped + "{//}";
 }
@@ -28,12 +28,12 @@ std::string FormatChatLine(const std::string& sender, const std::string& receive
     if (sender.empty() && receiver.empty()) {
         line.clear();
     } else if (receiver.empty()) {
-        line = kSenderStyle + PlayerName(sender) + kVerbStyle + "说：";
+        line = kSenderStyle + PlayerNameLink(sender) + kVerbStyle + "说：";
     } else if (receiver != sender) {
-        line = kSenderStyle + PlayerName(sender) + kVerbStyle + "对" + kReceiverStyle + PlayerName(receiver) +
+        line = kSenderStyle + PlayerNameLink(sender) + kVerbStyle + "对" + kReceiverStyle + PlayerNameLink(receiver) +
                kVerbStyle + "说：";
     } else {
-        line = kSenderStyle + PlayerName(sender) + kVerbStyle + "自言自语：";
+        line = kSenderStyle + PlayerNameLink(sender) + kVerbStyle + "自言自语：";
     }
     const std::string body = EscapeMarkup(text);
     switch (kind) {

@@ -6,6 +6,7 @@
 #include "foundation/Exception.h"
 #include "sprites/GameBase.h"
 #include "sprites/SurfaceList.h"
+#include "table/GamePicLookup.h"
 
 namespace morvek {
 
@@ -20,26 +21,13 @@ constexpr int32_t kMinBoxWidth = 48;
 constexpr int32_t kMinBoxHeight = 19;
 constexpr const char* kQuestionHint = "点此按钮发起亮牌，对家同意后决定亮哪一家；对家断线后点此按钮将自动亮对家牌。";
 
-VBitmapClip* FindClip(VGamePicRes& GameBase, const char* Name) {
-    return dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(Name));
-}
-
-AbstractSurface* FindPicture(VGamePicRes& GameBase, const char* Name) {
-    if (!GameBase.GetSurfaces().Exists(Name)) return nullptr;
-    try {
-        return GameBase.GetSurfaces().GetSurface(Name);
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 namespace LPSelectSprite {
 
 VHintSprite::VHintSprite(VGamePicRes& GameBase, int32_t MemoWidth, int32_t MemoHeight, bool CentredAbove)
     : MemoWidth(MemoWidth), MemoHeight(MemoHeight), CentredAbove(CentredAbove) {
-    Box = AddChild(std::make_unique<VGrid9BackBoxBitmapSprite>(FindClip(GameBase, "ItemBtnHintBc"), 0));
+    Box = AddChild(std::make_unique<VGrid9BackBoxBitmapSprite>(LookUpGameClip(GameBase, "ItemBtnHintBc"), 0));
     Memo = Box->AddChild(std::make_unique<VMemoSprite>());
     Memo->Document.SetCharWidth(kByteWidth);
     Memo->Document.SetLineHeight(kLineHeight);
@@ -81,7 +69,7 @@ VLPSelectSprite::VLPSelectSprite(VGamePicRes& GameBase) {
     SetWidth(kWidth);
     SetHeight(kHeight);
     auto button = [&](const char* Name, int32_t X) {
-        auto* sprite = AddChild(std::make_unique<VButtonSprite>(FindClip(GameBase, Name), 0, 1));
+        auto* sprite = AddChild(std::make_unique<VButtonSprite>(LookUpGameClip(GameBase, Name), 0, 1));
         sprite->AutoSize();
         sprite->SetPosition(X, 0);
         sprite->SetVisible(false);
@@ -96,14 +84,14 @@ VLPSelectSprite::VLPSelectSprite(VGamePicRes& GameBase) {
     Question->OnMouseEnter = TSpriteNotifyEvent::Of<&VLPSelectSprite::QuestionEnter>(this);
     Question->OnMouseLeave = TSpriteNotifyEvent::Of<&VLPSelectSprite::QuestionLeave>(this);
     auto picture = [&](const char* Name) {
-        AbstractSurface* surface = FindPicture(GameBase, Name);
+        AbstractSurface* surface = LookUpGamePicture(GameBase, Name);
         auto* sprite = AddChild(surface ? std::make_unique<VBitmapSprite>(surface) : std::make_unique<VBitmapSprite>());
         sprite->SetVisible(false);
         return sprite;
     };
     WaitDecision = picture("WaitDecision");
     WaitAgree = picture("WaitAgree");
-    CountDown = AddChild(std::make_unique<VLPCountDownSprite>(FindClip(GameBase, "CountDown_LiangPai")));
+    CountDown = AddChild(std::make_unique<VLPCountDownSprite>(LookUpGameClip(GameBase, "CountDown_LiangPai")));
     CountDown->SetTop(5);
     CountDown->SetVisible(false);
     Hint = AddChild(std::make_unique<LPSelectSprite::VHintSprite>(GameBase, 160, 59, false));

@@ -5,6 +5,7 @@
 #include "foundation/Exception.h"
 #include "net/Disposer_Hall.h"
 #include "sprites/Rounding.h"
+#include "table/GamePicLookup.h"
 
 namespace morvek {
 namespace {
@@ -15,24 +16,9 @@ constexpr TARGBColor32 kValueColor = 0xFF000000;
 constexpr int32_t kButtonStride = 4;  // "LTBtns" interleaves four buttons' frames
 constexpr int32_t kFrameMs = 300;
 
-// The named picture, loaded on first use; null when the list lacks it or it does not load.
-AbstractSurface* FindPicture(VGamePicRes& GameBase, const std::string& Name) {
-    VSurfaceList& surfaces = GameBase.GetSurfaces();
-    if (!surfaces.Exists(Name)) return nullptr;
-    try {
-        return surfaces.GetSurface(Name);
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
-
-VBitmapClip* FindClip(VGamePicRes& GameBase, const std::string& Name) {
-    return dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(Name));
-}
-
 template <typename Parent>
-VBitmapSprite* AddPicture(Parent& Owner, VGamePicRes& GameBase, const std::string& Name, int32_t X, int32_t Y) {
-    AbstractSurface* picture = FindPicture(GameBase, Name);
+VBitmapSprite* AddTaskPicture(Parent& Owner, VGamePicRes& GameBase, const std::string& Name, int32_t X, int32_t Y) {
+    AbstractSurface* picture = LookUpGamePicture(GameBase, Name);
     auto* sprite =
         Owner.AddChild(picture ? std::make_unique<VBitmapSprite>(picture) : std::make_unique<VBitmapSprite>());
     sprite->SetPosition(X, Y);
@@ -40,7 +26,7 @@ VBitmapSprite* AddPicture(Parent& Owner, VGamePicRes& GameBase, const std::strin
 }
 
 template <typename Button, typename Parent>
-Button* AddButton(Parent& Owner, VBitmapClip* Clip, int32_t FirstFrame, int32_t Stride, int32_t X, int32_t Y) {
+Button* AddTaskButton(Parent& Owner, VBitmapClip* Clip, int32_t FirstFrame, int32_t Stride, int32_t X, int32_t Y) {
     auto* button = Owner.AddChild(std::make_unique<Button>(Clip, FirstFrame, Stride));
     button->AutoSize();
     button->SetPosition(X, Y);
@@ -80,7 +66,7 @@ VMemoSprite* AddMemo(AbstractSprite& Owner, int32_t X, int32_t Y, int32_t Width,
 // A frame animation on the named clip, zoomed, playing for ever.
 VZoomBilInearMotiveFrame* AddZoomAnimation(AbstractSprite& Owner, VGamePicRes& GameBase, const std::string& Name,
                                            double Scale, int32_t X, int32_t Y) {
-    VBitmapClip* clip = FindClip(GameBase, Name);
+    VBitmapClip* clip = LookUpGameClip(GameBase, Name);
     auto* animation = Owner.AddChild(std::make_unique<VZoomBilInearMotiveFrame>(clip, kFrameMs));
     animation->SetScale(Scale);
     animation->SetPosition(X, Y);
@@ -114,7 +100,7 @@ void TLeadTaskRow::SetTop(int32_t Top, int32_t ValueTop) const {
 VLeadTask::VLeadTask(VGamePicRes& GameBase, bool Accepted) : GameBase(GameBase), Accepted(Accepted) {
     SetWidth(226);
     SetHeight(172);
-    Background = AddPicture(*this, GameBase, "LTBackground", -78, -331);
+    Background = AddTaskPicture(*this, GameBase, "LTBackground", -78, -331);
     Memo = AddMemo(*Background, 67, 108, 300, 120);
     // The memo measures its cells again when it draws; until then a single-byte cell is 20 wide.
     Memo->Document.SetCharWidth(20);
@@ -122,10 +108,10 @@ VLeadTask::VLeadTask(VGamePicRes& GameBase, bool Accepted) : GameBase(GameBase),
     ProgressRow = AddRow(*Background, "任务进展：", 110, 100, 210, 330, 14);
     PrizeRow = AddRow(*Background, "任务奖励：", 110, 100, 210, 330, 14);
     TimeRow = AddRow(*Background, "任务时间：", 110, 100, 210, 330, 14);
-    VBitmapClip* buttons = FindClip(GameBase, "LTBtns");
-    AcceptButton = AddButton<VButtonSprite>(*Background, buttons, 0, kButtonStride, 74, 342);
-    RefuseButton = AddButton<VButtonSprite>(*Background, buttons, 1, kButtonStride, 240, 342);
-    CloseButton = AddButton<VButtonSprite>(*Background, buttons, 2, kButtonStride, 156, 342);
+    VBitmapClip* buttons = LookUpGameClip(GameBase, "LTBtns");
+    AcceptButton = AddTaskButton<VButtonSprite>(*Background, buttons, 0, kButtonStride, 74, 342);
+    RefuseButton = AddTaskButton<VButtonSprite>(*Background, buttons, 1, kButtonStride, 240, 342);
+    CloseButton = AddTaskButton<VButtonSprite>(*Background, buttons, 2, kButtonStride, 156, 342);
     AcceptButton->OnClick = TSpriteNotifyEvent::Of<&VLeadTask::FirstButtonClick>(this);
     CloseButton->OnClick = TSpriteNotifyEvent::Of<&VLeadTask::FirstButtonClick>(this);
     RefuseButton->OnClick = TSpriteNotifyEvent::Of<&VLeadTask::RefuseClick>(this);
@@ -222,12 +208,12 @@ VLeadTask_Start::VLeadTask_Start(VGamePicRes& GameBase) : VLeadTask(GameBase, tr
     Active = AddZoomAnimation(*this, GameBase, "active", 0.6, 118, 92);
     Active->SetWidth(100);
     Active->SetHeight(100);
-    CountDownBox = AddPicture(*this, GameBase, "CountDownBC", 42, 116);
+    CountDownBox = AddTaskPicture(*this, GameBase, "CountDownBC", 42, 116);
     CountDownBox->SetVisible(false);
-    Clock = CountDownBox->AddChild(std::make_unique<VClockCountDownSprite>(FindClip(GameBase, "LTCountDown"), 0));
+    Clock = CountDownBox->AddChild(std::make_unique<VClockCountDownSprite>(LookUpGameClip(GameBase, "LTCountDown"), 0));
     Clock->SetPosition(23, 10);
     Clock->ShowMinutes = true;
-    ReplyButton = AddButton<VButtonSpriteEx>(*Active, FindClip(GameBase, "LTBtnReply"), 0, 1, -4, 14);
+    ReplyButton = AddTaskButton<VButtonSpriteEx>(*Active, LookUpGameClip(GameBase, "LTBtnReply"), 0, 1, -4, 14);
     ReplyButton->OnClick = TSpriteNotifyEvent::Of<&VLeadTask_Start::ReplyClick>(this);
     ReplyButton->OnMouseEnter = TSpriteNotifyEvent::Of<&VLeadTask_Start::ReplyEnter>(this);
     ReplyButton->OnMouseLeave = TSpriteNotifyEvent::Of<&VLeadTask_Start::ReplyLeave>(this);
@@ -262,16 +248,17 @@ void VLeadTask_Start::ReplyLeave(AbstractSprite*) {
 
 VLeadTask_Prize::VLeadTask_Prize(VGamePicRes& GameBase)
     : GameBase(GameBase), HolderClip(GameBase.GetFactory(), nullptr), SecondClip(GameBase.GetFactory(), nullptr) {
-    Background = AddPicture(*this, GameBase, "LTBackground", 0, 0);
+    Background = AddTaskPicture(*this, GameBase, "LTBackground", 0, 0);
     SetWidth(Background->GetWidth());
     SetHeight(Background->GetHeight());
     Memo = AddMemo(*Background, 67, 108, 300, 120);
     Holder = Background->AddChild(std::make_unique<VSpriteWithBitmapClip>(&HolderClip, 0));
     Holder->SetPosition(145, 229);
     Second = Holder->AddChild(std::make_unique<VSpriteWithBitmapClip>(&SecondClip, 0));
-    PrizeButton = AddButton<VButtonSprite>(*Background, FindClip(GameBase, "LTBtns"), 3, kButtonStride, 159, 346);
+    PrizeButton =
+        AddTaskButton<VButtonSprite>(*Background, LookUpGameClip(GameBase, "LTBtns"), 3, kButtonStride, 159, 346);
     PrizeButton->OnClick = TSpriteNotifyEvent::Of<&VLeadTask_Prize::PrizeClick>(this);
-    Number = Holder->AddChild(std::make_unique<VBmpNumberSprite>(FindClip(GameBase, "PrizeNum"), 0));
+    Number = Holder->AddChild(std::make_unique<VBmpNumberSprite>(LookUpGameClip(GameBase, "PrizeNum"), 0));
     Number->SetPosition(51, 85);
     Number->SetWidth(176);
     Number->SetHeight(35);
@@ -302,23 +289,23 @@ void VLeadTask_Prize::SetPrize(const std::string& Code) {
         }
         Holder->SetPosition(73, 216);
         Holder->SetStretch(false);
-        ShowPicture(*Holder, HolderClip, FindPicture(GameBase, "PrizeBc01"));
+        ShowPicture(*Holder, HolderClip, LookUpGamePicture(GameBase, "PrizeBc01"));
         Holder->AutoSize();
         Second->SetPosition(76, 6);
-        ShowPicture(*Second, SecondClip, FindPicture(GameBase, "Gold"));
+        ShowPicture(*Second, SecondClip, LookUpGamePicture(GameBase, "Gold"));
         Second->AutoSize();
         Number->SetVisible(true);
         Number->SetValue(coins);
     } else if (kind == "03") {
         Number->SetVisible(false);
         Holder->SetPosition(176, 211);
-        ShowPicture(*Holder, HolderClip, FindPicture(GameBase, "Prop_" + value));
+        ShowPicture(*Holder, HolderClip, LookUpGamePicture(GameBase, "Prop_" + value));
         Holder->SetStretch(true);
         Holder->SetStretchFilter(1);  // bilinear
         Holder->SetWidth(78);
         Holder->SetHeight(100);
         Second->SetPosition(-27, -43);
-        ShowPicture(*Second, SecondClip, FindPicture(GameBase, "PrizeBc02"));
+        ShowPicture(*Second, SecondClip, LookUpGamePicture(GameBase, "PrizeBc02"));
         Second->AutoSize();
     }
 }
@@ -336,16 +323,16 @@ VLeadTask_Evolve::VLeadTask_Evolve(VGamePicRes& GameBase, int32_t DurationMs, in
     : DurationMs(DurationMs), Distance(Distance) {
     SetWidth(306);
     SetHeight(120);
-    AddPicture(*this, GameBase, "EvolveBc", 0, 0);
-    VBitmapSprite* chart = AddPicture(*this, GameBase, "ChartBc", 0, 88);
-    AddPicture(*chart, GameBase, "ChartHnt", 0, 0);
+    AddTaskPicture(*this, GameBase, "EvolveBc", 0, 0);
+    VBitmapSprite* chart = AddTaskPicture(*this, GameBase, "ChartBc", 0, 88);
+    AddTaskPicture(*chart, GameBase, "ChartHnt", 0, 0);
     Hint = AddMemo(*chart, 33, 11, 260, 12);
     Hint->SetEnabled(false);
     Hint->SetWordWrap(false);
     ConditionRow = AddRow(*this, "任务条件：", 87, 100, 157, 130, 10);
     ProgressRow = AddRow(*this, "任务进展：", 87, 100, 157, 130, 10);
     PrizeRow = AddRow(*this, "任务奖励：", 87, 100, 157, 130, 10);
-    Button = AddButton<VButtonSprite>(*this, FindClip(GameBase, "BtnLTEvlove"), 0, 1, 274, 7);
+    Button = AddTaskButton<VButtonSprite>(*this, LookUpGameClip(GameBase, "BtnLTEvlove"), 0, 1, 274, 7);
     Button->OnClick = TSpriteNotifyEvent::Of<&VLeadTask_Evolve::ButtonClick>(this);
     Layout();
 }
@@ -415,12 +402,12 @@ void VLeadTask_Evolve::ButtonClick(AbstractSprite*) {
 
 VLeadTask_BtnEvolve::VLeadTask_BtnEvolve(VGamePicRes& GameBase) {
     Active = AddZoomAnimation(*this, GameBase, "active", 0.4, 0, 0);
-    CountDownBox = AddPicture(*this, GameBase, "CountDownBC", 0, 53);
+    CountDownBox = AddTaskPicture(*this, GameBase, "CountDownBC", 0, 53);
     CountDownBox->SetVisible(false);
-    Clock = CountDownBox->AddChild(std::make_unique<VClockCountDownSprite>(FindClip(GameBase, "LTCountDown"), 0));
+    Clock = CountDownBox->AddChild(std::make_unique<VClockCountDownSprite>(LookUpGameClip(GameBase, "LTCountDown"), 0));
     Clock->SetPosition(23, 10);
     Clock->ShowMinutes = true;
-    Button = AddButton<VButtonSpriteEx>(*this, FindClip(GameBase, "EvolveReply"), 0, 1, 0, 0);
+    Button = AddTaskButton<VButtonSpriteEx>(*this, LookUpGameClip(GameBase, "EvolveReply"), 0, 1, 0, 0);
     SetWidth(Button->GetWidth());
     SetHeight(Button->GetHeight());
 }

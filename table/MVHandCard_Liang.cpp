@@ -7,6 +7,7 @@
 
 #include "foundation/Exception.h"
 #include "sprites/Rounding.h"
+#include "table/CardType.h"
 
 namespace morvek {
 
@@ -16,8 +17,6 @@ constexpr int32_t kBadgeDigitAdvance = 8;
 constexpr int32_t kShownHeight = 322;
 constexpr double kGroupScale = 0.75;
 constexpr double kRightScaleStep = 0.005;
-constexpr uint8_t kSmallJoker = 53;
-constexpr uint8_t kBigJoker = 54;
 
 }  // namespace
 

@@ -5,14 +5,13 @@
 
 #include "foundation/Q_Types.h"
 #include "sprites/Rounding.h"
+#include "table/CardType.h"
 #include "table/InRoomType.h"
 
 namespace morvek {
 
 namespace {
 
-constexpr int32_t kSmallJoker = 53;
-constexpr int32_t kBigJoker = 54;
 // A rank group of three or fewer that is followed by a group of another size stands this much apart.
 constexpr int32_t kSizeChangeGap = 6;
 constexpr uint32_t kDimColour = 0xC0C0C0;

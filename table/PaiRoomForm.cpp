@@ -7,6 +7,7 @@
 #include "sprites/GameBase.h"
 #include "sprites/LabelSprites.h"
 #include "table/DesktopCardsMgr.h"
+#include "table/GamePicLookup.h"
 #include "table/InRoomType.h"
 #include "table/LPSelectSprite.h"
 #include "table/MVHandCard_Liang.h"
@@ -38,21 +39,12 @@ constexpr int32_t kFeeNumberHeight = 36;
 constexpr int32_t kFeeDigitAdvance = 12;
 constexpr double kShownCardsGroupStepY = 18.0;
 
-AbstractSurface* LookUpPicture(VGamePicRes& GameBase, const char* Name) {
-    if (!GameBase.GetSurfaces().Exists(Name)) return nullptr;
-    try {
-        return GameBase.GetSurfaces().GetSurface(Name);
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
-
 }  // namespace
 
 // ---- VHitPaiHint ------------------------------------------------------------------------------------------
 
 VHitPaiHint::VHitPaiHint(VGameBase& GameBase) : GameBase(GameBase) {
-    Picture = AddChild(std::make_unique<VBitmapSprite>(LookUpPicture(GameBase, "HintPaiHint")));
+    Picture = AddChild(std::make_unique<VBitmapSprite>(LookUpGamePicture(GameBase, "HintPaiHint")));
     Picture->SetLeft(kSwing / 2);
     SetWidth(Picture->GetWidth() + kSwing);
     SetHeight(Picture->GetHeight());
@@ -95,7 +87,7 @@ VBitmapClip* VPaiRoomForm::FindClip(const char* Name) const {
     return dynamic_cast<VBitmapClip*>(gameBase_.GetClips().Find(Name));
 }
 
-AbstractSurface* VPaiRoomForm::FindPicture(const char* Name) const { return LookUpPicture(gameBase_, Name); }
+AbstractSurface* VPaiRoomForm::FindPicture(const char* Name) const { return LookUpGamePicture(gameBase_, Name); }
 
 template <typename T>
 T* VPaiRoomForm::AddToEngine(std::unique_ptr<T> Sprite) {

@@ -45,7 +45,7 @@ int32_t ClampToInt32(int64_t value) {
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-std::string PlayerName(const std::string& name) {
+std::string PlayerNameTag(const std::string& name) {
     const std::string escaped = EscapeMarkup(name);
     return "{\\\\playername=" + escaped + "}" + escaped + "{//}";
 }
@@ -104,12 +104,12 @@ std::string MissionChatLine(const std::string& sender, const std::string& receiv
     if (sender.empty() && receiver.empty()) {
         line.clear();
     } else if (receiver.empty()) {
-        line = "{\\\\style=\\c$FE8FD6}" + PlayerName(sender) + "{\\\\style=\\c$eaff00}说：";
+        line = "{\\\\style=\\c$FE8FD6}" + PlayerNameTag(sender) + "{\\\\style=\\c$eaff00}说：";
     } else if (receiver != sender) {
-        line = "{\\\\style=\\c$FE8FD6}" + PlayerName(sender) + "{\\\\style=\\c$eaff00}对{\\\\style=\\c$A591FC}" +
-               PlayerName(receiver) + "{\\\\style=\\c$eaff00}说：";
+        line = "{\\\\style=\\c$FE8FD6}" + PlayerNameTag(sender) + "{\\\\style=\\c$eaff00}对{\\\\style=\\c$A591FC}" +
+               PlayerNameTag(receiver) + "{\\\\style=\\c$eaff00}说：";
     } else {
-        line = "{\\\\style=\\c$FE8FD6}" + PlayerName(sender) + "{\\\\style=\\c$eaff00}自言自语：";
+        line = "{\\\\style=\\c$FE8FD6}" + PlayerNameTag(sender) + "{\\\\style=\\c$eaff00}自言自语：";
     }
     const std::string body = EscapeMarkup(text);
     switch (kind) {

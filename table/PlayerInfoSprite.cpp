@@ -133,7 +133,7 @@ constexpr int32_t kLabelHeight = 20;
 constexpr int32_t kBadgeOffset = 100;
 constexpr int32_t kGuildChangeMs = 800;
 constexpr int32_t kGuildHoldMs = 5000;
-constexpr int32_t kSlideMs = 200;
+constexpr int32_t kInfoSlideMs = 200;
 constexpr int32_t kSmallHead = 64;
 constexpr int32_t kPropSize = 66;
 
@@ -681,7 +681,7 @@ void VRoomPlayerInfoSprite::ResetTurnMark() { TurnMark->SendToBack(); }
 
 void VRoomPlayerInfoSprite::MakeSlide(int32_t DX, int32_t DY) {
     if (Slide) return;
-    auto slide = std::make_unique<TShowAndHideMoveAnimation>(this, GetLeft() + DX, GetTop() + DY, DX, DY, kSlideMs);
+    auto slide = std::make_unique<TShowAndHideMoveAnimation>(this, GetLeft() + DX, GetTop() + DY, DX, DY, kInfoSlideMs);
     Slide = static_cast<TShowAndHideMoveAnimation*>(AddAnimation(std::move(slide)));
 }
 

@@ -11,14 +11,15 @@
 #include "sprites/GameBase.h"
 #include "sprites/Rounding.h"
 #include "sprites/SurfaceList.h"
+#include "table/CallAction.h"
 
 namespace morvek {
 
 namespace {
 
-constexpr uint8_t kLeft = 0;
+constexpr uint8_t kScoreLeft = 0;
 constexpr uint8_t kRight = 1;
-constexpr uint8_t kCentre = 2;
+constexpr uint8_t kScoreCentre = 2;
 constexpr int32_t kBoardWidth = 800;
 constexpr int32_t kBoardHeight = 600;
 constexpr TPoint kCurrentHome{400, 245};
@@ -31,36 +32,19 @@ constexpr int32_t kCentreTop = 232;
 constexpr int32_t kCentreGap = 25;
 constexpr int32_t kCentreNumberWidth = 100;
 constexpr int32_t kRoundCountMaxMs = 500;
-constexpr int32_t kFlashMs = 1000;
+constexpr int32_t kScoreFlashMs = 1000;
 constexpr int32_t kFlashOnMs = 100;
 constexpr int32_t kFlashOffMs = 200;
 constexpr int32_t kFinalHoldMs = 1500;
-constexpr int32_t kHoldMs = 1000;
-
-// Runs a call, then finishes.
-class TCallAction : public TAbstractAction {
-public:
-    explicit TCallAction(std::function<void()> Call) : call_(std::move(Call)) {}
-    void Execute() override {
-        const TKeepAlive keep(this);
-        if (GetDone()) return;
-        if (call_) call_();
-        Finish();
-    }
-
-private:
-    std::function<void()> call_;
-};
-
-TActionPtr Call(std::function<void()> Body) { return MakeAction<TCallAction>(std::move(Body)); }
+constexpr int32_t kScoreHoldMs = 1000;
 
 // Waits on the board.
-TActionPtr Wait(AbstractSprite* Board, int32_t Ms) {
+TActionPtr WaitOnBoard(AbstractSprite* Board, int32_t Ms) {
     return MakeAction<TAnimationAction>(Board, std::make_unique<VSleepAnimation>(Ms));
 }
 
 // Chains the steps one after another; the first owns the rest.
-TActionPtr Sequence(std::vector<TActionPtr> Steps) {
+TActionPtr ChainSteps(std::vector<TActionPtr> Steps) {
     TActionPtr first = std::move(Steps.front());
     for (size_t i = 1; i < Steps.size(); ++i) ActionThen(*first, std::move(Steps[i]));
     return first;
@@ -170,7 +154,7 @@ VPlayerScoreMgr::VPlayerScoreMgr(VGamePicRes& GameBase) : GameBase(GameBase) {
         const char* name = i == 0 ? "ScoreFlagNum1" : "ScoreFlagNum2";
         auto* clip = dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(name));
         plateNumbers_[i] = plate_->AddChild(std::make_unique<VBmpNumberSprite>(clip, 0));
-        plateNumbers_[i]->SetAlignment(kCentre);
+        plateNumbers_[i]->SetAlignment(kScoreCentre);
         plateNumbers_[i]->SetPosition(plateAt[i].X, plateAt[i].Y);
     }
 }
@@ -225,7 +209,7 @@ VBmpNumberSprite* VPlayerScoreMgr::NewNumber(const char* Clip, uint8_t Alignment
 }
 
 VBmpNumberSprite* VPlayerScoreMgr::EnsureCurrent() {
-    if (!current_) current_ = NewNumber("CurScore", kCentre);
+    if (!current_) current_ = NewNumber("CurScore", kScoreCentre);
     current_->BringToFront();
     current_->SetPosition(kCurrentHome.X, kCurrentHome.Y);
     current_->SetByteAlpha(255);
@@ -238,7 +222,7 @@ void VPlayerScoreMgr::EnsureSeatNumbers(int32_t Position) {
     const TPoint at = kSeatNumbers[Position];
     for (VBmpNumberSprite** number : {&seat.Round, &seat.Counting}) {
         if (*number) continue;
-        *number = NewNumber(number == &seat.Round ? "PlayerScore1" : "PlayerScore2", kCentre);
+        *number = NewNumber(number == &seat.Round ? "PlayerScore1" : "PlayerScore2", kScoreCentre);
         (*number)->SetPosition(at.X, at.Y);
         (*number)->SetVisible(false);
     }
@@ -253,7 +237,7 @@ TActionPtr VPlayerScoreMgr::AnimateScoreTo(int64_t Value) {
 }
 
 TActionPtr VPlayerScoreMgr::AnimateSeatScore(int32_t Position, int64_t Value) {
-    if (Position < 0 || Position >= kSeats) return Call(nullptr);
+    if (Position < 0 || Position >= kSeats) return CallAction(nullptr);
     VBmpNumberSprite* number = EnsureCurrent();
     EnsureSeatNumbers(Position);
     TSeat& seat = seats_[size_t(Position)];
@@ -264,7 +248,7 @@ TActionPtr VPlayerScoreMgr::AnimateSeatScore(int32_t Position, int64_t Value) {
     std::vector<TActionPtr> steps;
     steps.push_back(MakeAction<TAnimationAction>(
         number, std::make_unique<TFlyFadeAnimation>(kCurrentFlightStart, kCurrentTargets[Position], kFlightMs)));
-    steps.push_back(Call(WhileAlive({this, counting, round}, [this, number, counting, round] {
+    steps.push_back(CallAction(WhileAlive({this, counting, round}, [this, number, counting, round] {
         if (current_ == number) current_->SetVisible(false);
         currentScore_ = 0;
         counting->SetVisible(true);
@@ -272,12 +256,12 @@ TActionPtr VPlayerScoreMgr::AnimateSeatScore(int32_t Position, int64_t Value) {
     })));
     steps.push_back(MakeAction<TAnimationAction>(
         counting, std::make_unique<VNumChangeAct>(from, Value, NumberChangeDuration(Value - from), counting)));
-    steps.push_back(Call(WhileAlive({counting, round}, [counting, round, Value] {
+    steps.push_back(CallAction(WhileAlive({counting, round}, [counting, round, Value] {
         counting->SetVisible(false);
         round->SetValue(Value);
         round->SetVisible(true);
     })));
-    return Sequence(std::move(steps));
+    return ChainSteps(std::move(steps));
 }
 
 AbstractSurface* VPlayerScoreMgr::FindPicture(const char* Name) {
@@ -311,7 +295,7 @@ void VPlayerScoreMgr::EnsureCentrePanel() {
         for (size_t i = 0; i < 2; ++i) {
             auto* clip = dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(names[i]));
             centreNumbers_[i] = centre_->AddChild(std::make_unique<VBmpNumberSprite>(clip, 0));
-            centreNumbers_[i]->SetAlignment(i == 0 ? kRight : kLeft);
+            centreNumbers_[i]->SetAlignment(i == 0 ? kRight : kScoreLeft);
             centreNumbers_[i]->SetWidth(kCentreNumberWidth);
             centreNumbers_[i]->SetHeight(kCentreHeight);
         }
@@ -338,7 +322,7 @@ TActionPtr VPlayerScoreMgr::ShowRoundScores(const std::array<int64_t, kSeats>& S
         longest = std::max(longest, duration[size_t(p)]);
         seat.Score = Scores[size_t(p)];
         if (!seat.Total) {
-            seat.Total = NewNumber("PlayerScore3", kCentre);
+            seat.Total = NewNumber("PlayerScore3", kScoreCentre);
             seat.Total->SetPosition(kSeatNumbers[p].X, kSeatNumbers[p].Y);
             seat.Total->SetVisible(false);
         }
@@ -355,7 +339,7 @@ TActionPtr VPlayerScoreMgr::ShowRoundScores(const std::array<int64_t, kSeats>& S
     EnsureCentrePanel();
 
     std::vector<TActionPtr> steps;
-    steps.push_back(Call(WhileAlive({this}, [this, from, duration, Scores] {
+    steps.push_back(CallAction(WhileAlive({this}, [this, from, duration, Scores] {
         for (int32_t p = 0; p < kSeats; ++p) {
             TSeat& seat = seats_[size_t(p)];
             if (!Alive(seat.Counting) || !Alive(seat.Round)) continue;
@@ -365,8 +349,8 @@ TActionPtr VPlayerScoreMgr::ShowRoundScores(const std::array<int64_t, kSeats>& S
                                                                         duration[size_t(p)], seat.Counting));
         }
     })));
-    steps.push_back(Wait(this, longest + 10));
-    steps.push_back(Call(WhileAlive({this}, [this] {
+    steps.push_back(WaitOnBoard(this, longest + 10));
+    steps.push_back(CallAction(WhileAlive({this}, [this] {
         for (TSeat& seat : seats_) {
             if (Alive(seat.Round)) seat.Round->SetVisible(false);
             if (Alive(seat.Counting)) seat.Counting->SetVisible(false);
@@ -375,7 +359,8 @@ TActionPtr VPlayerScoreMgr::ShowRoundScores(const std::array<int64_t, kSeats>& S
                 seat.Total->SetVisible(true);
             }
             if (Alive(seat.Flash))
-                seat.Flash->AddAnimation(std::make_unique<VFlareExAnimation>(kFlashMs, kFlashOnMs, kFlashOffMs, true));
+                seat.Flash->AddAnimation(
+                    std::make_unique<VFlareExAnimation>(kScoreFlashMs, kFlashOnMs, kFlashOffMs, true));
         }
         if (Alive(centre_)) {
             centreInterval_->SetVisible(true);
@@ -384,27 +369,27 @@ TActionPtr VPlayerScoreMgr::ShowRoundScores(const std::array<int64_t, kSeats>& S
     })));
     {
         AbstractSprite* centre = centre_;
-        steps.push_back(Call(WhileAlive({this, centre}, [this, OwnTotal, OtherTotal] {
+        steps.push_back(CallAction(WhileAlive({this, centre}, [this, OwnTotal, OtherTotal] {
             centreNumbers_[0]->SetValue(OwnTotal);
             centreNumbers_[1]->SetValue(OtherTotal);
         })));
     }
     if (Final) {
-        steps.push_back(Wait(this, kFinalHoldMs));
-        steps.push_back(Call(WhileAlive({this}, [this] { Reset(); })));
+        steps.push_back(WaitOnBoard(this, kFinalHoldMs));
+        steps.push_back(CallAction(WhileAlive({this}, [this] { Reset(); })));
     } else {
-        steps.push_back(Wait(this, kHoldMs));
+        steps.push_back(WaitOnBoard(this, kScoreHoldMs));
         AbstractSprite* centre = centre_;
-        steps.push_back(Call(WhileAlive({this}, [this, OwnTotal, OtherTotal] {
+        steps.push_back(CallAction(WhileAlive({this}, [this, OwnTotal, OtherTotal] {
             ownTotal_ = OwnTotal;
             otherTotal_ = OtherTotal;
         })));
         steps.push_back(MakeAction<TAnimationAction>(
             centre,
             std::make_unique<TFlyFadeAnimation>(TPoint{centre->GetLeft(), centre->GetTop()}, TPoint{0, 0}, kFlightMs)));
-        steps.push_back(Call(WhileAlive({this}, [this] { Reset(); })));
+        steps.push_back(CallAction(WhileAlive({this}, [this] { Reset(); })));
     }
-    return Sequence(std::move(steps));
+    return ChainSteps(std::move(steps));
 }
 
 TActionPtr VPlayerScoreMgr::ShowDoubleWin(bool SelfBanner) {
@@ -431,13 +416,13 @@ TActionPtr VPlayerScoreMgr::ShowDoubleWin(bool SelfBanner) {
     };
     centre();
     std::vector<TActionPtr> steps;
-    steps.push_back(Call(WhileAlive({banner}, [banner] { banner->SetVisible(true); })));
+    steps.push_back(CallAction(WhileAlive({banner}, [banner] { banner->SetVisible(true); })));
     steps.push_back(MakeAction<TAnimationAction>(banner, std::make_unique<VZoomAct>(0.1, 1.0, kZoomMs, banner)));
-    steps.push_back(Call(WhileAlive({banner}, [banner, centre] {
+    steps.push_back(CallAction(WhileAlive({banner}, [banner, centre] {
         centre();
         banner->SetVisible(true);
     })));
-    return Sequence(std::move(steps));
+    return ChainSteps(std::move(steps));
 }
 
 TActionPtr VPlayerScoreMgr::ShowDeuce(int32_t Ms) {
@@ -459,11 +444,11 @@ TActionPtr VPlayerScoreMgr::ShowDeuce(int32_t Ms) {
     deuce_->SetVisible(true);
     const int64_t generation = deuceGeneration_;
     std::vector<TActionPtr> steps;
-    steps.push_back(Wait(this, Ms));
-    steps.push_back(Call(WhileAlive({this}, [this, generation] {
+    steps.push_back(WaitOnBoard(this, Ms));
+    steps.push_back(CallAction(WhileAlive({this}, [this, generation] {
         if (deuce_ && deuceGeneration_ == generation) ReleaseSprite(deuce_);
     })));
-    return Sequence(std::move(steps));
+    return ChainSteps(std::move(steps));
 }
 
 void VPlayerScoreMgr::StartSeatAnimations(int32_t Value) {

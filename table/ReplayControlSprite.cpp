@@ -9,6 +9,8 @@
 #include "sprites/GameBase.h"
 #include "sprites/MessageBox.h"
 #include "sprites/StrListSprite.h"
+#include "table/BlinkAnimation.h"
+#include "table/GamePicLookup.h"
 
 namespace morvek {
 
@@ -16,22 +18,9 @@ namespace {
 
 constexpr char kCopiedText[] = "本局的数据已复制到剪切板中！";
 
-AbstractSurface* FindPicture(VGamePicRes& GameBase, const char* Name) {
-    if (!GameBase.GetSurfaces().Exists(Name)) return nullptr;
-    try {
-        return GameBase.GetSurfaces().GetSurface(Name);
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
-
-VBitmapClip* FindClip(VGamePicRes& GameBase, const char* Name) {
-    return dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(Name));
-}
-
 // A picture that passes the mouse to its parent; an empty sprite when the screen lacks it.
-VBitmapSprite* AddPicture(VGamePicRes& GameBase, AbstractSprite& Owner, const char* Name, int32_t X, int32_t Y) {
-    AbstractSurface* picture = FindPicture(GameBase, Name);
+VBitmapSprite* AddPassivePicture(VGamePicRes& GameBase, AbstractSprite& Owner, const char* Name, int32_t X, int32_t Y) {
+    AbstractSurface* picture = LookUpGamePicture(GameBase, Name);
     auto* sprite =
         Owner.AddChild(picture ? std::make_unique<VBitmapSprite>(picture) : std::make_unique<VBitmapSprite>());
     sprite->SetPosition(X, Y);
@@ -40,30 +29,12 @@ VBitmapSprite* AddPicture(VGamePicRes& GameBase, AbstractSprite& Owner, const ch
 }
 
 // One frame per state: normal, hovered, pressed, disabled.
-VButtonSprite* AddButton(VGamePicRes& GameBase, AbstractSprite& Owner, const char* Name, int32_t X, int32_t Y) {
-    auto* button = Owner.AddChild(std::make_unique<VButtonSprite>(FindClip(GameBase, Name), 0, 1));
+VButtonSprite* AddReplayButton(VGamePicRes& GameBase, AbstractSprite& Owner, const char* Name, int32_t X, int32_t Y) {
+    auto* button = Owner.AddChild(std::make_unique<VButtonSprite>(LookUpGameClip(GameBase, Name), 0, 1));
     button->AutoSize();
     button->SetPosition(X, Y);
     return button;
 }
-
-// Toggles the sprite's visibility each time the period has gathered, the remainder kept.
-class TBlinkAnimation : public AbstractAnimation {
-public:
-    explicit TBlinkAnimation(int32_t PeriodMs) : period_(PeriodMs > 0 ? PeriodMs : 1) {}
-    bool Step(AbstractSprite* Sprite, int32_t ElapsedMs) override {
-        elapsed_ += ElapsedMs > 0 ? ElapsedMs : 0;
-        while (elapsed_ >= period_) {
-            elapsed_ -= period_;
-            Sprite->SetVisible(!Sprite->GetVisible());
-        }
-        return false;
-    }
-
-private:
-    int32_t period_;
-    int32_t elapsed_ = 0;
-};
 
 }  // namespace
 
@@ -118,14 +89,14 @@ VReplayControlSprite::VReplayControlSprite(VGamePicRes& GameBase) {
     SetHeight(kScreenHeight);
     // Only the buttons take the mouse: the table under the bar keeps its input.
     IgnoreMouse = true;
-    Mark = AddPicture(GameBase, *this, "ReplayDt_MB", 0, 0);
+    Mark = AddPassivePicture(GameBase, *this, "ReplayDt_MB", 0, 0);
     Mark->AutoSize();
-    ControlBar = AddPicture(GameBase, *this, "ReplayControlBG", 0, 0);
+    ControlBar = AddPassivePicture(GameBase, *this, "ReplayControlBG", 0, 0);
     ControlBar->AutoSize();
     ControlBar->SetTop(kScreenHeight - ControlBar->GetHeight());
     ControlBar->SetByteAlpha(kBarAlpha);
 
-    CaptionBar = ControlBar->AddChild(std::make_unique<VProgressBarSprite>(FindPicture(GameBase, "ReplaySign"), 1,
+    CaptionBar = ControlBar->AddChild(std::make_unique<VProgressBarSprite>(LookUpGamePicture(GameBase, "ReplaySign"), 1,
                                                                            TCaptionRollAnimation::kPictureWidth, 0, 0));
     CaptionBar->AutoSize();
     CaptionBar->SetTop(0);
@@ -133,11 +104,11 @@ VReplayControlSprite::VReplayControlSprite(VGamePicRes& GameBase) {
     CaptionRoll = static_cast<TCaptionRollAnimation*>(
         CaptionBar->AddAnimation(std::make_unique<TCaptionRollAnimation>(CaptionBar)));
 
-    PauseButton = AddButton(GameBase, *ControlBar, "BtnReplayPause", 10, 6);
-    PlayButton = AddButton(GameBase, *ControlBar, "BtnReplayPlay", 70, 6);
+    PauseButton = AddReplayButton(GameBase, *ControlBar, "BtnReplayPause", 10, 6);
+    PlayButton = AddReplayButton(GameBase, *ControlBar, "BtnReplayPlay", 70, 6);
     PlayButton->SetEnabled(false);
-    CopyButton = AddButton(GameBase, *ControlBar, "BtnReplaySave", 145, 6);
-    ExitButton = AddButton(GameBase, *ControlBar, "BtnReplayExit", 270, 6);
+    CopyButton = AddReplayButton(GameBase, *ControlBar, "BtnReplaySave", 145, 6);
+    ExitButton = AddReplayButton(GameBase, *ControlBar, "BtnReplayExit", 270, 6);
     PauseButton->OnClick = TSpriteNotifyEvent::Of<&VReplayControlSprite::PauseClick>(this);
     PlayButton->OnClick = TSpriteNotifyEvent::Of<&VReplayControlSprite::PlayClick>(this);
     CopyButton->OnClick = TSpriteNotifyEvent::Of<&VReplayControlSprite::CopyClick>(this);
@@ -195,14 +166,14 @@ VReplayListSprite::VReplayListSprite(VGamePicRes& GameBase) {
     SetHeight(kHeight);
     SetPosition(0, kTop);
     OnClick = TSpriteNotifyEvent::Of<&VReplayListSprite::HideClick>(this);
-    Background = AddPicture(GameBase, *this, "ReplayListBG", 370, 404);
+    Background = AddPassivePicture(GameBase, *this, "ReplayListBG", 370, 404);
     Background->AutoSize();
-    Caption = AddPicture(GameBase, *Background, "ReplaySign", 17, 28);
+    Caption = AddPassivePicture(GameBase, *Background, "ReplaySign", 17, 28);
     Caption->AutoSize();
-    CloseButton = AddButton(GameBase, *Background, "BtnReplayClose", 119, 22);
+    CloseButton = AddReplayButton(GameBase, *Background, "BtnReplayClose", 119, 22);
     CloseButton->OnClick = TSpriteNotifyEvent::Of<&VReplayListSprite::HideClick>(this);
     for (int32_t i = 0; i < 3; ++i) {
-        Spaces[i] = AddPicture(GameBase, *Background, "ReplaySpace", kSpaces[i].X, kSpaces[i].Y);
+        Spaces[i] = AddPassivePicture(GameBase, *Background, "ReplaySpace", kSpaces[i].X, kSpaces[i].Y);
         Spaces[i]->AutoSize();
         Spaces[i]->SetStretch(true);
         Spaces[i]->SetWidth(kRowWidth);
@@ -229,7 +200,7 @@ VContinuePlaySprite::VContinuePlaySprite(VGamePicRes& GameBase, int32_t TimeoutM
     SetWidth(kScreenWidth);
     SetHeight(kScreenHeight);
     IgnoreMouse = true;
-    AbstractSurface* picture = FindPicture(GameBase, "Continue");
+    AbstractSurface* picture = LookUpGamePicture(GameBase, "Continue");
     Picture = AddChild(picture ? std::make_unique<VBitmapSprite>(picture) : std::make_unique<VBitmapSprite>());
     Picture->AutoSize();
     Picture->OnClick = TSpriteNotifyEvent::Of<&VContinuePlaySprite::PictureClick>(this);

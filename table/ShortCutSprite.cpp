@@ -8,6 +8,7 @@
 #include "sprites/GameBase.h"
 #include "sprites/Rounding.h"
 #include "sprites/SurfaceList.h"
+#include "table/GamePicLookup.h"
 
 namespace morvek {
 
@@ -23,21 +24,8 @@ constexpr TPoint kAnswerPlaces[VShortCut_Answer::kItems] = {{17, 14},  {38, 22},
 constexpr int32_t kAnswerHintFrames[VShortCut_Answer::kItems] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 constexpr TPoint kAnswerHintAt{178, 0};
 
-VBitmapClip* FindClip(VGamePicRes& GameBase, const std::string& Name) {
-    return dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(Name));
-}
-
-AbstractSurface* FindPicture(VGamePicRes& GameBase, const std::string& Name) {
-    if (!GameBase.GetSurfaces().Exists(Name)) return nullptr;
-    try {
-        return GameBase.GetSurfaces().GetSurface(Name);
-    } catch (const Exception&) {
-        return nullptr;
-    }
-}
-
-VBitmapSprite* AddPicture(AbstractSprite& Owner, VGamePicRes& GameBase, const std::string& Name) {
-    AbstractSurface* picture = FindPicture(GameBase, Name);
+VBitmapSprite* AddHintPicture(AbstractSprite& Owner, VGamePicRes& GameBase, const std::string& Name) {
+    AbstractSurface* picture = LookUpGamePicture(GameBase, Name);
     return Owner.AddChild(picture ? std::make_unique<VBitmapSprite>(picture) : std::make_unique<VBitmapSprite>());
 }
 
@@ -48,14 +36,14 @@ VBitmapSprite* AddPicture(AbstractSprite& Owner, VGamePicRes& GameBase, const st
 namespace ShortCutSprite {
 
 VHintSprite::VHintSprite(VGamePicRes& GameBase, VBitmapClip* HintClip, int32_t HintFrame) {
-    Box = AddChild(std::make_unique<VGrid9BackBoxBitmapSprite>(FindClip(GameBase, "ItemBtnHintBc"), 0));
+    Box = AddChild(std::make_unique<VGrid9BackBoxBitmapSprite>(LookUpGameClip(GameBase, "ItemBtnHintBc"), 0));
     Picture = Box->AddChild(std::make_unique<VSpriteWithBitmapClip>(HintClip, HintFrame));
     Picture->AutoSize();
     Picture->SetPosition(3, 7);
     Box->SetWidth(Picture->GetWidth() + 6);
     Box->SetHeight(Picture->GetHeight() + 14);
-    VBitmapSprite* left = AddPicture(*this, GameBase, "ItemHintBG_Left");
-    VBitmapSprite* right = AddPicture(*this, GameBase, "ItemHintBG_Right");
+    VBitmapSprite* left = AddHintPicture(*this, GameBase, "ItemHintBG_Left");
+    VBitmapSprite* right = AddHintPicture(*this, GameBase, "ItemHintBG_Right");
     left->SetPosition(-left->GetWidth(), (Box->GetHeight() - left->GetHeight()) / 2);
     right->SetPosition(Box->GetWidth(), (Box->GetHeight() - right->GetHeight()) / 2);
     SetWidth(Box->GetWidth());
@@ -109,13 +97,13 @@ VShortcut_Base::VShortcut_Base(VGamePicRes& GameBase) : GameBase(GameBase) {}
 
 void VShortcut_Base::Build(const char* Panel, const char* ButtonPrefix, const char* HintClip, const TPoint* Places,
                            int32_t Count, const int32_t* HintFrames, TPoint HintAt) {
-    PanelPicture = AddPicture(*this, GameBase, Panel);
+    PanelPicture = AddHintPicture(*this, GameBase, Panel);
     SetWidth(PanelPicture->GetWidth());
     SetHeight(PanelPicture->GetHeight());
-    VBitmapClip* hints = FindClip(GameBase, HintClip);
+    VBitmapClip* hints = LookUpGameClip(GameBase, HintClip);
     for (int32_t i = 0; i < Count; ++i) {
-        auto* item =
-            AddChild(std::make_unique<VItemBtn>(GameBase, FindClip(GameBase, ButtonPrefix + std::to_string(i)), i));
+        auto* item = AddChild(
+            std::make_unique<VItemBtn>(GameBase, LookUpGameClip(GameBase, ButtonPrefix + std::to_string(i)), i));
         item->SetPosition(Places[i].X, Places[i].Y);
         item->BuildHint(hints, HintFrames[i], HintAt, Places[i]);
         Items.push_back(item);

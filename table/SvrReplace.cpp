@@ -4,6 +4,8 @@
 
 #include "sprites/ColorAdjust.h"
 #include "sprites/GameBase.h"
+#include "table/BlinkAnimation.h"
+#include "table/GamePicLookup.h"
 
 namespace morvek {
 
@@ -12,28 +14,6 @@ namespace {
 constexpr double kDimFactor = 0.6;
 constexpr int32_t kPictureTop = 200;
 constexpr int32_t kButtonTop = 260;
-
-VBitmapClip* FindClip(VGamePicRes& GameBase, const char* Name) {
-    return dynamic_cast<VBitmapClip*>(GameBase.GetClips().Find(Name));
-}
-
-// Toggles the sprite's visibility each time the period has gathered, the remainder kept.
-class TBlinkAnimation : public AbstractAnimation {
-public:
-    explicit TBlinkAnimation(int32_t PeriodMs) : period_(PeriodMs > 0 ? PeriodMs : 1) {}
-    bool Step(AbstractSprite* Sprite, int32_t ElapsedMs) override {
-        elapsed_ += ElapsedMs > 0 ? ElapsedMs : 0;
-        while (elapsed_ >= period_) {
-            elapsed_ -= period_;
-            Sprite->SetVisible(!Sprite->GetVisible());
-        }
-        return false;
-    }
-
-private:
-    int32_t period_;
-    int32_t elapsed_ = 0;
-};
 
 }  // namespace
 
@@ -50,12 +30,12 @@ VSvrReplace::VSvrReplace(VGamePicRes& GameBase) {
     Overlay->SetWidth(kScreenWidth);
     Overlay->SetHeight(kScreenHeight);
 
-    Picture = AddChild(std::make_unique<VSpriteWithBitmapClip>(FindClip(GameBase, "BowknotReplace"), 0));
+    Picture = AddChild(std::make_unique<VSpriteWithBitmapClip>(LookUpGameClip(GameBase, "BowknotReplace"), 0));
     Picture->AutoSize();
     Picture->SetPosition((kScreenWidth - Picture->GetWidth()) / 2, kPictureTop);
     Picture->AddAnimation(std::make_unique<TBlinkAnimation>(kBlinkMs));
 
-    CancelButton = AddChild(std::make_unique<VButtonSprite>(FindClip(GameBase, "CancelSvrReplaceBtn"), 0, 1));
+    CancelButton = AddChild(std::make_unique<VButtonSprite>(LookUpGameClip(GameBase, "CancelSvrReplaceBtn"), 0, 1));
     CancelButton->AutoSize();
     CancelButton->SetPosition((kScreenWidth - CancelButton->GetWidth()) / 2, kButtonTop);
 }

@@ -16,7 +16,7 @@
 namespace morvek {
 namespace {
 
-constexpr int32_t kCardW = 71, kCardH = 93;
+constexpr int32_t kFaceW = 71, kFaceH = 93;
 TARGBColor32 CardColour(int32_t index) { return 0xFF000000u | uint32_t(index + 1) << 8; }
 
 // The own hand at the bottom and the played cards in the middle of a screen over the null window;
@@ -24,9 +24,9 @@ TARGBColor32 CardColour(int32_t index) { return 0xFF000000u | uint32_t(index + 1
 class CardsScreenTest : public ::testing::Test {
 protected:
     CardsScreenTest() {
-        cards_ = test::MakeSurface(55 * kCardW, kCardH);
+        cards_ = test::MakeSurface(55 * kFaceW, kFaceH);
         for (int32_t i = 0; i < 55; ++i)
-            cards_->GetCanvas().FillRect({i * kCardW, 0, (i + 1) * kCardW, kCardH}, CardColour(i), false);
+            cards_->GetCanvas().FillRect({i * kFaceW, 0, (i + 1) * kFaceW, kFaceH}, CardColour(i), false);
         res_.GetClips().AddClip("Cards", 1, 55, cards_.get());
         digits_ = test::MakeStrip(10, 1, 9, 12);
         res_.GetClips().AddClip("BottomCardNumber", 1, 10, digits_.get());
@@ -43,7 +43,7 @@ protected:
         mgr->SetScale(0.75);
         mgr_ = res_.GetEngine()->AddSprite(std::move(mgr));
 
-        auto hand = std::make_unique<VMorvekHandCardSprite>(14, 20, 36, 3, 0, kCardW, kCardH, 13,
+        auto hand = std::make_unique<VMorvekHandCardSprite>(14, 20, 36, 3, 0, kFaceW, kFaceH, 13,
                                                             res_.GetClips().GetClip("BottomCardNumber"));
         hand->SetPosition(0, 470);
         hand->SetWidth(800);

@@ -15,6 +15,7 @@
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingPaiRoomScreen.h"
 #include "tests/support/StandInDocument.h"
+#include "tests/support/TableLoopback.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
 
@@ -22,11 +23,6 @@ namespace morvek {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-std::string Script(const std::string& name) {
-    std::ifstream in(std::string(MORVEK_TABLE_SCRIPTS) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class RoomDocLoopbackTest : public test::CommTest {
 protected:
@@ -60,7 +56,7 @@ bool Has(const Calls& calls, const std::string& call) {
 // over, the table document on the hall's connection, Start, then the hand-over lock given back.
 TEST_F(RoomDocLoopbackTest, ARoundTwoEndsAndBadInputOverTheWire) {
     LocalCfg().IsWriteDebugLog = true;
-    tools::GameServer server(Script("table-round.script"));
+    tools::GameServer server(test::TableScript("table-round.script"));
     platform::FakeClock clock;
     test::StandInDocument hall("127.0.0.1", server.Port(), clock);
     TUserList hallUsers;

@@ -27,17 +27,13 @@
 #include "tests/support/SettleNetwork.h"
 #include "tests/support/StandInDocument.h"
 #include "tests/support/StandInSet.h"
+#include "tests/support/TableLoopback.h"
 #include "tools/GameServer.h"
 
 namespace morvek {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-std::string Script(const std::string& name) {
-    std::ifstream in(std::string(MORVEK_TABLE_SCRIPTS) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The program's table screens, counted, on the screen host over the null window; the table
 // document on the hall's stand-in connection as the main form hands it over.
@@ -63,7 +59,7 @@ protected:
     }
 
     void Open(const std::string& script) {
-        server = std::make_unique<tools::GameServer>(Script(script), std::chrono::minutes(2));
+        server = std::make_unique<tools::GameServer>(test::TableScript(script), std::chrono::minutes(2));
         hall = std::make_unique<test::StandInDocument>("127.0.0.1", server->Port(), clock);
         TPaiRoomScreenFactory real = PaiRoomScreenFactory();
         TPaiRoomScreenFactory counted = [this, real](VObject* owner, AbstractScreen* host, TPaiShiData* data,
