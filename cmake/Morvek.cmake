@@ -24,11 +24,14 @@ endfunction()
 # once per source (most of a sanitized -O0 compile). Off elsewhere, so `make run`, the benchmarks
 # and the fuzz build keep one translation unit per source and a missing include still shows.
 option(MORVEK_UNITY "Compile libraries and test binaries in unity batches (make test)" OFF)
-set(MORVEK_UNITY_BATCH 8 CACHE STRING "Sources per unity batch with MORVEK_UNITY")
+set(MORVEK_UNITY_BATCH 16 CACHE STRING "Sources per unity batch with MORVEK_UNITY")
 # The targets whose sources share no file-local name (helpers, constants, types of the anonymous
 # namespace, macros left defined): only they are batched. A target joins once its sources' local
 # names are unique or shared from a header.
-set(MORVEK_UNITY_TARGETS morvek_foundation morvek_table morvek_table_tests)
+set(MORVEK_UNITY_TARGETS
+    morvek_foundation morvek_replay morvek_table morvek_foundation_tests morvek_lobby_tests morvek_net_tests
+    morvek_platform_tests morvek_replay_tests morvek_soundlib_tests morvek_sprites_tests morvek_table_tests
+    morvek_tools_tests)
 function(morvek_unity target)
   if(MORVEK_UNITY AND target IN_LIST MORVEK_UNITY_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVEK_UNITY_BATCH})

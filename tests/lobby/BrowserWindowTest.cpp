@@ -25,7 +25,20 @@
 namespace morvek {
 namespace {
 
-using namespace platform;
+using platform::FakeClock;
+using platform::FakeWebRuntime;
+using platform::FakeWebView;
+using platform::GbkToUtf8;
+using platform::HiddenWindow;
+using platform::ManualMultimediaTimer;
+using platform::Message;
+using platform::MessageLoop;
+using platform::MouseButtonKind;
+using platform::NullWindow;
+using platform::ScopedWebRuntime;
+using platform::SetNullDisplaySize;
+using platform::Window;
+using platform::WM_USER;
 
 // A fake clock, manual frame timers, a null display of 1024 x 768 and the recording web runtime.
 // Steps are posted to a hidden window and run one after the other inside the modal loops.

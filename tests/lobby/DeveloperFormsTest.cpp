@@ -22,14 +22,10 @@
 #include "sprites/EditSprite.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TickTimer.h"
 
 namespace morvek {
 namespace {
-
-class ManualTimer final : public TAbstractTimer {
-public:
-    void Tick() { DoTimer(); }
-};
 
 // Letters that do not compress well, so that a share text is as long as its log.
 std::string Letters(unsigned seed, int count) {
@@ -85,7 +81,7 @@ protected:
     }
 
     std::unique_ptr<TfrmMsgTestServer> MessageForm() {
-        auto timer = std::make_unique<ManualTimer>();
+        auto timer = std::make_unique<test::TickTimer>();
         timer_ = timer.get();
         return std::make_unique<TfrmMsgTestServer>([this](const std::string& text) { sent_.push_back(text); },
                                                    std::move(timer));
@@ -101,7 +97,7 @@ protected:
     platform::MessageLoop loop_{clock_};
     TMessageBoxHost previousHost_;
     test::RecordingMessageDisplay display_;
-    ManualTimer* timer_ = nullptr;
+    test::TickTimer* timer_ = nullptr;
     std::vector<std::string> sent_;
     std::filesystem::path old_;
 };

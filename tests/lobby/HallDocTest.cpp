@@ -35,9 +35,11 @@
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingHallView.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/ReplaceAll.h"
 #include "tests/support/RunLoopUntil.h"
 #include "tests/support/SettleNetwork.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TickTimer.h"
 #include "tools/GameServer.h"
 
 namespace morvek {
@@ -47,12 +49,6 @@ namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 constexpr char kKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 bool Has(const Calls& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -85,7 +81,7 @@ protected:
 
     std::string Script(const std::string& name) const {
         std::ifstream in(std::string(MORVEK_LOBBY_SCRIPTS) + "/" + name, std::ios::binary);
-        return Replace(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
+        return test::ReplaceAll(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
     }
 
     TtagMainServerData Logon(int port, int64_t roomCount = 3) const {
@@ -980,11 +976,6 @@ TEST_F(HallDocTest, TheDeveloperHotkeysOpenTheirFormsOnlyThroughTheGate) {
     EXPECT_EQ(doc->ExitType(), HallRunning);
 }
 
-class ManualTimer final : public TAbstractTimer {
-public:
-    void Tick() { DoTimer(); }
-};
-
 TReplayRecord ReplayRecord(const std::string& part2) {
     TReplayRecord record;
     record.GameCode = "MORVEK";
@@ -1015,7 +1006,7 @@ TEST_F(HallDocTest, AReplayLaunchPlaysTheEntryOfItsGameIdIntoTheHallsDispatcher)
         SCOPED_TRACE(c.id);
         platform::ScopedProgramArguments args({"morvek", "Qi_Ju_ID=" + c.id + "&Reply_ID=9"});
         LocalCfg().IsWriteReplayFile = true;
-        InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
+        InitReplayServer(std::make_unique<test::TickTimer>(), [](uint32_t) {});
         LocalCfg().IsWriteReplayFile = false;
         TReplayServer* replay = GetReplayServer();
         ASSERT_NE(replay, nullptr);
@@ -1025,7 +1016,7 @@ TEST_F(HallDocTest, AReplayLaunchPlaysTheEntryOfItsGameIdIntoTheHallsDispatcher)
         EXPECT_EQ(replay->Player().GetState() == TReplayReadFile::kPlaying, c.plays);
         if (c.plays) {
             EXPECT_EQ(replay->Player().OwnerName(), "bob");
-            static_cast<ManualTimer&>(replay->Player().Timer()).Tick();
+            static_cast<test::TickTimer&>(replay->Player().Timer()).Tick();
             Drain();
             EXPECT_EQ(doc->Data().QueueCount, 5);
         }
@@ -1049,7 +1040,7 @@ TEST_F(HallDocTest, APlaybackRunningWhenTheHallGoesStopsAndForgetsTheHallsDispat
     }
     platform::ScopedProgramArguments args({"morvek", "Qi_Ju_ID=A_B_C_100_E_6&Reply_ID=9"});
     LocalCfg().IsWriteReplayFile = true;
-    InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
+    InitReplayServer(std::make_unique<test::TickTimer>(), [](uint32_t) {});
     LocalCfg().IsWriteReplayFile = false;
     TReplayServer* replay = GetReplayServer();
     ASSERT_NE(replay, nullptr);
@@ -1058,7 +1049,7 @@ TEST_F(HallDocTest, APlaybackRunningWhenTheHallGoesStopsAndForgetsTheHallsDispat
     Drain();
     TReplayReadFileEx& player = replay->Player();
     ASSERT_EQ(player.GetState(), TReplayReadFile::kPlaying);
-    auto& timer = static_cast<ManualTimer&>(player.Timer());
+    auto& timer = static_cast<test::TickTimer&>(player.Timer());
     timer.Tick();
     Drain();
     EXPECT_EQ(doc->Data().QueueCount, 8);

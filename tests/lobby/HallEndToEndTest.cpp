@@ -30,6 +30,7 @@
 #include "tests/sprites/MemoTestSupport.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/ReplaceAll.h"
 #include "tests/support/RunLoopUntil.h"
 #include "tests/support/SettleNetwork.h"
 #include "tests/support/StandInSet.h"
@@ -42,12 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // The main form's part of a stay on the hall: the hall document the main form makes, with its
 // real screen on the null window over the stand-in set, a fake clock, manual timers and the
@@ -79,7 +74,7 @@ protected:
 
     std::string Script(const std::string& name) const {
         std::ifstream in(std::string(MORVEK_LOBBY_SCRIPTS) + "/" + name, std::ios::binary);
-        return Replace(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
+        return test::ReplaceAll(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
     }
 
     void Make(int serverPort, int proxyPort) {

@@ -29,7 +29,21 @@
 namespace morvek {
 namespace {
 
-using namespace platform;
+using platform::FakeClock;
+using platform::FakeGlyphRasterizer;
+using platform::FreeTypeGlyphRasterizer;
+using platform::HiddenWindow;
+using platform::InputTranslator;
+using platform::kShiftBitCtrl;
+using platform::kShiftBitShift;
+using platform::ManualMultimediaTimer;
+using platform::Message;
+using platform::MessageLoop;
+using platform::MouseButtonKind;
+using platform::NullWindow;
+using platform::ScopedDebugOutputCapture;
+using platform::SetNullDisplaySize;
+using platform::WM_USER;
 
 // A fake clock, manual frame timers, a null display and glyphs of fixed widths. The steps are
 // posted to a hidden window before the dialog opens and run one after the other inside its loop.

@@ -18,17 +18,12 @@
 #include "platform/ProgramArguments.h"
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/ReplaceAll.h"
 #include "tests/support/TempFolder.h"
 #include "tools/GameServer.h"
 
 namespace morvek {
 namespace {
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // The whole login over loopback: scripted servers, a fake machine and clock, the program folder in a
 // temporary folder, the dialog answered from a list, the boxes and callbacks recorded.
@@ -57,7 +52,7 @@ protected:
 
     std::string Script(const std::string& name) const {
         std::ifstream in(std::string(MORVEK_LOBBY_SCRIPTS) + "/" + name, std::ios::binary);
-        return Replace(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
+        return test::ReplaceAll(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
     }
 
     std::unique_ptr<TLoginProcess> MakeProcess() {

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "tests/net/CommTestSupport.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/ReplaceAll.h"
 #include "tests/support/RunLoopUntil.h"
 #include "tests/support/SettleNetwork.h"
 #include "tests/support/TempFolder.h"
@@ -24,12 +25,6 @@
 
 namespace morvek {
 namespace {
-
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 // The logon against scripted servers on loopback, with a fake machine, the program and working
 // folders in a temporary folder, and the callbacks recorded.
@@ -43,7 +38,7 @@ protected:
 
     std::string Script(const std::string& name) const {
         std::ifstream in(std::string(MORVEK_LOBBY_SCRIPTS) + "/" + name, std::ios::binary);
-        return Replace(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
+        return test::ReplaceAll(std::string(std::istreambuf_iterator<char>(in), {}), "{serial}", LogonSerialText(info));
     }
 
     std::unique_ptr<TMainServerDoc> MakeDoc(int port, bool withOnError = true, const std::string& password = "Secret",
@@ -86,7 +81,7 @@ private:
     std::filesystem::path old_;
 };
 
-constexpr char kKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
+constexpr char kServerKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
 
 TEST_F(MainServerDocTest, LogsOnCollectsTheDataAndFinishesDisconnected) {
     tools::GameServer server(Script("logon.script"));
@@ -100,7 +95,7 @@ TEST_F(MainServerDocTest, LogsOnCollectsTheDataAndFinishesDisconnected) {
 
     const TtagMainServerData& data = *finished;
     TMyDesKey key;
-    MyDesKeyFromByteList(kKeyList, key);
+    MyDesKeyFromByteList(kServerKeyList, key);
     EXPECT_EQ(data.Key, key.Bytes());
     EXPECT_EQ(data.UserName, "Bob");
     EXPECT_EQ(data.LogonNumber1, 5);
@@ -191,7 +186,7 @@ protected:
 
 TEST_F(MainServerDocClockTest, AMoveWithAHostReconnectsThereAfterItsPauseAndLogsOnAgain) {
     tools::GameServer moved(Script("moved.script"));
-    tools::GameServer first(Replace(Script("transfer.script"), "{port}", std::to_string(moved.Port())));
+    tools::GameServer first(test::ReplaceAll(Script("transfer.script"), "{port}", std::to_string(moved.Port())));
     servers = {&first, &moved};
     auto doc = MakeDoc(first.Port());
     doc->Connect();
@@ -222,7 +217,7 @@ TEST_F(MainServerDocClockTest, TwoServersMovingTheClientToEachOtherEndTheLogonAf
         "expect-eof\n";
     auto blocks = [&](int count, const std::string& port) {
         std::string script;
-        for (int i = 0; i < count; ++i) script += (i == 0 ? "" : "---\n") + Replace(block, "{port}", port);
+        for (int i = 0; i < count; ++i) script += (i == 0 ? "" : "---\n") + test::ReplaceAll(block, "{port}", port);
         return script;
     };
     // Connections: the first server's, then each hop's, alternating.

@@ -13,7 +13,7 @@
 namespace morvek {
 namespace {
 
-class Sink {
+class CommandSink {
 public:
     std::vector<std::string> sent;
     void Send(const std::string& text) { sent.push_back(text); }
@@ -24,13 +24,13 @@ protected:
     void SetUp() override {
         old = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
-        commands.OnSend = TSendEvent::Of<&Sink::Send>(&sink);
+        commands.OnSend = TSendEvent::Of<&CommandSink::Send>(&sink);
     }
     void TearDown() override { std::filesystem::current_path(old); }
 
     morvek::test::TempFolder folder;
     std::filesystem::path old;
-    Sink sink;
+    CommandSink sink;
     TClientCommandBase commands;
 };
 

@@ -12,7 +12,7 @@
 namespace morvek {
 namespace {
 
-std::string Script(const std::string& name) {
+std::string DispatchScript(const std::string& name) {
     std::ifstream in(std::string(MORVEK_NET_SCRIPTS) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -30,7 +30,7 @@ struct Burst {
 class DispatchEndToEndTest : public test::CommTest {};
 
 TEST_F(DispatchEndToEndTest, FramesInOneWriteAndSplitOnesAreHandledInOrder) {
-    const std::string script = Script("dispatch-burst.script");
+    const std::string script = DispatchScript("dispatch-burst.script");
     ASSERT_FALSE(script.empty());
     tools::GameServer server(script);
     test::StandInDocument document("127.0.0.1", server.Port());

@@ -28,7 +28,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // One handler: records "<name>" + "|" + each field, then runs its action.
-struct Sink {
+struct DispatchSink {
     std::string Name;
     std::vector<std::string>* Log = nullptr;
     std::function<void()> Action;
@@ -57,9 +57,9 @@ protected:
     }
 
     // Registers a recording handler for the name: mode "plain", "pass", "groupA" or "groupB".
-    Sink& On(const std::string& name, const std::string& mode = "plain", std::function<void()> action = {}) {
-        Sink& sink = sinks.emplace_back(Sink{name, &handled, std::move(action), {}});
-        const TDisposeProc handler = TDisposeProc::Of<&Sink::Handle>(&sink);
+    DispatchSink& On(const std::string& name, const std::string& mode = "plain", std::function<void()> action = {}) {
+        DispatchSink& sink = sinks.emplace_back(DispatchSink{name, &handled, std::move(action), {}});
+        const TDisposeProc handler = TDisposeProc::Of<&DispatchSink::Handle>(&sink);
         if (mode == "pass") {
             dispatcher->RegisterHandlerEx(name, 1, handler);
         } else {
@@ -85,7 +85,7 @@ protected:
     platform::FakeClock clock;
     platform::MessageLoop loop{clock};
     std::unique_ptr<TDispatcher> dispatcher = std::make_unique<TDispatcher>(clock);
-    std::deque<Sink> sinks;
+    std::deque<DispatchSink> sinks;
     std::vector<std::string> handled;
 
 private:
@@ -111,7 +111,7 @@ TEST_F(DispatcherTest, ALockHoldsPushesAndItsUnlockPostsOneDrain) {
 }
 
 TEST_F(DispatcherTest, EveryHandlerGetsTheTickAtWhichItsMessageWasQueued) {
-    Sink& sink = On("[a]");
+    DispatchSink& sink = On("[a]");
     Push("[a]");
     clock.Advance(250);
     Push("[a]");
@@ -421,8 +421,8 @@ TEST_F(DispatcherTest, BurstsPostOneDrain) {
     // A loop that takes two waiting messages: one drain for the burst, one for the test's own post.
     platform::MessageLoop small(clock, 2);
     TDispatcher burst(clock);
-    Sink sink{"[a]", &handled, {}, {}};
-    burst.RegisterHandler("[a]", TDisposeProc::Of<&Sink::Handle>(&sink));
+    DispatchSink sink{"[a]", &handled, {}, {}};
+    burst.RegisterHandler("[a]", TDisposeProc::Of<&DispatchSink::Handle>(&sink));
     for (int i = 0; i < 3; ++i) burst.PushMessage("[a]");
     platform::HiddenWindow window([](platform::Message&) {});
     EXPECT_TRUE(window.Post(1, 0, 0));
@@ -438,8 +438,8 @@ TEST_F(DispatcherTest, ARefusedDrainIsRetriedFromATimer) {
         handled.clear();
         platform::MessageLoop small(clock, 3);
         TDispatcher full(clock);
-        Sink sink{"[a]", &handled, {}, {}};
-        full.RegisterHandler("[a]", TDisposeProc::Of<&Sink::Handle>(&sink));
+        DispatchSink sink{"[a]", &handled, {}, {}};
+        full.RegisterHandler("[a]", TDisposeProc::Of<&DispatchSink::Handle>(&sink));
         int others = 0;
         platform::HiddenWindow window([&](platform::Message&) { ++others; });
         if (byUnlock) full.Lock();

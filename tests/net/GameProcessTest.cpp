@@ -27,7 +27,7 @@
 namespace morvek {
 namespace {
 
-class Process final : public TGameProcess {
+class RecordingGameProcess final : public TGameProcess {
 public:
     using TGameProcess::TGameProcess;
     void Start() override {}
@@ -74,7 +74,7 @@ private:
 TEST_F(GameProcessTest, TheScreenKeepsTheConfiguredRateAndLosesTheFreedEngine) {
     screen.SetForceFullRepaint(true);
     EXPECT_EQ(screen.GetFps(), 33);
-    auto process = std::make_unique<Process>(nullptr, &screen);
+    auto process = std::make_unique<RecordingGameProcess>(nullptr, &screen);
     EXPECT_EQ(screen.GetFps(), 60);
     EXPECT_FALSE(screen.GetForceFullRepaint());
     EXPECT_EQ(screen.GetSpriteEngine(), process->GetGameBase().GetEngine());
@@ -94,7 +94,7 @@ TEST_F(GameProcessTest, TheScreenKeepsTheConfiguredRateAndLosesTheFreedEngine) {
 TEST_F(GameProcessTest, OnTheScreenOverTheNullWindow) {
     platform::NullWindow window{loop, 800, 600};
     VQScreen shared{window, clock, timers};
-    auto process = std::make_unique<Process>(nullptr, &shared);
+    auto process = std::make_unique<RecordingGameProcess>(nullptr, &shared);
     EXPECT_EQ(shared.GetFps(), 60);
     int updates = 0;
     process->AddSprite(std::make_unique<CountingSprite>(updates));
@@ -114,8 +114,8 @@ TEST_F(GameProcessTest, OnTheScreenOverTheNullWindow) {
 }
 
 TEST_F(GameProcessTest, TheNextScreensEngineStaysWhenTheOldProcessGoes) {
-    auto first = std::make_unique<Process>(nullptr, &screen);
-    auto next = std::make_unique<Process>(nullptr, &screen);
+    auto first = std::make_unique<RecordingGameProcess>(nullptr, &screen);
+    auto next = std::make_unique<RecordingGameProcess>(nullptr, &screen);
     int updates = 0;
     next->AddSprite(std::make_unique<CountingSprite>(updates));
     first.reset();
@@ -141,7 +141,7 @@ TEST_F(GameProcessTest, LoadUIReplacesClipsSurfacesAndSpritesFromAPackage) {
                       {"ui\\bg.kqe", Picture(40, 20)},
                       {"ui\\pic.kqe", Picture(6, 3)}});
     MountPackage(folder.Path() + "ui.pak");
-    Process process(nullptr, &screen);
+    RecordingGameProcess process(nullptr, &screen);
     int updates = 0;
     process.AddSprite(std::make_unique<CountingSprite>(updates));
     process.LoadUI(folder.Path() + "UI\\First.xml");

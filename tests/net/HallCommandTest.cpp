@@ -14,7 +14,7 @@
 namespace morvek {
 namespace {
 
-class Sink {
+class HallSink {
 public:
     std::vector<std::string> sent;
     void Send(const std::string& text) { sent.push_back(text); }
@@ -54,9 +54,9 @@ TEST(HallCommand, EveryBuilderWritesItsNameAndFields) {
         {[](THallCommand& c) { c.SendCiphered(std::string("[x]\r\0\r", 6)); }, std::string("1111[x]\r\0\r", 10)},
     };
     for (const auto& [build, expected] : cases) {
-        Sink sink;
+        HallSink sink;
         THallCommand commands;
-        commands.OnSend = TSendEvent::Of<&Sink::Send>(&sink);
+        commands.OnSend = TSendEvent::Of<&HallSink::Send>(&sink);
         build(commands);
         EXPECT_EQ(sink.sent, std::vector<std::string>{expected}) << expected;
     }
@@ -67,9 +67,9 @@ TEST(HallCommand, TypedCrInANameSendsNothing) {
     morvek::test::TempFolder folder;
     const std::filesystem::path old = std::filesystem::current_path();
     std::filesystem::current_path(folder.Path());
-    Sink sink;
+    HallSink sink;
     THallCommand commands;
-    commands.OnSend = TSendEvent::Of<&Sink::Send>(&sink);
+    commands.OnSend = TSendEvent::Of<&HallSink::Send>(&sink);
     commands.GroupInvite("ann\r[ch_Other]");
     commands.QijuJoin("r", "s\r", "t");
     EXPECT_TRUE(sink.sent.empty());
@@ -83,9 +83,9 @@ TEST(MainServerCommand, LogonCarriesTheVolumeSerial) {
     machine.SetMachineId("0123456789abcdef0123456789abcdef");
     char serial[9];
     std::snprintf(serial, sizeof serial, "%08X", GetSystemVolumeSerial(machine));
-    Sink sink;
+    HallSink sink;
     TMainServerCommand commands;
-    commands.OnSend = TSendEvent::Of<&Sink::Send>(&sink);
+    commands.OnSend = TSendEvent::Of<&HallSink::Send>(&sink);
     commands.Logon("bob", "QUILBORNTEVASKY", "1.12", "MORVEK", 14, machine);
     commands.SendCiphered("abc");
     EXPECT_EQ(sink.sent,

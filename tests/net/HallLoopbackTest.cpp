@@ -19,12 +19,12 @@
 namespace morvek {
 namespace {
 
-std::string Script(const std::string& name) {
+std::string HallScript(const std::string& name) {
     std::ifstream in(std::string(MORVEK_NET_SCRIPTS) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-constexpr char kKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
+constexpr char kHallKeyList[] = "17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1";
 
 // The logon as the documents send it: plain first, then the enciphered text from a fresh copy of
 // the key, whose other copy deciphers the server's "1111" frames.
@@ -40,7 +40,7 @@ protected:
         ASSERT_EQ(document.Events, std::vector<std::string>{"Connected"});
         command.Logon("bob", "QUILBORNTEVASKY", "1.12", "MORVEK", 14);
         TMyDesKey key;
-        MyDesKeyFromByteList(kKeyList, key);
+        MyDesKeyFromByteList(kHallKeyList, key);
         document.Manager.SetCipher(key);
         std::string text = "[ch_Logon]bob\r0123456789ABCDEF0123456789ABCDEF";
         auto* bytes = reinterpret_cast<uint8_t*>(text.data());
@@ -55,7 +55,7 @@ private:
 };
 
 TEST_F(HallLoopbackTest, TheMainServerTableOverTheWire) {
-    tools::GameServer server(Script("main-server.script"));
+    tools::GameServer server(HallScript("main-server.script"));
     test::StandInDocument document("127.0.0.1", server.Port());
     test::RecordingServerDoc doc;
     auto table = MakeDisposer<TMainServerDisposer>(&document.Dispatcher, &doc);
@@ -73,7 +73,7 @@ TEST_F(HallLoopbackTest, TheMainServerTableOverTheWire) {
 }
 
 TEST_F(HallLoopbackTest, TheHallTableAndCommandsOverTheWire) {
-    tools::GameServer server(Script("hall.script"));
+    tools::GameServer server(HallScript("hall.script"));
     test::StandInDocument document("127.0.0.1", server.Port());
     test::RecordingHallDoc doc;
     auto table = MakeDisposer<THallDisposer>(&document.Dispatcher, &doc);

@@ -9,7 +9,7 @@
 namespace morvek {
 namespace {
 
-TtagUser User(const std::string& name, uint8_t sex = 0, int64_t money = 0) {
+TtagUser HallUser(const std::string& name, uint8_t sex = 0, int64_t money = 0) {
     TtagUser user;
     user.Name = name;
     user.Sex = sex;
@@ -26,7 +26,7 @@ public:
     TNotifyChanged Event() { return TNotifyChanged::Of<&ChangeCounter::Changed>(this); }
 };
 
-std::vector<std::string> Names(const TUserList& list) {
+std::vector<std::string> UserNames(const TUserList& list) {
     std::vector<std::string> names;
     for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.Items(i).User.Name);
     return names;
@@ -34,10 +34,10 @@ std::vector<std::string> Names(const TUserList& list) {
 
 TEST(UserList, SortsByEachModeAndDirection) {
     TUserList list;
-    list.AddOrUpdate(User("b", 1, -5), false);
-    list.AddOrUpdate(User("\xB0\xA1", 0, 9000000000), false);  // GBK bytes sort after ASCII
-    list.AddOrUpdate(User("a", kSexNotGiven, 3), false);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "\xB0\xA1", "a"}));  // mode 0 keeps arrival order
+    list.AddOrUpdate(HallUser("b", 1, -5), false);
+    list.AddOrUpdate(HallUser("\xB0\xA1", 0, 9000000000), false);  // GBK bytes sort after ASCII
+    list.AddOrUpdate(HallUser("a", kSexNotGiven, 3), false);
+    EXPECT_EQ(UserNames(list), (std::vector<std::string>{"b", "\xB0\xA1", "a"}));  // mode 0 keeps arrival order
 
     struct Case {
         uint8_t mode;
@@ -52,12 +52,12 @@ TEST(UserList, SortsByEachModeAndDirection) {
     for (const Case& c : cases) {
         list.SetSortMode(c.mode);
         list.SetDescending(c.descending);
-        EXPECT_EQ(Names(list), c.order) << int(c.mode) << c.descending;
+        EXPECT_EQ(UserNames(list), c.order) << int(c.mode) << c.descending;
         // New entries and changed keys land in their places without a full sort.
-        list.AddOrUpdate(User("c", 1, 0), false);
-        list.AddOrUpdate(User("c", 0, 4), false);
+        list.AddOrUpdate(HallUser("c", 1, 0), false);
+        list.AddOrUpdate(HallUser("c", 0, 4), false);
         list.Remove("c");
-        EXPECT_EQ(Names(list), c.order) << int(c.mode) << c.descending;
+        EXPECT_EQ(UserNames(list), c.order) << int(c.mode) << c.descending;
     }
 }
 
@@ -66,7 +66,7 @@ TEST(UserList, InsertingInPlaceMatchesAFullSort) {
     list.SetSortMode(TUserList::SortMoney);
     for (int i = 0; i < 60; ++i) {
         const int64_t money = (i * 37) % 11 - 5;
-        list.AddOrUpdate(User("u" + std::to_string(i % 23), 0, money), false);
+        list.AddOrUpdate(HallUser("u" + std::to_string(i % 23), 0, money), false);
         for (int32_t k = 1; k < list.Count(); ++k)
             ASSERT_LE(list.Items(k - 1).User.Money, list.Items(k).User.Money) << i;
     }
@@ -78,14 +78,14 @@ TEST(UserList, UpdatesFindsRemovesAndReports) {
     TUserList list;
     ChangeCounter counter;
     list.OnChanged = counter.Event();
-    TtagUser first = User("bob", 1, 10);
+    TtagUser first = HallUser("bob", 1, 10);
     first.Consortia = {"guild", {1, 2, 3, 4}};
     first.Associator = 1;
     first.AssociatorText = "x";
     first.AssociatorValue = 7;
     list.AddOrUpdate(first, false);
 
-    TtagUser update = User("bob", 0, 20);
+    TtagUser update = HallUser("bob", 0, 20);
     update.Consortia.Name = "other";
     list.AddOrUpdate(update, true);
     const TtagUser& kept = list.Find("bob")->User;
@@ -146,7 +146,7 @@ TEST(RoomList, ManyRoomsAtOnceAreAddedOrReplacedAndSortedWithOneChange) {
 
 TEST(FriendList, BlacklistAndFriendsExcludeEachOtherExceptManagers) {
     TUserList online;
-    online.AddOrUpdate(User("Ann"), false);
+    online.AddOrUpdate(HallUser("Ann"), false);
     TFriendList list(&online);
     ChangeCounter counter;
     list.OnChanged = counter.Event();

@@ -16,7 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class Process final : public TProcessCtrl {
+class RecordingProcessCtrl final : public TProcessCtrl {
 public:
     using TProcessCtrl::TProcessCtrl;
     void Start() override {}
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(ProcessCtrlTest, FinishCallsTheCallbackWhenOneIsSet) {
     VObject owner;
-    Process process(&owner);
+    RecordingProcessCtrl process(&owner);
     EXPECT_EQ(process.GetOwner(), &owner);
     process.Finish();
     FinishSink sink;
@@ -73,7 +73,7 @@ TEST_F(ProcessCtrlTest, InfoAndTheLeaveQuestionGoThroughTheDisplay) {
 
 TEST_F(ProcessCtrlTest, ABoxMayFreeItsCaller) {
     test::RecordingMessageDisplay display;
-    auto process = std::make_unique<Process>();
+    auto process = std::make_unique<RecordingProcessCtrl>();
     const std::weak_ptr<void> alive = process->Alive();
     // A message handled inside the box frees the process.
     display.During = [&] { process.reset(); };
@@ -91,7 +91,7 @@ public:
 };
 
 TEST_F(ProcessCtrlTest, NullPutsTheDefaultDisplayBack) {
-    Process process;
+    RecordingProcessCtrl process;
     {
         // Nothing installed: the text goes to the debug output and questions answer Cancel.
         platform::ScopedDebugOutputCapture output;

@@ -35,7 +35,7 @@ struct Sent {
     void Send(const std::string& text) { Texts.push_back(text); }
 };
 
-TtagUser User(const std::string& name, int64_t money = 0) {
+TtagUser TableUser(const std::string& name, int64_t money = 0) {
     TtagUser user;
     user.Name = name;
     user.Money = money;
@@ -59,7 +59,7 @@ protected:
         join.Seat = 1;
         join.ServerText = "server";
         join.HallNumber = 9;
-        join.User = User("me", 1000);
+        join.User = TableUser("me", 1000);
         join.FriendList = &friends;
         join.ChatList = &chat;
         join.ChatNames = &chatNames;
@@ -116,7 +116,7 @@ private:
 TEST(TableRecordTest, RoundsSeatsAndReset) {
     TPlayer_Base player;
     EXPECT_EQ(player.GetSex(), kSexNotGiven);
-    player.User = User("a", 100);
+    player.User = TableUser("a", 100);
     player.User.Grade.Experience = 50;
     for (const int32_t experience : {80, 60, 70}) player.AddGradeChange({experience / 10, 1, experience, {1}});
     player.SetRoundMoney(-30);
@@ -170,10 +170,10 @@ TEST(TableRecordTest, RoundsSeatsAndReset) {
     EXPECT_EQ(table->QijuId, "");
     EXPECT_EQ(table->Started, 0);
     // A seat past the last grows the table; one no table has changes nothing.
-    table->SetSeatUser(6, User("far"));
+    table->SetSeatUser(6, TableUser("far"));
     EXPECT_EQ(table->PlayerCount(), 7);
     EXPECT_EQ(table->Player(6)->Associator, 1);
-    for (const int32_t seat : {-1, 64, 2147483647}) table->SetSeatUser(seat, User("x"));
+    for (const int32_t seat : {-1, 64, 2147483647}) table->SetSeatUser(seat, TableUser("x"));
     EXPECT_EQ(table->PlayerCount(), 7);
     EXPECT_EQ(table->SeatOf("far"), 6);
     EXPECT_EQ(table->SeatOf("Far"), -1);

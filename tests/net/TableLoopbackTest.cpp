@@ -22,7 +22,7 @@
 namespace morvek {
 namespace {
 
-std::string Script(const std::string& name) {
+std::string TableProtocolScript(const std::string& name) {
     std::ifstream in(std::string(MORVEK_NET_SCRIPTS) + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -68,7 +68,7 @@ private:
 };
 
 TEST_F(TableLoopbackTest, TheTableWaitsForItsStartAndLeavesOneLockForTheHall) {
-    tools::GameServer server(Script("table.script"));
+    tools::GameServer server(TableProtocolScript("table.script"));
     test::StandInDocument document("127.0.0.1", server.Port());
     TDispatcher& dispatcher = document.Dispatcher;
     test::RecordingHallDoc hallDoc;

@@ -20,7 +20,7 @@ std::unique_ptr<TConsortiaLeagueData> League(int32_t id, const std::string& name
     return item;
 }
 
-std::vector<std::string> Names(const TDataBaseList& list) {
+std::vector<std::string> PropNames(const TDataBaseList& list) {
     std::vector<std::string> names;
     for (int32_t i = 0; i < list.GetCount(); ++i) names.push_back(list.GetItem(i).Name);
     return names;
@@ -55,7 +55,7 @@ TEST(TaskPropDataTest, TheLeagueListNumbersInArrivalOrderAndEndsInGameOrder) {
     bool added = false;
     list.AddOrUpdateById(League(7, "old"), added);
     LoadConsortiaLeaguers(list, "a,g2,s1;;b,g1,s2;c,g3,s0");
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(PropNames(list), (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_EQ(list.GetItem(0).Id, 1);
     EXPECT_EQ(list.GetItem(1).Id, 0);
     EXPECT_EQ(list.GetItem(2).Id, 2);
@@ -63,7 +63,7 @@ TEST(TaskPropDataTest, TheLeagueListNumbersInArrivalOrderAndEndsInGameOrder) {
 
     // Equal games keep server order, equal servers name order; GBK bytes sort above ASCII.
     LoadConsortiaLeaguers(list, "z,g,s1;y,g,s0;x,g,s0;\xb0\xa1,a;q,a;");
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"q", "\xb0\xa1", "x", "y", "z"}));
+    EXPECT_EQ(PropNames(list), (std::vector<std::string>{"q", "\xb0\xa1", "x", "y", "z"}));
     LoadConsortiaLeaguers(list, "");
     EXPECT_EQ(list.GetCount(), 0);
 }
@@ -124,13 +124,13 @@ TEST(TaskPropDataTest, SortingOneItemOrAnUnknownKindChangesNothing) {
     bool added = false;
     list.AddOrUpdateById(League(0, "b", "g1"), added);
     list.SortBy(TDataBaseList::SortName);
-    EXPECT_EQ(Names(list), std::vector<std::string>{"b"});
+    EXPECT_EQ(PropNames(list), std::vector<std::string>{"b"});
     list.AddOrUpdateById(League(1, "a", "g0"), added);
     list.SortBy(0);
     list.SortBy(4);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(PropNames(list), (std::vector<std::string>{"b", "a"}));
     list.SortBy(TDataBaseList::SortName);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(PropNames(list), (std::vector<std::string>{"a", "b"}));
 }
 
 }  // namespace

@@ -15,11 +15,11 @@ namespace {
 using ::testing::ElementsAre;
 using tools::GameServer;
 
-const char kKeyList[] = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
+const char kPlainKeyList[] = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
 
 TMyDesKey Key() {
     TMyDesKey key;
-    MyDesKeyFromByteList(kKeyList, key);
+    MyDesKeyFromByteList(kPlainKeyList, key);
     return key;
 }
 
@@ -77,7 +77,7 @@ TEST_F(VCommManagerTest, CoalescedAndSplitFrames) {
 }
 
 TEST_F(VCommManagerTest, CipheredFramesBothWays) {
-    GameServer server("cipher " + std::string(kKeyList) +
+    GameServer server("cipher " + std::string(kPlainKeyList) +
                       "\nsend 1111[sh_X]abc{/#13/}def\nsend 1111[sh_Y]\xb0\xa1\nexpect "
                       "1111[ch_Logon]alice{/#13/}\xb0\xa1\nsend 0000[s_Ok]\nhold\n");
     MakeManager(server.Port());
@@ -107,7 +107,7 @@ TEST_F(VCommManagerTest, CipheredFramesBothWays) {
 }
 
 TEST_F(VCommManagerTest, CipheredFrameWithoutKeyIsDroppedAndTheConnectionStays) {
-    GameServer server("cipher " + std::string(kKeyList) + "\nsend 1111[sh_X]abc\nsend 0000[s_Delay]\nhold\n");
+    GameServer server("cipher " + std::string(kPlainKeyList) + "\nsend 1111[sh_X]abc\nsend 0000[s_Delay]\nhold\n");
     MakeManager(server.Port());
     manager->Connect();
     ASSERT_TRUE(PumpUntilEvents(2));

@@ -12,7 +12,7 @@
 namespace morvek::platform {
 namespace {
 
-std::string UniqueName() { return "MORVEK-TEST-" + std::to_string(getpid()); }
+std::string UniqueMutexName() { return "MORVEK-TEST-" + std::to_string(getpid()); }
 
 // Runs `body` in a forked child and returns its exit code.
 template <typename Body>
@@ -25,7 +25,7 @@ int InChild(Body body) {
 }
 
 TEST(NamedMutex, OnlyTheFirstOpenHoldsIt) {
-    const std::string name = UniqueName();
+    const std::string name = UniqueMutexName();
     auto holder = NamedMutex::OpenOrCreate(name);
     ASSERT_NE(holder, nullptr);
     EXPECT_TRUE(holder->IsFirstInstance());
@@ -41,7 +41,7 @@ TEST(NamedMutex, OnlyTheFirstOpenHoldsIt) {
 }
 
 TEST(NamedMutex, AChildOfTheHolderDoesNotKeepIt) {
-    const std::string name = UniqueName();
+    const std::string name = UniqueMutexName();
     int input[2], report[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
     ASSERT_EQ(pipe2(report, O_CLOEXEC), 0);

@@ -14,12 +14,14 @@
 namespace morvek::platform {
 namespace {
 
-std::string UniqueName(const char* tag) { return std::string("morvek-test-") + tag + "-" + std::to_string(getpid()); }
+std::string UniqueMemoryName(const char* tag) {
+    return std::string("morvek-test-") + tag + "-" + std::to_string(getpid());
+}
 
 bool NameExists(const std::string& name) { return std::filesystem::exists("/dev/shm/" + name); }
 
 TEST(SharedMemory, CreatorSharesTheBlockAndRemovesItsName) {
-    const std::string name = UniqueName("share");
+    const std::string name = UniqueMemoryName("share");
     {
         auto creator = SharedMemory::Create(name, 848, true);
         ASSERT_NE(creator, nullptr);
@@ -49,7 +51,7 @@ TEST(SharedMemory, CreatorSharesTheBlockAndRemovesItsName) {
 }
 
 TEST(SharedMemory, RefusesBlocksOthersCouldRead) {
-    const std::string name = UniqueName("mode");
+    const std::string name = UniqueMemoryName("mode");
     const int fd = shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 848), 0);
@@ -74,7 +76,7 @@ TEST(SharedMemory, BadNamesFailCleanly) {
         EXPECT_EQ(SharedMemory::OpenExisting(name, 16, true), nullptr);
     }
     EXPECT_TRUE(SharedMemory::IsValidName(std::string(200, 'n')));
-    EXPECT_EQ(SharedMemory::Create(UniqueName("empty"), 0, true), nullptr);
+    EXPECT_EQ(SharedMemory::Create(UniqueMemoryName("empty"), 0, true), nullptr);
 }
 
 TEST(SharedMemory, MapsFilesWithoutGrowingThem) {

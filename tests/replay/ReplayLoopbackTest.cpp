@@ -26,7 +26,7 @@ std::string Script(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class FourSeatTable final : public TPaiShiData_Base {
+class LoopbackFourSeatTable final : public TPaiShiData_Base {
 public:
     int32_t SeatCount() const override { return 4; }
 };
@@ -59,7 +59,7 @@ TEST_F(ReplayLoopbackTest, AGameOverTheWireBecomesOneEntry) {
     InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
     ASSERT_NE(GetReplayServer(), nullptr);
 
-    auto table = MakeTable<FourSeatTable>();
+    auto table = MakeTable<LoopbackFourSeatTable>();
     TtagUser user;
     const char* names[] = {"bob", "carol", "alice", "dave"};
     for (int32_t seat = 0; seat < 4; ++seat) {

@@ -9,16 +9,12 @@
 #include "platform/Paths.h"
 #include "replay/ReplayServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TickTimer.h"
 
 namespace morvek {
 namespace {
 
 // A timer the test ticks by hand.
-class ManualTimer final : public TAbstractTimer {
-public:
-    void Tick() { DoTimer(); }
-};
-
 TReplayRecord Record(const std::string& recorder = "alice", uint8_t seat = 1) {
     TReplayRecord r;
     r.GameCode = "MORVEK";
@@ -61,7 +57,7 @@ std::string Noise(int length) {
 class ReplayPlayerTest : public ::testing::Test {
 protected:
     ReplayPlayerTest() : program_(folder_.Path()) {
-        auto timer = std::make_unique<ManualTimer>();
+        auto timer = std::make_unique<test::TickTimer>();
         timer_ = timer.get();
         player_ = std::make_unique<TReplayReadFile>("MORVEK", File(), 5, 0, std::move(timer), [](uint32_t) {});
         player_->SetMessageSink([this](const std::string& text) {
@@ -93,7 +89,7 @@ protected:
 
     test::TempFolder folder_;
     platform::Paths::ScopedProgramFolder program_;
-    ManualTimer* timer_ = nullptr;
+    test::TickTimer* timer_ = nullptr;
     std::unique_ptr<TReplayReadFile> player_;
     std::vector<std::string> sent_;
     std::vector<int> ticksOf_;
@@ -144,7 +140,7 @@ TEST_F(ReplayPlayerTest, SentTextsTurnMarksBackIntoBreaksAndBrackets) {
 }
 
 TEST(ReplayFilter, DeniedNamesNeverReplay) {
-    TReplayReadFile player("MORVEK", "/nonexistent/x.rpy", 5, 0, std::make_unique<ManualTimer>());
+    TReplayReadFile player("MORVEK", "/nonexistent/x.rpy", 5, 0, std::make_unique<test::TickTimer>());
     const std::pair<const char*, bool> cases[] = {
         {"[sh_Logon]", false},      {"[s_Delay]", false},
         {"[sg_Pai_Pu]", false},     {"[sg_IsCanShareReplay]", false},
@@ -269,13 +265,13 @@ TEST_F(ReplayPlayerTest, GuxResultTextNamesTheHands) {
                                         "[sg_Win_HuaYang]1{/#13/}2{/#13/}3{/#13/}4{/#13/}5{/#13/}DaZi{/#13/}"
                                         "a;b;c{/#13/}{/#13/}QiDui{/#13/}9")}),
                               gux));
-    TReplayReadFile player("GUX", File(), 5, 0, std::make_unique<ManualTimer>(), [](uint32_t) {});
+    TReplayReadFile player("GUX", File(), 5, 0, std::make_unique<test::TickTimer>(), [](uint32_t) {});
     ASSERT_TRUE(player.LoadById("B"));
     EXPECT_EQ(player.ResultText(), "DaZi#b$QiDui");
 
     TReplayWriteFile plain("GUX", folder_.Path() + "p.rpy", 5, 0, [](uint32_t) {});
     ASSERT_TRUE(plain.AddEntry(Log({Line(0, "[sg_A]1")}), gux));
-    TReplayReadFile pingHu("GUX", folder_.Path() + "p.rpy", 5, 0, std::make_unique<ManualTimer>(), [](uint32_t) {});
+    TReplayReadFile pingHu("GUX", folder_.Path() + "p.rpy", 5, 0, std::make_unique<test::TickTimer>(), [](uint32_t) {});
     ASSERT_TRUE(pingHu.LoadById("B"));
     EXPECT_EQ(pingHu.ResultText(), "PingHu");
 }
@@ -283,7 +279,7 @@ TEST_F(ReplayPlayerTest, GuxResultTextNamesTheHands) {
 TEST_F(ReplayPlayerTest, TheServerPausesTheRecorderWhilePlayingAndCallsTheRoomHook) {
     Store(Log({Line(0, "[sg_A]1")}));
     LocalCfg().IsWriteReplayFile = true;
-    InitReplayServer(std::make_unique<ManualTimer>(), [](uint32_t) {});
+    InitReplayServer(std::make_unique<test::TickTimer>(), [](uint32_t) {});
     LocalCfg().IsWriteReplayFile = false;
     TReplayServer* server = GetReplayServer();
     ASSERT_NE(server, nullptr);
@@ -304,7 +300,7 @@ TEST_F(ReplayPlayerTest, TheServerPausesTheRecorderWhilePlayingAndCallsTheRoomHo
     server->Player().Play();
     EXPECT_TRUE(server->PlayerActive());
     EXPECT_TRUE(server->Recorder().Paused());
-    static_cast<ManualTimer&>(server->Player().Timer()).Tick();
+    static_cast<test::TickTimer&>(server->Player().Timer()).Tick();
     EXPECT_FALSE(server->Recorder().Recording());  // what the player sent was not recorded
     EXPECT_FALSE(server->PlayerActive());
     EXPECT_FALSE(server->Recorder().Paused());

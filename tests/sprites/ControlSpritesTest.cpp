@@ -115,7 +115,7 @@ TEST(ButtonSprite, PressRestampsAndReleaseDecidesTheClick) {
     EXPECT_EQ(std::count(log.Lines.begin(), log.Lines.end(), "click"), 0);
 }
 
-struct Freer {
+struct EngineFreer {
     VSpriteEngine* Engine;
     void Free(AbstractSprite* sprite) { Engine->GetSprites().Remove(sprite); }
 };
@@ -124,8 +124,8 @@ TEST(ButtonSprite, StateHandlerMayFreeTheButton) {
     TStripClip strip(4, 1, 10, 10);
     Scene scene;
     auto* button = Place(scene.Engine, std::make_unique<VButtonSprite>(&strip.Clip, 0, 1), {0, 0, 10, 10});
-    Freer freer{&scene.Engine};
-    button->OnStateChange = TSpriteNotifyEvent::Of<&Freer::Free>(&freer);
+    EngineFreer freer{&scene.Engine};
+    button->OnStateChange = TSpriteNotifyEvent::Of<&EngineFreer::Free>(&freer);
     scene.Engine.MouseDown(mbLeft, {}, 5, 5);
     EXPECT_EQ(scene.Engine.GetSprites().Count(), 0);
     scene.Engine.MouseUp(mbLeft, {}, 5, 5);

@@ -18,7 +18,12 @@
 namespace morvek {
 namespace {
 
-using namespace platform;
+using platform::FakeClock;
+using platform::kShiftBitCtrl;
+using platform::kShiftBitShift;
+using platform::ManualMultimediaTimer;
+using platform::MessageLoop;
+using platform::NullWindow;
 
 // Logs the edit's drawing: "text@x,y colour", "fill l,t,r,b colour", "line x,y-x,y".
 class EditCanvas final : public VQCanvas {

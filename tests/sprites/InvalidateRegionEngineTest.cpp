@@ -7,7 +7,7 @@
 namespace morvek {
 namespace {
 
-std::vector<TRect> Sorted(std::vector<TRect> rects) {
+std::vector<TRect> SortedByCorner(std::vector<TRect> rects) {
     std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) {
         return std::tie(a.Left, a.Top, a.Right, a.Bottom) < std::tie(b.Left, b.Top, b.Right, b.Bottom);
     });
@@ -30,7 +30,8 @@ TEST(InvalidateRegionEngineTest, NewMovedStillAndVanishedAppearances) {
     regions.AddRect(1003, TRect{15, 10, 35, 30});
     regions.AddRect(1001, TRect{0, 0, 5, 5});
     regions.EndFrame();
-    EXPECT_EQ(Sorted(regions.GetDirty()), (std::vector<TRect>{{10, 10, 30, 30}, {15, 10, 35, 30}, {50, 50, 60, 60}}));
+    EXPECT_EQ(SortedByCorner(regions.GetDirty()),
+              (std::vector<TRect>{{10, 10, 30, 30}, {15, 10, 35, 30}, {50, 50, 60, 60}}));
     EXPECT_FALSE(regions.Lookup(1000, found));
 
     // Nothing changed: nothing dirty.

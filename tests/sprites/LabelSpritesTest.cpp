@@ -32,7 +32,7 @@ protected:
 };
 
 template <typename T>
-void Bounds(T& sprite, TRect bounds) {
+void PlaceAt(T& sprite, TRect bounds) {
     sprite.SetPosition(bounds.Left, bounds.Top);
     sprite.SetWidth(bounds.Width());
     sprite.SetHeight(bounds.Height());
@@ -64,7 +64,7 @@ TEST_F(TextFixture, CacheSizeAndPlace) {
     auto target = MakeSurface(200, 100);
     {
         VLabelSprite label;
-        Bounds(label, {10, 30, 110, 50});
+        PlaceAt(label, {10, 30, 110, 50});
         label.SetCaption("ab");
         test::RectRecorder recorder(*target, 200, 100);
         label.Draw(recorder.View());
@@ -75,7 +75,7 @@ TEST_F(TextFixture, CacheSizeAndPlace) {
     }
     {
         VBlareLabelSprite glow;
-        Bounds(glow, {10, 30, 110, 50});
+        PlaceAt(glow, {10, 30, 110, 50});
         glow.SetCaption("ab");
         test::RectRecorder recorder(*target, 200, 100);
         glow.Draw(recorder.View());
@@ -87,7 +87,7 @@ TEST_F(TextFixture, CacheSizeAndPlace) {
     }
     {
         VLabelSprite direct;
-        Bounds(direct, {10, 30, 110, 50});
+        PlaceAt(direct, {10, 30, 110, 50});
         direct.SetCaption("ab");
         direct.SetAlwaysCache(false);
         direct.Draw(*target);
@@ -101,7 +101,7 @@ TEST_F(TextFixture, CacheSizeAndPlace) {
 TEST_F(TextFixture, ResizedLabelLaysOutAgain) {
     auto target = MakeSurface(200, 100);
     VLabelSprite label;
-    Bounds(label, {0, 0, 100, 20});
+    PlaceAt(label, {0, 0, 100, 20});
     label.SetCaption("ab");
     label.Draw(*target);
     label.SetWidth(60);
@@ -114,7 +114,7 @@ TEST_F(TextFixture, QuarterTurnRendersTallThenTurnsClockwise) {
     auto target = MakeSurface(200, 200);
     // The same text laid out upright in a 20 x 100 label, then turned as the canvas turns it.
     VLabelSprite upright;
-    Bounds(upright, {0, 0, 20, 100});
+    PlaceAt(upright, {0, 0, 20, 100});
     upright.SetCaption("W");
     upright.Draw(*target);
     ASSERT_NE(upright.GetCache(), nullptr);
@@ -122,7 +122,7 @@ TEST_F(TextFixture, QuarterTurnRendersTallThenTurnsClockwise) {
     upright.GetCache()->GetCanvas().RotateRightTo(*turned);
 
     VLabelSprite label;
-    Bounds(label, {0, 0, 100, 20});
+    PlaceAt(label, {0, 0, 100, 20});
     label.SetCaption("W");
     label.SetAngle(90);
     label.Draw(*target);
@@ -174,7 +174,7 @@ TEST_F(TextFixture, FontChangesAndSettersRestamp) {
 TEST_F(TextFixture, WrappedLinesWithSpacingGoOneUnderAnother) {
     auto target = MakeSurface(100, 100);
     VLabelSprite label;
-    Bounds(label, {0, 0, 100, 100});
+    PlaceAt(label, {0, 0, 100, 100});
     label.SetWordWrap(true);
     label.SetLineSpacing(3);
     label.SetCaption("a\rb");
@@ -199,7 +199,7 @@ TEST_F(TextFixture, BadOrOverlongCaptionsStayInsideTheLabel) {
     for (const std::string& caption : captions) {
         for (bool cached : {true, false}) {
             VBlareLabelSprite label;
-            Bounds(label, {10, 5, 30, 15});
+            PlaceAt(label, {10, 5, 30, 15});
             label.SetWordWrap(true);
             label.SetLineSpacing(-30);
             label.SetAlwaysCache(cached);
@@ -293,7 +293,7 @@ TEST(GlowPass, NeighbourThresholdNeedsMoreThanThatMany) {
 
 TEST_F(TextFixture, GlowLabelGlowsAroundItsText) {
     VBlareLabelSprite label;
-    Bounds(label, {0, 0, 40, 20});
+    PlaceAt(label, {0, 0, 40, 20});
     label.SetCaption("a");
     auto target = MakeSurface(60, 40);
     label.Draw(*target);
@@ -344,7 +344,7 @@ TEST(BmpNumberSprite, DigitsAndSigns) {
 TEST(BmpNumberSprite, GroupedDigitsAndTheirPlaces) {
     TStripClip strip(12, 1, 5, 4);
     VBmpNumberSprite number(&strip.Clip, 1234567);
-    Bounds(number, {0, 0, 100, 10});
+    PlaceAt(number, {0, 0, 100, 10});
     number.SetGrouping(true);
     number.SetGroupGap(3);
     number.SetAlignment(0);
@@ -374,7 +374,7 @@ TEST(BmpNumberSprite, GroupedDigitsAndTheirPlaces) {
 TEST(BmpNumberSprite, ScaledRightAlignedWidthAndOrigin) {
     TStripClip strip(12, 1, 20, 20);
     VBmpNumberSprite number(&strip.Clip, 12345);
-    Bounds(number, {200, 0, 300, 30});
+    PlaceAt(number, {200, 0, 300, 30});
     number.SetScale(1.5);
     number.SetGrouping(true);
     number.SetGroupGap(4);

@@ -21,9 +21,17 @@
 namespace morvek {
 namespace {
 
-using namespace platform;
+using platform::HiddenWindow;
+using platform::kShiftBitCtrl;
+using platform::Message;
+using platform::MouseButtonKind;
+using platform::NullWindow;
+using platform::SetNullDisplaySize;
+using platform::SetNullGlobalCursor;
+using platform::Window;
+using platform::WM_USER;
 
-TRect Bounds(const AbstractSprite& sprite) { return sprite.GetBoundsRect(); }
+TRect BoundsOf(const AbstractSprite& sprite) { return sprite.GetBoundsRect(); }
 
 class MessageBoxTest : public ::testing::Test {
 protected:
@@ -63,7 +71,7 @@ TEST_F(MessageBoxTest, InfoBoxLaysOutCentresShapesAndAnswersOk) {
         EXPECT_EQ(shape.front().Top, 0);
         EXPECT_GT(shape.front().Left, 0);
         EXPECT_NE(std::find(shape.begin(), shape.end(), TRect{0, 72, 313, 73}), shape.end());
-        EXPECT_EQ(Bounds(*box.Memo), (TRect{31, 22, 252, 80}));
+        EXPECT_EQ(BoundsOf(*box.Memo), (TRect{31, 22, 252, 80}));
         EXPECT_EQ(box.Memo->GetParent(), box.Background);
         // White text, the caller's markup taken as markup.
         const auto& sections = box.Memo->Document.GetParagraph(0)->Lines.at(0)->Sections;
@@ -72,7 +80,7 @@ TEST_F(MessageBoxTest, InfoBoxLaysOutCentresShapesAndAnswersOk) {
         EXPECT_EQ(sections[0]->Attribute.Font().Color(), 0xFFFFFFFFu);
         EXPECT_EQ(sections[1]->Text, "world");
         EXPECT_NE(sections[1]->Attribute.Font().Style(), 0);
-        EXPECT_EQ(Bounds(*box.OkButton),
+        EXPECT_EQ(BoundsOf(*box.OkButton),
                   (TRect{166, 87, 166 + kStandInMessageButtonWidth, 87 + kStandInMessageButtonHeight}));
         EXPECT_EQ(box.OkButton->GetClip(), box.Game->GetClips().GetClip("BtnOk"));
         EXPECT_EQ(box.CancelButton, nullptr);
@@ -169,11 +177,12 @@ TEST_F(MessageBoxTest, InputBoxEditsTheValueOnlyOnOk) {
         VMessageBox& box = h.Box();
         EXPECT_EQ(box.Memo, nullptr);
         EXPECT_EQ(box.Prompt->GetCaption(), "请输入值：");
-        EXPECT_EQ(Bounds(*box.Prompt), (TRect{35, 18, 260, 38}));
+        EXPECT_EQ(BoundsOf(*box.Prompt), (TRect{35, 18, 260, 38}));
         EXPECT_EQ(box.Prompt->GetFontSize(), 10);
         EXPECT_EQ(box.Prompt->GetFont().Color(), 0xFFFFF59Cu);
-        EXPECT_EQ(Bounds(*box.EditBack), (TRect{40, 48, 40 + kStandInEditBackWidth, 48 + kStandInEditBackHeight}));
-        EXPECT_EQ(Bounds(*box.Edit), (TRect{41, 49, 41 + kStandInEditBackWidth - 2, 49 + kStandInEditBackHeight - 2}));
+        EXPECT_EQ(BoundsOf(*box.EditBack), (TRect{40, 48, 40 + kStandInEditBackWidth, 48 + kStandInEditBackHeight}));
+        EXPECT_EQ(BoundsOf(*box.Edit),
+                  (TRect{41, 49, 41 + kStandInEditBackWidth - 2, 49 + kStandInEditBackHeight - 2}));
         EXPECT_EQ(box.Edit->GetFont().Color(), 0xFFFFFFFFu);
         EXPECT_TRUE(box.Game->GetEngine()->TabFocusEngine().IsRegistered(box.Edit));
         EXPECT_TRUE(box.Edit->GetFocused());

@@ -44,7 +44,7 @@ private:
     std::vector<std::string>* log_;
 };
 
-std::vector<TRect> Sorted(std::vector<TRect> rects) {
+std::vector<TRect> SortedRects(std::vector<TRect> rects) {
     std::sort(rects.begin(), rects.end(), [](const TRect& a, const TRect& b) {
         return std::tie(a.Top, a.Left, a.Bottom, a.Right) < std::tie(b.Top, b.Left, b.Bottom, b.Right);
     });
@@ -134,7 +134,7 @@ TEST_F(ScreenHostTest, AMovedSpriteRepaintsTheUnionOfItsOldAndNewRectangleOnce) 
 
     sprite->SetPosition(15, 10);
     Frame();
-    EXPECT_EQ(Sorted(box().GetRegions().GetDirty()), (std::vector<TRect>{{10, 10, 30, 30}, {15, 10, 35, 30}}));
+    EXPECT_EQ(SortedRects(box().GetRegions().GetDirty()), (std::vector<TRect>{{10, 10, 30, 30}, {15, 10, 35, 30}}));
     EXPECT_EQ(box().GetPaintedRects(), (std::vector<TRect>{{10, 10, 35, 31}}));
     EXPECT_EQ(window.Invalidations(), (std::vector<TRect>{{10, 10, 35, 30}}));
     EXPECT_EQ(window.Presents(), (std::vector<std::vector<TRect>>{{{10, 10, 35, 30}}}));

@@ -14,7 +14,7 @@ using test::Recorder;
 using test::TestSprite;
 
 // Frees the sprite that fires the event it is attached to, straight through its list.
-struct Freer {
+struct LoggingFreer {
     Log* log;
     void Free(AbstractSprite* s) {
         log->push_back("free:" + s->GetName());
@@ -66,7 +66,7 @@ protected:
     }
 
     Recorder recorder;
-    Freer freer;
+    LoggingFreer freer;
     VSpriteEngine engine;
     TestSprite* sprite = nullptr;
     TestSprite* under = nullptr;
@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(Lifetime, FreedInOnMouseUpNeitherClicksNorStaysCaptured) {
-    sprite->OnMouseUp = TSpriteMouseEvent::Of<&Freer::FreeOnMouse>(&freer);
+    sprite->OnMouseUp = TSpriteMouseEvent::Of<&LoggingFreer::FreeOnMouse>(&freer);
     engine.MouseDown(mbLeft, {}, 5, 5);
     engine.MouseUp(mbLeft, {}, 5, 5);
     EXPECT_TRUE(alive.expired());
@@ -84,7 +84,7 @@ TEST_F(Lifetime, FreedInOnMouseUpNeitherClicksNorStaysCaptured) {
 }
 
 TEST_F(Lifetime, FreedInOnClick) {
-    sprite->OnClick = TSpriteNotifyEvent::Of<&Freer::Free>(&freer);
+    sprite->OnClick = TSpriteNotifyEvent::Of<&LoggingFreer::Free>(&freer);
     sprite->TabStop = true;
     engine.GetTabFocusEngine()->AddSprite(sprite, 1);
     engine.MouseMove({}, 5, 5);
@@ -98,7 +98,7 @@ TEST_F(Lifetime, FreedInOnClick) {
 }
 
 TEST_F(Lifetime, FreedInOnMouseDownOrOnEnterCapturesNothing) {
-    sprite->OnMouseDown = TSpriteMouseEvent::Of<&Freer::FreeOnMouse>(&freer);
+    sprite->OnMouseDown = TSpriteMouseEvent::Of<&LoggingFreer::FreeOnMouse>(&freer);
     engine.MouseDown(mbLeft, {}, 5, 5);
     EXPECT_TRUE(alive.expired());
     EXPECT_EQ(engine.GetCapturedSprite(), nullptr);
@@ -106,7 +106,7 @@ TEST_F(Lifetime, FreedInOnMouseDownOrOnEnterCapturesNothing) {
     Afterwards();
 
     under->TabStop = true;
-    under->OnEnter = TSpriteNotifyEvent::Of<&Freer::Free>(&freer);
+    under->OnEnter = TSpriteNotifyEvent::Of<&LoggingFreer::Free>(&freer);
     engine.MouseDown(mbLeft, {}, 5, 5);
     EXPECT_EQ(engine.GetSprites().Count(), 0);
     EXPECT_EQ(engine.GetCapturedSprite(), nullptr);
@@ -115,12 +115,12 @@ TEST_F(Lifetime, FreedInOnMouseDownOrOnEnterCapturesNothing) {
 }
 
 TEST_F(Lifetime, FreedInOnMouseMoveOrOnMouseEnterIsNotHovered) {
-    sprite->OnMouseEnter = TSpriteNotifyEvent::Of<&Freer::Free>(&freer);
+    sprite->OnMouseEnter = TSpriteNotifyEvent::Of<&LoggingFreer::Free>(&freer);
     engine.MouseMove({}, 5, 5);
     EXPECT_TRUE(alive.expired());
     EXPECT_EQ(engine.GetHoveredSprite(), nullptr);
     Afterwards();
-    under->OnMouseMove = TSpriteMouseMoveEvent::Of<&Freer::FreeOnMove>(&freer);
+    under->OnMouseMove = TSpriteMouseMoveEvent::Of<&LoggingFreer::FreeOnMove>(&freer);
     engine.MouseMove({}, 6, 6);
     EXPECT_EQ(engine.GetSprites().Count(), 0);
     EXPECT_EQ(engine.GetHoveredSprite(), nullptr);
@@ -137,7 +137,7 @@ TEST_F(Lifetime, FreedInItsOwnUpdateOrAnimationFinish) {
     EXPECT_EQ(engine.GetSprites().Count(), 2);
 
     auto animation = std::make_unique<AbstractAnimation>();
-    animation->OnFinish = Method<void()>::Of<&Freer::FreeFinished>(&freer);
+    animation->OnFinish = Method<void()>::Of<&LoggingFreer::FreeFinished>(&freer);
     animation->Next = std::make_unique<AbstractAnimation>();
     freer.target = sprite;
     sprite->AddAnimation(std::move(animation));
@@ -151,14 +151,14 @@ TEST_F(Lifetime, AHandlerMayFreeTheWholeEngine) {
     auto owned = std::make_unique<VSpriteEngine>();
     freer.engine = &owned;
     auto* s = owned->AddSprite(std::make_unique<TestSprite>("S", TRect{0, 0, 20, 20}));
-    s->OnClick = TSpriteNotifyEvent::Of<&Freer::FreeEngine>(&freer);
+    s->OnClick = TSpriteNotifyEvent::Of<&LoggingFreer::FreeEngine>(&freer);
     owned->MouseDown(mbLeft, {}, 5, 5);
     owned->MouseUp(mbLeft, {}, 5, 5);
     EXPECT_EQ(owned, nullptr);
 
     owned = std::make_unique<VSpriteEngine>();
     auto* t = owned->AddSprite(std::make_unique<TestSprite>("T", TRect{0, 0, 20, 20}));
-    t->OnMouseEnter = TSpriteNotifyEvent::Of<&Freer::FreeEngine>(&freer);
+    t->OnMouseEnter = TSpriteNotifyEvent::Of<&LoggingFreer::FreeEngine>(&freer);
     owned->MouseMove({}, 5, 5);
     EXPECT_EQ(owned, nullptr);
 }

@@ -17,7 +17,7 @@ using test::TestSprite;
 // The first stamp the program hands out, taken before any test makes a sprite.
 const int64_t kFirstStamp = NextSpriteStamp();
 
-std::unique_ptr<TestSprite> Make(const std::string& name, TRect bounds = {0, 0, 10, 10}) {
+std::unique_ptr<TestSprite> MakeSprite(const std::string& name, TRect bounds = {0, 0, 10, 10}) {
     return std::make_unique<TestSprite>(name, bounds);
 }
 
@@ -64,10 +64,10 @@ TEST(SpriteStamps, CountFromOneThousandAndChangeOnlyWithTheLook) {
 
 TEST(SpriteStamps, SubtreesAreRestampedOnInsertionMoveAlphaAndSort) {
     AbstractSprite root;
-    TestSprite* a = root.AddChild(Make("a"));
-    TestSprite* b = root.AddChild(Make("b"));
-    TestSprite* c = root.AddChild(Make("c"));
-    TestSprite* inner = b->AddChild(Make("inner"));
+    TestSprite* a = root.AddChild(MakeSprite("a"));
+    TestSprite* b = root.AddChild(MakeSprite("b"));
+    TestSprite* c = root.AddChild(MakeSprite("c"));
+    TestSprite* inner = b->AddChild(MakeSprite("inner"));
     auto stamps = [&] { return std::vector<int64_t>{a->GetStamp(), b->GetStamp(), c->GetStamp(), inner->GetStamp()}; };
     auto changed = [&](const std::vector<int64_t>& was) {
         const auto now = stamps();
@@ -106,7 +106,7 @@ TEST(SpriteStamps, SubtreesAreRestampedOnInsertionMoveAlphaAndSort) {
 
 TEST(SpriteStamps, SortIsStable) {
     AbstractSprite root;
-    for (const char* name : {"b1", "a1", "b2", "a2", "b3"}) root.AddChild(Make(name));
+    for (const char* name : {"b1", "a1", "b2", "a2", "b3"}) root.AddChild(MakeSprite(name));
     root.GetChildren().Sort(
         [](AbstractSprite* x, AbstractSprite* y) { return int(x->GetName()[0]) - int(y->GetName()[0]); });
     std::string order;
@@ -116,8 +116,8 @@ TEST(SpriteStamps, SortIsStable) {
 
 TEST(SpriteTree, ASpriteGoesIntoOneListOnly) {
     AbstractSprite first, second;
-    TestSprite* child = first.AddChild(Make("child"));
-    TestSprite* other = second.AddChild(Make("other"));
+    TestSprite* child = first.AddChild(MakeSprite("child"));
+    TestSprite* other = second.AddChild(MakeSprite("other"));
     const int64_t stamp = child->GetStamp();
     std::unique_ptr<AbstractSprite> alias(child);  // a second owner: what the check refuses
     try {
@@ -136,21 +136,21 @@ TEST(SpriteTree, ASpriteGoesIntoOneListOnly) {
 }
 
 TEST(SpriteTree, RefusesLoopsAndIndexesOutsideTheList) {
-    auto top = Make("top");
-    TestSprite* inner = top->AddChild(Make("inner"));
+    auto top = MakeSprite("top");
+    TestSprite* inner = top->AddChild(MakeSprite("inner"));
     AbstractSprite* raw = top.get();
     EXPECT_THROW(inner->AddChild(std::move(top)), Exception);
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(raw->GetParent(), nullptr);
-    EXPECT_THROW(inner->InsertChild(1, Make("late")), EListError);
+    EXPECT_THROW(inner->InsertChild(1, MakeSprite("late")), EListError);
     EXPECT_THROW(inner->GetChildren().GetItem(0), EListError);
     EXPECT_THROW(raw->GetChildren().Delete(-1), EListError);
 }
 
 TEST(SpriteTree, RemovalHandsTheSpriteBackDetached) {
     VSpriteEngine engine;
-    TestSprite* parent = engine.AddSprite(Make("parent"));
-    TestSprite* child = parent->AddChild(Make("child"));
+    TestSprite* parent = engine.AddSprite(MakeSprite("parent"));
+    TestSprite* child = parent->AddChild(MakeSprite("child"));
     child->TabStop = true;
     child->SetFocus();
     ASSERT_EQ(engine.GetFocusedSprite(), child);  // the notification reached the engine
@@ -173,24 +173,24 @@ TEST(SpriteTree, RemovalHandsTheSpriteBackDetached) {
 
 TEST(SpriteTree, SetItemSwapsASpriteAndHandsTheOldOneBack) {
     VSpriteEngine engine;
-    TestSprite* old = engine.AddSprite(Make("old"));
+    TestSprite* old = engine.AddSprite(MakeSprite("old"));
     old->TabStop = true;
     old->SetFocus();
-    std::unique_ptr<AbstractSprite> back = engine.GetSprites().SetItem(0, Make("new"));
+    std::unique_ptr<AbstractSprite> back = engine.GetSprites().SetItem(0, MakeSprite("new"));
     EXPECT_EQ(back.get(), old);
     EXPECT_EQ(old->GetParent(), nullptr);
     EXPECT_EQ(engine.GetSprites()[0]->GetName(), "new");
     EXPECT_EQ(engine.GetSprites()[0]->GetParent(), &engine.GetRoot());
     back.reset();  // its destruction still reaches the engine it left
     EXPECT_EQ(engine.GetFocusedSprite(), nullptr);
-    EXPECT_THROW(engine.GetSprites().SetItem(1, Make("x")), EListError);
+    EXPECT_THROW(engine.GetSprites().SetItem(1, MakeSprite("x")), EListError);
 }
 
 TEST(SpriteTree, ZOrderWithinTheOwnerList) {
     AbstractSprite root;
-    TestSprite* a = root.AddChild(Make("a"));
-    TestSprite* b = root.AddChild(Make("b"));
-    TestSprite* c = root.AddChild(Make("c"));
+    TestSprite* a = root.AddChild(MakeSprite("a"));
+    TestSprite* b = root.AddChild(MakeSprite("b"));
+    TestSprite* c = root.AddChild(MakeSprite("c"));
     auto order = [&] {
         std::string out;
         for (int32_t i = 0; i < root.GetChildren().Count(); ++i) out += root.GetChildren()[i]->GetName();
@@ -209,8 +209,8 @@ TEST(SpriteTree, ZOrderWithinTheOwnerList) {
 TEST(SpriteGeometry, DrawingAndMouseCoordinatesDiffer) {
     AbstractSprite root;
     root.SetPosition(100, 200);
-    TestSprite* owner = root.AddChild(Make("owner", {10, 20, 60, 70}));
-    TestSprite* child = owner->AddChild(Make("child", {1, 2, 6, 8}));
+    TestSprite* owner = root.AddChild(MakeSprite("owner", {10, 20, 60, 70}));
+    TestSprite* child = owner->AddChild(MakeSprite("child", {1, 2, 6, 8}));
     EXPECT_EQ(root.GetAbsolutePos(), (TPoint{100, 200}));
     EXPECT_EQ(owner->GetAbsoluteRect(), (TRect{110, 220, 160, 270}));
     EXPECT_EQ(child->GetAbsoluteRect(), (TRect{111, 222, 116, 228}));
@@ -302,7 +302,7 @@ TEST(SpriteDefaults, FieldsStartAsDocumented) {
 TEST(SpriteProperties, DesignLayerReadsAndWritesText) {
     AbstractSprite parent;
     parent.SetName("桌面");
-    TestSprite* s = parent.AddChild(Make("按钮", {1, 2, 30, 42}));
+    TestSprite* s = parent.AddChild(MakeSprite("按钮", {1, 2, 30, 42}));
     std::vector<std::string> names;
     for (int i = 0; i < s->GetPropertyCount(); ++i) names.push_back(s->GetPropertyName(i));
     EXPECT_EQ(names, (std::vector<std::string>{"名称", "X坐标", "Y坐标", "宽度", "高度", "父精灵", "是否可见",
@@ -336,7 +336,7 @@ TEST(SpriteProperties, DesignLayerReadsAndWritesText) {
 TEST(SpriteProperties, ChecksAndRefusalsLeaveTheSpriteUnchanged) {
     AbstractSprite parent;
     parent.SetName("p");
-    TestSprite* s = parent.AddChild(Make("s", {1, 2, 3, 4}));
+    TestSprite* s = parent.AddChild(MakeSprite("s", {1, 2, 3, 4}));
     const struct {
         const char* property;
         const char* value;
@@ -369,7 +369,7 @@ TEST(SpriteProperties, ChecksAndRefusalsLeaveTheSpriteUnchanged) {
 
 TEST(SpriteProperties, DesignChildOperations) {
     AbstractSprite parent;
-    std::unique_ptr<AbstractDisplayPropertyObject> child = Make("c");
+    std::unique_ptr<AbstractDisplayPropertyObject> child = MakeSprite("c");
     AbstractDisplayPropertyObject* raw = child.get();
     EXPECT_TRUE(parent.CanHaveChildren());
     EXPECT_TRUE(parent.AddChildIntf(std::move(child)));
@@ -385,7 +385,7 @@ TEST(SpriteProperties, DesignChildOperations) {
     EXPECT_EQ(plain.GetDisplayWidth(), 32);
     plain.SetDisplayLeft(-3);
     EXPECT_EQ(plain.GetDisplayLeft(), 0);
-    std::unique_ptr<AbstractDisplayPropertyObject> orphan = Make("o");
+    std::unique_ptr<AbstractDisplayPropertyObject> orphan = MakeSprite("o");
     EXPECT_FALSE(plain.AddChildIntf(std::move(orphan)));
     EXPECT_NE(orphan, nullptr);
 }

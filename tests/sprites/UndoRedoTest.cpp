@@ -16,7 +16,7 @@ public:
     std::string Name;
 };
 
-TStateDataPtr Make(const std::string& name) { return std::make_shared<Named>(name); }
+TStateDataPtr MakeState(const std::string& name) { return std::make_shared<Named>(name); }
 std::string NameOf(const TStateDataPtr& state) { return state ? static_cast<Named&>(*state).Name : "nil"; }
 
 std::vector<std::string> Items(const TUndoRedo& history) {
@@ -27,7 +27,7 @@ std::vector<std::string> Items(const TUndoRedo& history) {
 
 TEST(UndoRedoTest, BoundedHistoryStepsOverTheEntryNextToTheCursor) {
     TUndoRedo history(3);
-    for (const char* name : {"a", "b", "c", "d"}) history.Push(Make(name));
+    for (const char* name : {"a", "b", "c", "d"}) history.Push(MakeState(name));
     EXPECT_EQ(Items(history), (std::vector<std::string>{"b", "c", "d"}));
     EXPECT_EQ(history.GetCursor(), 3);
     EXPECT_FALSE(history.CanRedo());
@@ -44,7 +44,7 @@ TEST(UndoRedoTest, BoundedHistoryStepsOverTheEntryNextToTheCursor) {
     EXPECT_EQ(history.GetCursor(), 2);
 
     // Entries after the cursor stay; the oldest go when the capacity is passed.
-    history.Push(Make("e"));
+    history.Push(MakeState("e"));
     EXPECT_EQ(Items(history), (std::vector<std::string>{"c", "d", "e"}));
     EXPECT_EQ(history.GetCursor(), 3);
     history.PopLast(state);
@@ -55,17 +55,17 @@ TEST(UndoRedoTest, BoundedHistoryStepsOverTheEntryNextToTheCursor) {
 
 TEST(UndoRedoTest, EmptyEndsAnswerNilAndTrimMovesTheCursorDown) {
     TUndoRedo history(5);
-    TStateDataPtr state = Make("x");
+    TStateDataPtr state = MakeState("x");
     history.Undo(state);
     EXPECT_EQ(state, nullptr);
-    state = Make("x");
+    state = MakeState("x");
     history.Redo(state);
     EXPECT_EQ(state, nullptr);
-    state = Make("x");
+    state = MakeState("x");
     history.PopLast(state);
     EXPECT_EQ(state, nullptr);
 
-    for (const char* name : {"a", "b", "c", "d", "e"}) history.Push(Make(name));
+    for (const char* name : {"a", "b", "c", "d", "e"}) history.Push(MakeState(name));
     history.Undo(state);
     history.Undo(state);
     history.Undo(state);  // cursor 2, "c" "d" "e" ahead
@@ -73,13 +73,13 @@ TEST(UndoRedoTest, EmptyEndsAnswerNilAndTrimMovesTheCursorDown) {
     EXPECT_EQ(Items(history), (std::vector<std::string>{"d", "e"}));
     EXPECT_EQ(history.GetCursor(), 0);  // max(0, 2 + 2 - 5)
 
-    history.Push(Make("f"));  // [e, f]... after trim: d dropped
+    history.Push(MakeState("f"));  // [e, f]... after trim: d dropped
     EXPECT_EQ(Items(history), (std::vector<std::string>{"e", "f"}));
     history.Undo(state);
     history.Undo(state);
     history.DropRedo();
     EXPECT_EQ(history.GetCount(), 0);
-    history.Push(Make("g"));
+    history.Push(MakeState("g"));
     history.Clear();
     EXPECT_EQ(history.GetCount(), 0);
     EXPECT_EQ(history.GetCursor(), 0);

@@ -17,20 +17,20 @@
 namespace morvek {
 namespace {
 
-const std::string kFolder = MORVEK_STANDIN_FOLDER;
+const std::string kStandInFolder = MORVEK_STANDIN_FOLDER;
 
 // The mission panels built on the hall's and the table's stand-in picture sets: every picture and
 // clip they name is in the set, so no sprite of theirs is left without one.
 class MissionPicturesTest : public ::testing::Test {
 protected:
-    MissionPicturesTest() : programFolder_(kFolder) { MountPackage(kFolder + kStandInPackage); }
+    MissionPicturesTest() : programFolder_(kStandInFolder) { MountPackage(kStandInFolder + kStandInPackage); }
     ~MissionPicturesTest() override { UnmountPackages(); }
 
     std::unique_ptr<VGamePicRes> LoadScreen(const std::string& name) {
         auto res = std::make_unique<VGamePicRes>(GetGraphicFactory(), 1);
         for (const auto& screen : standin::StandInCatalogue().Screens)
             if (screen.Screen == name)
-                for (const std::string& file : screen.Descriptions) res->LoadXml(kFolder + file);
+                for (const std::string& file : screen.Descriptions) res->LoadXml(kStandInFolder + file);
         return res;
     }
 
