@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,75 +71,11 @@ private:
 
 }  // namespace
 
-// Tells whether anything in one folder was created, removed, renamed, written or touched since it
-// was last asked. The kernel queues the folder's changes as they happen, so one read answers for
-// every layer file in it. A link's target elsewhere is not seen (links are not remembered), nor is
-// a folder above the watched one renamed.
-class VPlayerVisualizeFactory::TFolderWatch {
-public:
-    TFolderWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~TFolderWatch() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TFolderWatch(const TFolderWatch&) = delete;
-    TFolderWatch& operator=(const TFolderWatch&) = delete;
-
-    const std::string& Key() const { return key_; }
-    bool Watching() const { return wd_ >= 0; }
-
-    // Watches Folder (a path that opens) for Key in place of what was watched; false when it cannot.
-    bool Watch(const std::string& Key, const std::string& Folder) {
-        key_ = Key;
-        if (fd_ < 0) return false;
-        Stop();
-        wd_ = ::inotify_add_watch(fd_, Folder.c_str(),
-                                  IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
-                                      IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
-        Changed();  // what came before is answered by the look that follows
-        return wd_ >= 0;
-    }
-
-    // Takes the queued changes; true when there were any. A watch whose folder went (or whose
-    // queue overflowed) ends: the next Watch starts over.
-    bool Changed() {
-        bool changed = false;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            changed = true;
-            if (n <= 0) {
-                Stop();
-                break;
-            }
-            for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-                inotify_event event;
-                std::memcpy(&event, buffer + at, sizeof event);
-                if (event.mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) Stop();
-                if ((event.mask & IN_IGNORED) && event.wd == wd_) wd_ = -1;
-                at += ssize_t(sizeof(inotify_event) + event.len);
-            }
-        }
-        return changed;
-    }
-
-private:
-    void Stop() {
-        if (wd_ >= 0) ::inotify_rm_watch(fd_, wd_);
-        wd_ = -1;
-    }
-
-    int fd_ = -1;
-    int wd_ = -1;
-    std::string key_;
-};
-
 VPlayerVisualizeFactory::VPlayerVisualizeFactory() = default;
 VPlayerVisualizeFactory::~VPlayerVisualizeFactory() = default;
 
 bool VPlayerVisualizeFactory::LookupsHold() const {
-    if (!watch_) watch_ = std::make_unique<TFolderWatch>();
+    if (!watch_) watch_ = std::make_unique<platform::FolderWatch>();
     const std::string folder = FolderOf(LocalCfg().VisualizePath);
     // A relative folder is the working folder's: the key names both.
     std::string key = folder;
@@ -153,9 +87,10 @@ bool VPlayerVisualizeFactory::LookupsHold() const {
         }
         key = std::string(here) + '\n' + folder;
     }
-    if (watch_->Key() != key || !watch_->Watching()) {
+    if (watchKey_ != key || !watch_->Watching()) {
         lookups_.clear();
-        watch_->Watch(key, folder.empty() ? std::string(".") : platform::Paths::Resolve(folder));
+        watchKey_ = key;
+        watch_->Watch(folder.empty() ? std::string(".") : platform::Paths::Resolve(folder));
         return false;
     }
     if (watch_->Changed() || !watch_->Watching()) {

@@ -14,6 +14,7 @@
 
 #include "graphics/GraphicInter.h"
 #include "net/InServerType.h"
+#include "platform/FolderWatch.h"
 #include "platform/Paths.h"
 #include "sprites/Sprites.h"
 
@@ -90,13 +91,13 @@ private:
         std::string Name;  // empty: no file for the number
         std::string Path;
     };
-    class TFolderWatch;
 
     mutable std::unordered_map<std::string, TCachedLayer> layers_;
     mutable std::deque<std::string> order_;  // oldest first
     // Names found by layer and number, valid while LookupsHold.
     mutable std::map<std::pair<int32_t, int32_t>, TLayerLookup> lookups_;
-    mutable std::unique_ptr<TFolderWatch> watch_;
+    mutable std::unique_ptr<platform::FolderWatch> watch_;
+    mutable std::string watchKey_;  // the folder watched, with the working folder when relative
 };
 
 // The process's one factory, made on first use.
