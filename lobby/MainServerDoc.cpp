@@ -169,11 +169,15 @@ void TMainServerDoc::SendPlainLogon() {
 }
 
 void TMainServerDoc::LogonValidate(const std::string& challenge) {
+    if (ended_) return;
     TSecondLogon logon;
     if (!MakeSecondLogon(Data_.UserName, Data_.Password, Data_.PasswordIsPlain != 0, Data_.Version, Data_.GameCode,
                          LogonSerialText(Info_), challenge, logon, Info_)) {
         // The challenge is key material: the line leaves it out.
         WriteErrorLog("Logon validation: the server's challenge does not parse; the logon stops");
+        // Nothing can follow on this connection: the attempt ends now, not at its time-out, so that
+        // the owner's retry and its message come at once.
+        EndAttempt(kLogonValidateFailedText);
         return;
     }
     Data_.Key = logon.Key;

@@ -61,6 +61,7 @@ constexpr uint32_t kLogonTimeoutMs = 45000;
 // The texts an attempt ends with through OnError (or the box).
 constexpr char kLogonTimedOutText[] = " 登录主服务器超时！ ";
 constexpr char kTooManyTransfersText[] = " 主服务器转接次数过多，登录中止！ ";
+constexpr char kLogonValidateFailedText[] = " 主服务器登录验证失败！ ";
 
 class TMainServerDoc;
 using TServerFinishEvent = Method<void(TMainServerDoc*, const TtagMainServerData&)>;
@@ -69,9 +70,10 @@ using TMainServerErrorEvent = Method<void(TMainServerDoc*, const std::string&)>;
 // The conversation with the main server: connect, the two-step logon, the player's and the game
 // servers' data collected into one record, handed over when the server says the list is complete.
 // Main thread only. The owner frees the document from a message of its own, never inside one of
-// its callbacks. An attempt that does not end within kLogonTimeoutMs of its last connect, or that
-// is moved more than kMaxTransferHops times, is ended: the connection goes and the error text goes
-// to OnError (the box without one); nothing of it is handled afterwards.
+// its callbacks. An attempt that does not end within kLogonTimeoutMs of its last connect, that is
+// moved more than kMaxTransferHops times, or whose challenge does not parse, is ended: the
+// connection goes and the error text goes to OnError (the box without one); nothing of it is
+// handled afterwards.
 class TMainServerDoc : public TProcessCtrl, public ICommListener, public IServerDisposerDoc {
 public:
     // Does not connect. The target is the auto-transfer server when its host is given, else the

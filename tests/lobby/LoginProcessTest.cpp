@@ -134,6 +134,7 @@ TEST_F(LoginProcessTest, ADialogStartRetriesThroughTheDialogUntilCancel) {
         {"refused", "", "", "不能与服务器建立连接或连接发生错误!      "},
         // Two server errors: only the first is shown.
         {"server errors", "errors.script", "", "未知的错误！"},
+        {"a challenge that does not parse", "bad-challenge.script", "", kLogonValidateFailedText},
         {"bad proxy file", "", "[general]\nIsUseProxy=1\nProxyPort=x\n", kCannotConnectText},
     };
     for (const auto& c : cases) {

@@ -142,9 +142,12 @@ TEST_F(MainServerDocTest, ServerErrorsGoToOnErrorElseABoxAndABadChallengeStopsTh
                 ++n;
             return n;
         };
-        ASSERT_TRUE(PumpUntil([&] { return badChallenges() == 2; }));
-        const std::vector<std::string> texts{"未知的错误！", "server\r\nbusy"};
+        // The first bad challenge ends the attempt: the second is not looked at.
+        ASSERT_TRUE(PumpUntil([&] { return (withOnError ? errors : boxes.Texts()).size() == 3; }));
+        const std::vector<std::string> texts{"未知的错误！", "server\r\nbusy", kLogonValidateFailedText};
         EXPECT_EQ(withOnError ? errors : boxes.Texts(), texts);
+        EXPECT_EQ(badChallenges(), 1u);
+        EXPECT_EQ(doc->GetState(), 0);
         EXPECT_TRUE((withOnError ? boxes.Texts() : errors).empty());
         EXPECT_EQ(doc->Data().Key, (std::array<uint8_t, 16>{}));
         EXPECT_TRUE(LoggedNothingSecret());
@@ -247,42 +250,47 @@ TEST_F(MainServerDocClockTest, TwoServersMovingTheClientToEachOtherEndTheLogonAf
     EXPECT_EQ(errors.size(), 1u);
 }
 
-// A main server that takes the logon and never finishes it, and one whose challenge does not
-// parse: the logon's time-out ends the attempt through OnError, from its connect on.
+// A main server that takes the logon and never finishes it: the logon's time-out ends the attempt
+// through OnError, from its connect on.
 TEST_F(MainServerDocClockTest, ALogonThatNeverFinishesEndsAtItsTimeOut) {
-    const struct {
-        const char* name;
-        std::string script;
-        bool badChallenge;
-    } cases[] = {
-        {"silent", "expect-prefix 0000[ch_Logon]\nhold\n", false},
-        {"bad challenge", "expect-prefix 0000[ch_Logon]\nsend 0000[sh_Logon_Validate]0{/#13/}1,2,x\nhold\n", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        errors.clear();
-        taps.Lines.clear();
-        std::filesystem::remove(folder.Path() + "cError.log");
-        tools::GameServer server(c.script);
-        servers = {&server};
-        auto doc = MakeDoc(server.Port());
-        doc->Connect();
-        ASSERT_TRUE(Pump([&] {
-            if (c.badChallenge)
-                return folder.Exists("cError.log") &&
-                       folder.Read("cError.log").find("does not parse") != std::string::npos;
-            return SentLogon();
-        }));
-        Pass(kLogonTimeoutMs - 1);
-        EXPECT_TRUE(errors.empty());
-        Pass(1);
-        EXPECT_EQ(errors, std::vector<std::string>{kLogonTimedOutText});
-        EXPECT_FALSE(finished.has_value());
-        // The connection is closed: the script's hold ends.
-        EXPECT_TRUE(server.WaitFor(std::chrono::seconds(10)));
-        EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
-        EXPECT_NE(folder.Read("cError.log").find("logon ended"), std::string::npos);
-    }
+    tools::GameServer server("expect-prefix 0000[ch_Logon]\nhold\n");
+    servers = {&server};
+    auto doc = MakeDoc(server.Port());
+    doc->Connect();
+    ASSERT_TRUE(Pump([&] { return SentLogon(); }));
+    Pass(kLogonTimeoutMs - 1);
+    EXPECT_TRUE(errors.empty());
+    Pass(1);
+    EXPECT_EQ(errors, std::vector<std::string>{kLogonTimedOutText});
+    EXPECT_FALSE(finished.has_value());
+    // The connection is closed: the script's hold ends.
+    EXPECT_TRUE(server.WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    EXPECT_NE(folder.Read("cError.log").find("logon ended"), std::string::npos);
+}
+
+// A challenge that does not parse leaves nothing to wait for: the attempt ends at once, before any
+// time passes, through OnError with the logon's failure text, the connection closed; its time-out
+// later adds nothing.
+TEST_F(MainServerDocClockTest, AChallengeThatDoesNotParseEndsTheLogonAtOnce) {
+    tools::GameServer server(Script("bad-challenge.script"));
+    servers = {&server};
+    auto doc = MakeDoc(server.Port());
+    doc->Connect();
+    ASSERT_TRUE(Pump([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors, std::vector<std::string>{kLogonValidateFailedText});
+    EXPECT_EQ(doc->GetState(), 0);
+    EXPECT_FALSE(finished.has_value());
+    EXPECT_EQ(doc->Data().Key, (std::array<uint8_t, 16>{}));
+    // The script's last step: the client closed the connection.
+    EXPECT_TRUE(server.WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    const std::string log = folder.Read("cError.log");
+    EXPECT_NE(log.find("does not parse"), std::string::npos);
+    EXPECT_NE(log.find("logon ended"), std::string::npos);
+    EXPECT_TRUE(LoggedNothingSecret());
+    Pass(kLogonTimeoutMs);
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(MainServerDocTest, FindInGroupAndTheNextAutoTransfer) {
