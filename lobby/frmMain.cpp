@@ -14,6 +14,7 @@
 #include "lobby/MainServerDoc.h"
 #include "lobby/ProgramMain.h"
 #include "lobby/ServerProcess.h"
+#include "net/ClientCommand_Game_Base.h"
 #include "net/ExceptionReport.h"
 #include "platform/Clock.h"
 #include "platform/Cursors.h"
@@ -522,6 +523,16 @@ void TfrmMain::TableOpenFailed() {
         } catch (const std::exception& e) {
             platform::DebugOutput(std::string("Main form: the hall did not come back: ") + e.what());
         }
+    }
+    // The server seated the player at that table: they leave it as from the table's own leave, or
+    // the server keeps the seat (and may play it) while the player is in the hall.
+    try {
+        const TtagJoinSelf& join = hall_->JoinSelf();
+        TGameCommand_Base command;
+        command.OnSend = TSendEvent::Of<&THallDocBase::Send>(hall_.get());
+        command.QijuPlayerOut(join.RoomId, join.User.Name, join.Seat);
+    } catch (const std::exception& e) {
+        platform::DebugOutput(std::string("Main form: leaving the table that did not open failed: ") + e.what());
     }
     if (hall_) hall_->ShowInfo(kTableOpenFailedText, 0);
 }

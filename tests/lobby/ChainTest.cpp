@@ -458,12 +458,20 @@ TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAt
 }
 
 // The table the hall hands over cannot open (its description cannot be read): the hand-over's
-// lock goes back, the hall shows again and handles its messages, and the player is told.
+// lock goes back, the hall shows again and handles its messages, the player leaves the table the
+// server seated them at (room, own name and seat of the join), and only then is told.
 TEST_F(ChainTest, ATableThatCannotOpenLeavesThePlayerToldInAWorkingHall) {
+    const std::string leave = "0000[cg_Qiju_PlayerOut]101{/#13/}demo{/#13/}2";
     Open(kMainBlock, kHallBlock +
-                         "send 0000[sh_Qiju_Join_Self]101{/#13/}demo{/#13/}0{/#13/}0\n"
+                         "send 0000[sh_Qiju_Join_Self]101{/#13/}demo{/#13/}2{/#13/}0\n"
                          "send 0000[sh_Queue]5\n"
-                         "hold\n");
+                         "await " +
+                         leave + "\nhold\n");
+    bool leftBeforeTheBox = false;
+    boxes.During = [&] {
+        if (boxes.Boxes.back().Text == kTableOpenFailedText)
+            leftBeforeTheBox = hall->WaitForFrame("0000[cg_Qiju_PlayerOut]101\rdemo\r2", std::chrono::seconds(20));
+    };
     TMainFormHooks hooks = Hooks();
     int builds = 0;
     hooks.Table = [&](VObject*, AbstractScreen*, TPaiShiData*, TTestDelay*) -> std::unique_ptr<IPaiRoomScreen> {
@@ -482,8 +490,11 @@ TEST_F(ChainTest, ATableThatCannotOpenLeavesThePlayerToldInAWorkingHall) {
     ASSERT_TRUE(Drive([&] { return form->Hall()->Data().QueueCount == 5; }));
     EXPECT_EQ(LockCount(), 0);
     EXPECT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_TRUE(leftBeforeTheBox);
     EXPECT_TRUE(exceptions.empty()) << exceptions.front();
     form.reset();
+    hall->Wait();
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
 }
 
 TEST_F(ChainTest, ALostHallGoesBackToLoginAndAHallShortOfMoneyOpensTheBankOnceOnTheFreshList) {
