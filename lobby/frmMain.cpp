@@ -456,6 +456,7 @@ void TfrmMain::EnterHall(const TtagMainServerData& data) {
 void TfrmMain::HallFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_HALL_DONE, sender); }
 
 void TfrmMain::FreeHallAndTable() {
+    tableLost_ = false;
     FreeQuietly(room_);
     FreeQuietly(hall_);
 }
@@ -498,6 +499,12 @@ void TfrmMain::EnterRoom() {
         room_->Start();
         // The one unlock of the hand-over: the hall locked the dispatcher when it passed the table on.
         if (room_.get() == room) room_->UnlockMessages();
+        // The connection died while the table was on its way: the table cannot go on, it ends as a
+        // table whose connection dies while it is open.
+        if (tableLost_ && room_.get() == room) {
+            tableLost_ = false;
+            PostStep(WM_MAIN_ROOM_DONE, room);
+        }
         return;
     } catch (const std::exception& e) {
         platform::DebugOutput(std::string("Main form: the table could not open: ") + e.what());
@@ -509,6 +516,8 @@ void TfrmMain::EnterRoom() {
 
 void TfrmMain::TableOpenFailed() {
     FreeQuietly(room_);
+    // A loss on the way is the hall's to end now: it resumes into its end as lost.
+    tableLost_ = false;
     {
         // The hand-over's lock goes back on every path, or the hall's connection stays frozen.
         struct HandOverUnlock {
@@ -539,9 +548,14 @@ void TfrmMain::TableOpenFailed() {
 
 void TfrmMain::RoomFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_ROOM_DONE, sender); }
 
-// The table's connection is gone: it ends as if it had finished, and the hall then ends as lost.
+// The table's connection is gone: it ends as if it had finished, and the hall then ends as lost. A
+// table still to come (the hall has handed it over, the form has not opened it yet) is remembered and
+// ends as soon as it is open.
 void TfrmMain::TableConnectionLost(TProcessCtrl*) {
-    if (room_) PostStep(WM_MAIN_ROOM_DONE, room_.get());
+    if (room_)
+        PostStep(WM_MAIN_ROOM_DONE, room_.get());
+    else
+        tableLost_ = true;
 }
 
 void TfrmMain::WMRoomDone() {

@@ -177,6 +177,8 @@ private:
     bool closed_ = false;
     bool soundsMade_ = false;
     bool bankPending_ = false;
+    // The hall's connection died after it handed a table over and before that table was opened.
+    bool tableLost_ = false;
     // Activation re-applies full screen from FormCreate until the display switch is freed.
     bool activationHooked_ = false;
 };

@@ -44,6 +44,7 @@
 #include "tests/support/ChainHarness.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
+#include "tests/support/RunLoopUntil.h"
 #include "tests/support/ScreenLook.h"
 #include "tests/support/SettingsGuard.h"
 #include "tests/support/StandInSet.h"
@@ -562,6 +563,82 @@ TEST_F(ChainTest, AConnectionLostDuringAGameEndsTheTableAndGoesBackToLogin) {
     hall->Wait();
     EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
     EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+}
+
+// The demo's hall with an orderly close (the server's FIN, no reset) right after it offers the
+// player the lead; `pause` names the pause the server waits at before it closes, if any.
+std::string DemoHallClosingAfterTheLead(const std::string& pause) {
+    std::string script = test::DemoScript("hall.script");
+    const std::string lead = "lead{/#13/}1{/#13/}R01|R02|R03|B4|YYYZ\n";
+    const size_t at = script.find(lead);
+    if (at == std::string::npos) return "";
+    script.insert(at + lead.size(), (pause.empty() ? "" : "pause 0 " + pause + "\n") + "close\n");
+    return script;
+}
+
+// The hall closes in order while the player is on turn at the table: a lost connection like any
+// other, the table goes, the hall ends as lost and the login asks again; one box told the player.
+TEST_F(ChainTest, AnOrderlyCloseOfTheHallAfterTheLeadEndsTheTableAndGoesBackToLogin) {
+    const std::string script = DemoHallClosingAfterTheLead("lost");
+    ASSERT_FALSE(script.empty());
+    Open(test::DemoScript("main.script"), script);
+    MakeForm();
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    form->ServerList()->ChooseServer("Demo One");
+    ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
+    hall->Release("seat");
+    ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr && hall->WaitingAt() == "lost"; }));
+    hall->Release("lost");
+    ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
+    EXPECT_EQ(form->Room(), nullptr);
+    EXPECT_EQ(form->Hall(), nullptr);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_NE(boxes.Boxes[0].Text.find("Connection closed"), std::string::npos);
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    EXPECT_TRUE(hall->WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+    EXPECT_TRUE(exceptions.empty()) << exceptions.front();
+}
+
+// The same close before the table exists: the player has the leave question open in the hall when
+// the server seats them, deals, offers the lead and closes. The hand-over waits for the box's loop
+// to end, the loss is told inside it; the table it belonged to then opens only to end at once, the
+// hall ends as lost and the login asks again, not a table on a dead connection.
+TEST_F(ChainTest, AnOrderlyCloseOfTheHallBeforeItsTableOpensEndsThatTableOnceItIsOpen) {
+    const std::string script = DemoHallClosingAfterTheLead("");
+    ASSERT_FALSE(script.empty());
+    Open(test::DemoScript("main.script"), script);
+    MakeForm();
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    form->ServerList()->ChooseServer("Demo One");
+    ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
+    boxes.Answer = false;
+    boxes.During = [&] {
+        if (boxes.Boxes.size() != 1) return;
+        // The question's own loop, as the real box runs it.
+        hall->Release("seat");
+        EXPECT_TRUE(test::RunLoopUntil(loop, [&] { return boxes.Boxes.size() == 2; }));
+        EXPECT_EQ(form->Room(), nullptr);
+    };
+    form->Hall()->LeaveGame();
+    boxes.During = nullptr;
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    EXPECT_EQ(boxes.Boxes[0].Text, kLeaveGameQuestion);
+    EXPECT_NE(boxes.Boxes[1].Text.find("Connection closed"), std::string::npos);
+    EXPECT_EQ(form->Room(), nullptr);
+    ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
+    EXPECT_EQ(form->Room(), nullptr);
+    EXPECT_EQ(form->Hall(), nullptr);
+    EXPECT_EQ(boxes.Boxes.size(), 2u);
+    boxes.Answer = true;
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    EXPECT_TRUE(hall->WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+    EXPECT_TRUE(exceptions.empty()) << exceptions.front();
 }
 
 TEST_F(ChainTest, AHallEndingWithLeaveOrRemovalClosesALauncherStartedClientWithoutTheDialog) {
