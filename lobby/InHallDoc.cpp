@@ -357,6 +357,10 @@ void THallDocBase::MsgLogonValidate(const std::string&, const std::string& chall
                          LogonSerialText(info_), challenge, logon, info_)) {
         // The challenge is key material: the line leaves it out.
         WriteErrorLog("Hall logon validation: the server's challenge does not parse; the logon stops");
+        // Nothing can follow on this connection: the stay ends now as a lost connection would, with
+        // its one box, and the main form takes the player back to the login.
+        pendingError_ = kHallLogonValidateFailedText;
+        PostMessage(WMHallConnectionLost, 0, 0);
         return;
     }
     data_->Key = logon.Key;

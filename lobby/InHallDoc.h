@@ -44,6 +44,8 @@ enum THallExitType : uint8_t {
     HallEnterTable = 6,
 };
 
+// The box of a hall logon whose challenge does not parse: the stay ends as a lost connection.
+constexpr char kHallLogonValidateFailedText[] = " 游戏服务器登录验证失败！ ";
 constexpr char kQueueOkText[] = "你预定的位置正在等你，过去吧！";
 constexpr uint32_t kQueueOkMs = 3000;
 constexpr uint32_t kListNoticeMs = 5000;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
 #include <filesystem>
 #include <fstream>
@@ -755,6 +756,26 @@ TEST_F(HallDocTest, AServerThatDropsTheConnectionEndsTheHallOnce) {
     Drain();
     EXPECT_EQ(finished, 1);
     EXPECT_LE(boxes.Boxes.size(), 1u);
+}
+
+// A challenge that does not parse leaves the logon nothing to wait for: the stay ends at once as a
+// lost connection, with the logon's failure text in its one box, and nothing more goes out.
+TEST_F(HallDocTest, AChallengeThatDoesNotParseEndsTheHallAtOnceAsALostConnection) {
+    tools::GameServer server(Script("hall-bad-challenge.script"));
+    Make(server.Port());
+    doc->Start();
+    ASSERT_TRUE(PumpUntil([&] { return doc->ExitType() == HallConnectionLost; }));
+    // The hall ends from the main form's own loop.
+    Drain();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(boxes.Texts(), Calls{kHallLogonValidateFailedText});
+    EXPECT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(doc->Data().Key, (std::array<uint8_t, 16>{}));
+    EXPECT_FALSE(doc->Initialised());
+    // The main form frees the hall on that ending: the connection goes with it.
+    doc.reset();
+    EXPECT_TRUE(server.WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
 }
 
 TEST_F(HallDocTest, AReplayLaunchLogsOnWithoutAConnectionOrAScreen) {
