@@ -262,6 +262,12 @@ public:
     }
     ~SdlWindow() override {
         Events().Unregister(id_);
+        // Gone from the screen before the owner takes the focus back.
+        if (visible_) {
+            visible_ = false;
+            SDL_HideWindow(window_);
+            HandFocusToOwner();
+        }
         if (Events().Empty()) Loop().SetEventSource(nullptr);
         for (auto& [handle, cursor] : cursors_) SDL_FreeCursor(cursor);
         for (auto& [shape, cursor] : systemCursors_) SDL_FreeCursor(cursor);
@@ -315,6 +321,7 @@ public:
         if (window_ != nullptr) SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED);
     }
     void SetFocus() override {
+        FocusAsked();
         SDL_RaiseWindow(window_);
         SDL_SetWindowInputFocus(window_);
         RaiseOwnedWindows();
@@ -379,8 +386,10 @@ public:
         RaiseOwnedWindows();
     }
     void Hide() override {
+        const bool shown = visible_;
         visible_ = false;
         SDL_HideWindow(window_);
+        if (shown) HandFocusToOwner();
     }
     void SetOwner(Window* owner) override {
         owner_ = owner;
@@ -392,6 +401,17 @@ public:
         left_ = left;
         top_ = top;
         SDL_SetWindowPosition(window_, left, top);
+    }
+    TPoint ClientOrigin() override {
+        int left = 0, top = 0;
+        // SDL's own idea is what was last asked or reported; the window system knows where it is.
+        if (!QueryClientOrigin(window_, left, top)) SDL_GetWindowPosition(window_, &left, &top);
+        return TPoint{left, top};
+    }
+    TRect FrameExtents() override {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (borderless_ || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return TRect{};
+        return TRect{left, top, right, bottom};
     }
     void SetShape(const std::vector<TRect>& rects) override {
         shape_ = rects;

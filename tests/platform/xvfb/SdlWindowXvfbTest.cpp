@@ -333,5 +333,67 @@ TEST_F(SdlWindowXvfbTest, AFullScreenTheXServerDoesNotGrantLeavesTheWindowThePic
     EXPECT_EQ((moves.back() >> 16) & 0xFFFF, 44);
 }
 
+// A page owned by the main window and the page's pop-up owned by the page: the page goes first.
+// Raising the main window afterwards walks the owner chains of the windows still shown, which must
+// not lead through the page any more.
+TEST_F(SdlWindowXvfbTest, AWindowThatGoesLeavesNoOwnedWindowPointingAtIt) {
+    auto page = CreateFormWindow(loop);
+    auto popup = CreateFormWindow(loop);
+    page->SetOwner(window.get());
+    popup->SetOwner(page.get());
+    for (Window* w : {page.get(), popup.get()}) {
+        w->SetClientSize(32, 24);
+        w->Show();
+    }
+    loop.ProcessMessages();
+    page.reset();
+    EXPECT_EQ(popup->Owner(), window.get());
+    window->SetFocus();
+    window->Restore();
+    popup->SetFocus();
+    loop.ProcessMessages();
+    EXPECT_EQ(popup->Owner(), window.get());
+}
+
+// With no window manager to hand the focus on, a window that had it and goes (hidden or freed)
+// gives it to the window that owns it, not to nothing.
+TEST_F(SdlWindowXvfbTest, AnOwnedWindowThatClosesGivesTheKeyboardFocusBackToItsOwnerOnABareXServer) {
+    const struct {
+        const char* name;
+        bool free;
+    } closes[] = {{"hidden", false}, {"freed", true}};
+    const auto xWindowOf = [](Window& w, Display*& display) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w.NativeWindow()), &info));
+        display = info.info.x11.display;
+        return info.info.x11.window;
+    };
+    Display* display = nullptr;
+    const ::Window mainX = xWindowOf(*window, display);
+    for (const auto& close : closes) {
+        SCOPED_TRACE(close.name);
+        window->SetFocus();
+        auto dialog = CreateFormWindow(loop);
+        dialog->SetOwner(window.get());
+        dialog->SetClientSize(32, 24);
+        dialog->Show();
+        dialog->SetFocus();
+        loop.ProcessMessages();
+        ::Window focus = 0;
+        int revert = 0;
+        XSync(display, False);
+        XGetInputFocus(display, &focus, &revert);
+        EXPECT_EQ(focus, xWindowOf(*dialog, display));
+        if (close.free)
+            dialog.reset();
+        else
+            dialog->Hide();
+        XSync(display, False);
+        XGetInputFocus(display, &focus, &revert);
+        EXPECT_EQ(focus, mainX);
+    }
+}
+
 }  // namespace
 }  // namespace morvek::platform
