@@ -283,6 +283,8 @@ public:
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         ClientResized(w, h);
+        // On X SDL raises a window of a fixed size each time it sizes it (to the same size too).
+        if (visible_) RaiseOwnedWindows();
     }
     void Show() override {
         SDL_ShowWindow(window_);

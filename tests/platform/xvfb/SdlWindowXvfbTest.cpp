@@ -223,8 +223,9 @@ TEST_F(SdlWindowXvfbTest, AlwaysOnTopAndNoTaskbarEntryReachTheWindowsState) {
     EXPECT_NE(std::find(names.begin(), names.end(), "_NET_WM_STATE_SKIP_TASKBAR"), names.end());
 }
 
-// With no window manager to keep them there, a window raised (given the focus, restored) puts its
-// own dialog, the dialog's box and its guide back above itself; a window it does not own stays below.
+// With no window manager to keep them there, a window raised (given the focus, restored, sized)
+// puts its own dialog, the dialog's box and its guide back above itself; a window it does not own
+// stays below.
 TEST_F(SdlWindowXvfbTest, ARaisedWindowKeepsTheWindowsItOwnsAboveItOnABareXServer) {
     const struct {
         const char* name;
@@ -232,6 +233,8 @@ TEST_F(SdlWindowXvfbTest, ARaisedWindowKeepsTheWindowsItOwnsAboveItOnABareXServe
     } raises[] = {
         {"focus", [](Window& w) { w.SetFocus(); }},
         {"restore", [](Window& w) { w.Restore(); }},
+        // SDL raises a window of a fixed size on X whenever it sizes it, to the same size too.
+        {"size", [](Window& w) { w.SetClientSize(w.ClientWidth(), w.ClientHeight()); }},
     };
     FormWindowStyle guideStyle;
     guideStyle.Shaped = true;
@@ -356,7 +359,8 @@ TEST_F(SdlWindowXvfbTest, AWindowThatGoesLeavesNoOwnedWindowPointingAtIt) {
 }
 
 // With no window manager to hand the focus on, a window that had it and goes (hidden or freed)
-// gives it to the window that owns it, not to nothing.
+// gives it to the window that owns it, not to nothing; the owner's other windows (a guide) stay
+// above it.
 TEST_F(SdlWindowXvfbTest, AnOwnedWindowThatClosesGivesTheKeyboardFocusBackToItsOwnerOnABareXServer) {
     const struct {
         const char* name;
@@ -371,6 +375,24 @@ TEST_F(SdlWindowXvfbTest, AnOwnedWindowThatClosesGivesTheKeyboardFocusBackToItsO
     };
     Display* display = nullptr;
     const ::Window mainX = xWindowOf(*window, display);
+    FormWindowStyle guideStyle;
+    guideStyle.Shaped = true;
+    guideStyle.AlwaysOnTop = true;
+    auto guide = CreateFormWindow(loop, guideStyle);
+    guide->SetOwner(window.get());
+    guide->SetClientSize(16, 16);
+    guide->Show();
+    const ::Window guideX = xWindowOf(*guide, display);
+    const auto above = [&](::Window upper, ::Window lower) {
+        XSync(display, False);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        EXPECT_NE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count), 0);
+        const std::vector<::Window> stack(children, children + count);  // bottom to top
+        XFree(children);
+        const auto at = [&](::Window w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+        return at(upper) > at(lower);
+    };
     for (const auto& close : closes) {
         SCOPED_TRACE(close.name);
         window->SetFocus();
@@ -392,6 +414,9 @@ TEST_F(SdlWindowXvfbTest, AnOwnedWindowThatClosesGivesTheKeyboardFocusBackToItsO
         XSync(display, False);
         XGetInputFocus(display, &focus, &revert);
         EXPECT_EQ(focus, mainX);
+        EXPECT_TRUE(above(guideX, mainX));
+        loop.ProcessMessages();
+        EXPECT_TRUE(above(guideX, mainX));
     }
 }
 
