@@ -36,6 +36,9 @@ void EnsureVideo() {
     // rectangle. SDL would otherwise put it through a GL renderer, which without a GPU is emulated
     // on the CPU and copies and draws the whole window for every change.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that gives a window the focus (a window manager focuses on the press) is the player's
+    // click, as the system delivered it; SDL would drop a press that comes with the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("No display for the window system: ") + SDL_GetError());
     // Over SDL's own, which ends the process from whichever thread's request failed.

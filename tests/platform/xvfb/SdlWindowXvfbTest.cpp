@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -418,6 +419,58 @@ TEST_F(SdlWindowXvfbTest, AnOwnedWindowThatClosesGivesTheKeyboardFocusBackToItsO
         loop.ProcessMessages();
         EXPECT_TRUE(above(guideX, mainX));
     }
+}
+
+// A window manager gives a window the focus on the press that clicks it: X delivers the focus and
+// then the press. That press is the player's click and reaches the window (SDL would drop a press
+// that comes within moments of the focus).
+TEST_F(SdlWindowXvfbTest, APressThatComesWithTheFocusReachesTheWindow) {
+    auto other = CreateFormWindow(loop);
+    other->SetClientSize(32, 24);
+    other->SetPosition(200, 150);
+    other->Show();
+    window->SetPosition(10, 10);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->NativeWindow()), &info));
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    std::vector<uint32_t> buttons;
+    window->SetClient([&](Message& m) {
+        if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONUP) buttons.push_back(m.Msg);
+    });
+    const auto pump = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            SDL_Delay(5);
+            loop.ProcessMessages();
+        }
+    };
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, 10 + 20, 10 + 20);
+    other->SetFocus();
+    XSync(display, False);
+    pump([&] { return other->Focused(); });
+    ASSERT_TRUE(other->Focused());
+    // The focus, then at once the press and the release the window manager lets through.
+    XSetInputFocus(display, xwindow, RevertToParent, CurrentTime);
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = xwindow;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.x = 20;
+        event.xbutton.y = 20;
+        event.xbutton.x_root = 30;
+        event.xbutton.y_root = 30;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, xwindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XSync(display, False);
+    pump([&] { return buttons.size() >= 2 && window->Focused(); });
+    EXPECT_TRUE(window->Focused());
+    EXPECT_EQ(buttons, (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 }  // namespace
