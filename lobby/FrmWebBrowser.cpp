@@ -8,6 +8,7 @@
 #include "net/ProcessCtrl.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
+#include "platform/Input.h"
 #include "platform/MessageLoop.h"
 #include "platform/MultimediaTimer.h"
 #include "platform/Window.h"
@@ -77,6 +78,7 @@ TfrmWebBrowser::TfrmWebBrowser(const TMessageBoxHost& host, std::string address,
 }
 
 TfrmWebBrowser::~TfrmWebBrowser() {
+    ClosePopups();
     Window->SetFormProcedure({});
     Browser.reset();
     Game.reset();
@@ -92,6 +94,10 @@ void TfrmWebBrowser::FormProcedure(platform::Message& message) {
     switch (message.Msg) {
         case WM_BROWSER_SHOW: BrowserShow(message.WParam != 0); break;
         case platform::WM_CLOSE: Close(); break;
+        case platform::WM_KEYDOWN:
+            // A window without a window manager has no close box: Escape is the way back.
+            if (message.WParam == VK_ESCAPE) Window->RequestClose();
+            break;
         case platform::WM_TIMER:
             if (message.WParam != kLoadBoundTimer) break;
             Host.Loop->KillTimer(Window->Handle(), kLoadBoundTimer);
@@ -168,9 +174,19 @@ void TfrmWebBrowser::Close() {
     if (Closed) return;
     Closed = true;
     Host.Loop->KillTimer(Window->Handle(), kLoadBoundTimer);
+    // First, so that the focus a pop-up had comes back through this window to the one that opened it.
+    ClosePopups();
     Window->Hide();
     Window->EndModal();
     if (FreeOnClose) Host.Loop->PostMessage(Window->Handle(), kBrowserFree, 0, 0);
+}
+
+void TfrmWebBrowser::ClosePopups() {
+    for (TfrmWebBrowser* popup : OpenBrowserWindows()) {
+        if (popup == this || popup->PopupParent != Window.get()) continue;
+        popup->Close();
+        popup->PopupParent = nullptr;
+    }
 }
 
 void TfrmWebBrowser::LoadError(int, const std::string& text) {

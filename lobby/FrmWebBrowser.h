@@ -37,7 +37,8 @@ public:
     // maximised unless it is a pop-up; modal runs a nested loop until the window closes.
     void PostShow(bool Modal);
     // Hides the window and ends its modal loop; one that frees itself is freed from a posted
-    // message, after the handler that closed it has returned.
+    // message, after the handler that closed it has returned. Its pop-ups close with it, and when
+    // it is freed. Escape closes it as the close box does.
     void Close();
     bool IsClosed() const { return Closed; }
     bool IsShown() const { return Shown; }
@@ -55,6 +56,7 @@ private:
     void FormShow();
     void LoadError(int Code, const std::string& Text);
     void Popup(const std::string& Address, int Width, int Height);
+    void ClosePopups();
 
     TMessageBoxHost Host;
     std::string Address;

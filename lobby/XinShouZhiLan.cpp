@@ -107,9 +107,11 @@ TfrmXinShouZhiLan::TfrmXinShouZhiLan(const TMessageBoxHost& host) : Host(Resolve
     if (Host.Owner != nullptr) Window->SetOwner(Host.Owner);
     Window->SetFormProcedure([this](platform::Message& message) { FormProcedure(message); });
     // Centred on the main window until it is first placed.
-    if (Host.Owner != nullptr)
-        Window->SetPosition(Host.Owner->Left() + (Host.Owner->ClientWidth() - kFormWidth) / 2,
-                            Host.Owner->Top() + (Host.Owner->ClientHeight() - kFormHeight) / 2);
+    if (Host.Owner != nullptr) {
+        const TPoint anchor = Host.Owner->ClientOrigin();
+        Window->SetPosition(anchor.X + (Host.Owner->ClientWidth() - kFormWidth) / 2,
+                            anchor.Y + (Host.Owner->ClientHeight() - kFormHeight) / 2);
+    }
     Timer = std::make_unique<platform::HiddenWindow>(
         [this](platform::Message& message) { TimerDoOwnerOnMove(message); }, Host.Loop);
     Timer->SetTimer(kFollowTimer, kGuideFollowMs);
@@ -124,7 +126,10 @@ TfrmXinShouZhiLan::~TfrmXinShouZhiLan() {
 
 void TfrmXinShouZhiLan::PlaceAtAnchor() {
     if (Host.Owner == nullptr) return;
-    const int32_t left = Host.Owner->Left() + kGuideOffsetX, top = Host.Owner->Top() + kGuideOffsetY;
+    // Where the main window is now: a window manager moves it (a drag of its frame, a frame that
+    // comes or goes) without telling the place it was asked for.
+    const TPoint anchor = Host.Owner->ClientOrigin();
+    const int32_t left = anchor.X + kGuideOffsetX, top = anchor.Y + kGuideOffsetY;
     if (left != Window->Left() || top != Window->Top()) Window->SetPosition(left, top);
 }
 

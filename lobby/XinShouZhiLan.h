@@ -73,7 +73,7 @@ public:
     TfrmXinShouZhiLan(const TfrmXinShouZhiLan&) = delete;
     TfrmXinShouZhiLan& operator=(const TfrmXinShouZhiLan&) = delete;
 
-    // Puts the window at the anchor's position plus the offset.
+    // Puts the window at the anchor's client area, where it is on the display now, plus the offset.
     void PlaceAtAnchor();
     // The close callback with the key (0 for the button).
     void DoClose(char Key);

@@ -46,6 +46,12 @@ bool IsChainMessage(uint32_t msg) {
     }
 }
 
+// The configured size leaves part of the desktop free: the window needs its frame to be moved,
+// minimised or closed, whether or not the display has a mode of that size to switch to.
+bool WindowSmallerThanDesktop(const TScreenSet& set) {
+    return set.Width < set.CurrentWidth || set.Height < set.CurrentHeight;
+}
+
 // Frees one step object; what its destructor raises only clears the reference.
 template <typename T>
 void FreeQuietly(std::unique_ptr<T>& object) {
@@ -259,7 +265,8 @@ void TfrmMain::Handle(platform::Message& message) {
 }
 
 bool TfrmMain::ApplyWindowMode(bool fullScreen) {
-    const int32_t left = window_->Left(), top = window_->Top();
+    // Where the window is now, wherever a window manager has moved it.
+    const TPoint origin = window_->ClientOrigin();
     const int32_t width = window_->ClientWidth(), height = window_->ClientHeight();
     bool refused = false;
     if (fullScreen) {
@@ -280,7 +287,7 @@ bool TfrmMain::ApplyWindowMode(bool fullScreen) {
     if (!fullScreen) {
         window_->ShowNormal();
         if (screenSet_) screenSet_->Restore();
-        if (!screenSet_ || screenSet_->NeedsChange())
+        if (!screenSet_ || screenSet_->NeedsChange() || WindowSmallerThanDesktop(*screenSet_))
             window_->SetSingleBorder();
         else
             window_->SetBorderless(true);
@@ -290,12 +297,16 @@ bool TfrmMain::ApplyWindowMode(bool fullScreen) {
     if (refused) {
         // Where it was and as large: the picture and the pointer keep their places.
         window_->SetClientSize(width, height);
-        window_->SetPosition(left, top);
+        window_->SetPosition(origin.X, origin.Y);
     } else {
         window_->SetClientSize(kMainClientWidth, kMainClientHeight);
+        // The whole window, its frame with it, in the middle of the display.
+        const TRect frame = window_->FrameExtents();
+        const int32_t outerWidth = frame.Left + kMainClientWidth + frame.Right;
+        const int32_t outerHeight = frame.Top + kMainClientHeight + frame.Bottom;
         const platform::DisplayExtent display = platform::DisplaySize();
-        window_->SetPosition(std::max((display.Width - kMainClientWidth) / 2, 0),
-                             std::max((display.Height - kMainClientHeight) / 2, 0));
+        window_->SetPosition(std::max((display.Width - outerWidth) / 2, 0) + frame.Left,
+                             std::max((display.Height - outerHeight) / 2, 0) + frame.Top);
     }
     window_->Invalidate();
     InstallHandCursor();

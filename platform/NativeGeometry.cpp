@@ -28,4 +28,16 @@ bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry) {
     return true;
 }
 
+bool QueryClientOrigin(void* sdlWindow, int& left, int& top) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sdlWindow == nullptr || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    ::Window child = 0;
+    return XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &left, &top,
+                                 &child) != 0;
+}
+
 }  // namespace morvek::platform

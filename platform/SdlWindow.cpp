@@ -36,6 +36,9 @@ void EnsureVideo() {
     // rectangle. SDL would otherwise put it through a GL renderer, which without a GPU is emulated
     // on the CPU and copies and draws the whole window for every change.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A click that gives a window the focus (a window manager focuses on the press) is the player's
+    // click, as the system delivered it; SDL would drop a press that comes with the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw std::runtime_error(std::string("No display for the window system: ") + SDL_GetError());
     // Over SDL's own, which ends the process from whichever thread's request failed.
@@ -262,6 +265,12 @@ public:
     }
     ~SdlWindow() override {
         Events().Unregister(id_);
+        // Gone from the screen before the owner takes the focus back.
+        if (visible_) {
+            visible_ = false;
+            SDL_HideWindow(window_);
+            HandFocusToOwner();
+        }
         if (Events().Empty()) Loop().SetEventSource(nullptr);
         for (auto& [handle, cursor] : cursors_) SDL_FreeCursor(cursor);
         for (auto& [shape, cursor] : systemCursors_) SDL_FreeCursor(cursor);
@@ -277,6 +286,8 @@ public:
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         ClientResized(w, h);
+        // On X SDL raises a window of a fixed size each time it sizes it (to the same size too).
+        if (visible_) RaiseOwnedWindows();
     }
     void Show() override {
         SDL_ShowWindow(window_);
@@ -315,6 +326,7 @@ public:
         if (window_ != nullptr) SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED);
     }
     void SetFocus() override {
+        FocusAsked();
         SDL_RaiseWindow(window_);
         SDL_SetWindowInputFocus(window_);
         RaiseOwnedWindows();
@@ -379,8 +391,10 @@ public:
         RaiseOwnedWindows();
     }
     void Hide() override {
+        const bool shown = visible_;
         visible_ = false;
         SDL_HideWindow(window_);
+        if (shown) HandFocusToOwner();
     }
     void SetOwner(Window* owner) override {
         owner_ = owner;
@@ -392,6 +406,17 @@ public:
         left_ = left;
         top_ = top;
         SDL_SetWindowPosition(window_, left, top);
+    }
+    TPoint ClientOrigin() override {
+        int left = 0, top = 0;
+        // SDL's own idea is what was last asked or reported; the window system knows where it is.
+        if (!QueryClientOrigin(window_, left, top)) SDL_GetWindowPosition(window_, &left, &top);
+        return TPoint{left, top};
+    }
+    TRect FrameExtents() override {
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (borderless_ || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return TRect{};
+        return TRect{left, top, right, bottom};
     }
     void SetShape(const std::vector<TRect>& rects) override {
         shape_ = rects;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "platform/CodePage.h"
 #include "platform/Input.h"
@@ -28,6 +29,15 @@ std::vector<Window*>& ModalStack() {
     static std::vector<Window*> stack;
     return stack;
 }
+
+// Every window of the process, so that one that goes can find the windows it owns.
+std::mutex liveWindowsMutex;
+std::vector<Window*>& LiveWindows() {
+    static std::vector<Window*> windows;
+    return windows;
+}
+// The window that asked for the keyboard focus or reported it last, while it holds it.
+std::atomic<Window*> focusHolder{nullptr};
 
 bool IsInputMessage(uint32_t msg) {
     return (msg >= WM_KEYDOWN && msg <= WM_SYSKEYUP) || msg == WM_IME_CHAR ||
@@ -188,11 +198,36 @@ void InputTranslator::MouseLeft() {
 
 Window::Window(MessageLoop& loop) : loop_(loop) {
     handle_ = loop_.CreateWindow([this](Message& message) { Procedure(message); });
+    const std::lock_guard lock(liveWindowsMutex);
+    LiveWindows().push_back(this);
 }
 
 Window::~Window() {
     EndModal();
+    if (visible_) {
+        visible_ = false;
+        HandFocusToOwner();
+    }
+    Window* self = this;
+    focusHolder.compare_exchange_strong(self, nullptr);
+    std::vector<Window*> owned;
+    {
+        const std::lock_guard lock(liveWindowsMutex);
+        auto& windows = LiveWindows();
+        windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+        for (Window* window : windows)
+            if (window->owner_ == this) owned.push_back(window);
+    }
+    // They stay above the window this one was kept above.
+    for (Window* window : owned) window->SetOwner(owner_);
     loop_.DestroyWindow(handle_);
+}
+
+void Window::FocusAsked() { focusHolder.store(this); }
+
+void Window::HandFocusToOwner() {
+    if (owner_ == nullptr || !owner_->Visible() || owner_->Minimized() || focusHolder.load() != this) return;
+    owner_->SetFocus();
 }
 
 void Window::BeginModal() {
@@ -257,6 +292,12 @@ void Window::ClientResized(int32_t width, int32_t height) {
 }
 
 void Window::FocusChanged(bool focused) {
+    if (focused) {
+        focusHolder.store(this);
+    } else {
+        Window* self = this;
+        focusHolder.compare_exchange_strong(self, nullptr);
+    }
     if (focused == focused_) return;
     focused_ = focused;
     loop_.PostInput(handle_, focused ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
@@ -271,6 +312,37 @@ NullWindow::NullWindow(MessageLoop& loop, int32_t clientWidth, int32_t clientHei
 NullWindow::NullWindow(MessageLoop& loop, const FormWindowStyle& style) : NullWindow(loop) {
     alwaysOnTop_ = style.AlwaysOnTop;
     skipTaskbar_ = style.SkipTaskbar;
+}
+
+// The frame's corner stays where it is: the client area moves by the frame that came or went.
+void NullWindow::KeepFrameCorner(const TRect& before) {
+    const TRect after = FrameExtents();
+    origin_ = TPoint{origin_.X - before.Left + after.Left, origin_.Y - before.Top + after.Top};
+}
+
+void NullWindow::SetWindowManagerFrame(const TRect& extents) { frame_ = extents; }
+
+void NullWindow::SetPosition(int32_t left, int32_t top) {
+    Window::SetPosition(left, top);
+    origin_ = TPoint{left, top};
+}
+
+void NullWindow::SetBorderless(bool value) {
+    const TRect before = FrameExtents();
+    Window::SetBorderless(value);
+    KeepFrameCorner(before);
+}
+
+void NullWindow::SetSingleBorder() {
+    const TRect before = FrameExtents();
+    Window::SetSingleBorder();
+    KeepFrameCorner(before);
+}
+
+void NullWindow::SetResizable(bool value) {
+    const TRect before = FrameExtents();
+    Window::SetResizable(value);
+    KeepFrameCorner(before);
 }
 
 void NullWindow::Maximize() {

@@ -135,18 +135,32 @@ public:
         FocusChanged(true);
     }
     bool Minimized() const { return minimized_; }
-    // Off the screen and the task bar until the next Show.
-    virtual void Hide() { visible_ = false; }
-    // Kept above the owner while both live (null: none). The owner must outlive the window.
+    // Off the screen and the task bar until the next Show. A window that holds the keyboard focus
+    // (the last one asked for it or given it, and not told of losing it since) hands it to its
+    // shown owner, as it does when it goes.
+    virtual void Hide() {
+        const bool shown = visible_;
+        visible_ = false;
+        if (shown) HandFocusToOwner();
+    }
+    // Kept above the owner while both live (null: none). A window that goes hands the windows it
+    // owns to its own owner: none is left pointing at it.
     virtual void SetOwner(Window* owner) { owner_ = owner; }
     Window* Owner() const { return owner_; }
-    // The window's top-left corner on the display.
+    // Asks for the client area's top-left corner at this place on the display; Left and Top keep
+    // what was asked.
     virtual void SetPosition(int32_t left, int32_t top) {
         left_ = left;
         top_ = top;
     }
     int32_t Left() const { return left_; }
     int32_t Top() const { return top_; }
+    // Where the client area's top-left corner is on the display now, as the window system says:
+    // a window manager may have framed or moved the window since SetPosition.
+    virtual TPoint ClientOrigin() { return TPoint{left_, top_}; }
+    // The thickness of the window manager's frame on each side of the client (Left, Top, Right,
+    // Bottom); all 0 without a window manager or for a borderless window.
+    virtual TRect FrameExtents() { return TRect{}; }
     // Cuts the window to the rectangles (client coordinates); empty: rectangular again. A window
     // that cannot be shaped stays rectangular and says so in one debug-output line.
     virtual void SetShape(const std::vector<TRect>& rects) { shape_ = rects; }
@@ -176,6 +190,12 @@ protected:
     void FocusChanged(bool focused);
     // After each Invalidate, with the rectangle as clipped (not called when it was empty).
     virtual void Invalidated(const TRect&) {}
+    // SetFocus was called: until another window asks for it or this one reports losing it, this
+    // window counts as holding the focus (the window system may say so only later).
+    void FocusAsked();
+    // A window going or hidden that holds the focus gives it to its owner when the owner is shown:
+    // without a window manager it would go to no window at all.
+    void HandFocusToOwner();
 
     std::string caption_;
     int32_t clientWidth_ = 0;
@@ -224,6 +244,18 @@ public:
     void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                  const std::vector<TRect>& rects) override;
     void SetFocus() override { FocusChanged(true); }
+    // From now on a window manager's frame of these thicknesses (Left, Top, Right, Bottom) lies
+    // around the client while the window has a border. As a real one, it keeps the frame's corner
+    // where it is when the border comes or goes, which moves the client area.
+    void SetWindowManagerFrame(const TRect& extents);
+    // The window manager moved the window (the player dragged its frame): the client area's new corner.
+    void MoveByWindowManager(int32_t clientLeft, int32_t clientTop) { origin_ = TPoint{clientLeft, clientTop}; }
+    void SetPosition(int32_t left, int32_t top) override;
+    TPoint ClientOrigin() override { return origin_; }
+    TRect FrameExtents() override { return borderless_ ? TRect{} : frame_; }
+    void SetBorderless(bool value) override;
+    void SetSingleBorder() override;
+    void SetResizable(bool value) override;
     // The display's size (DisplaySize) while maximised, the size before it once normal again.
     void Maximize() override;
     void ShowNormal() override;
@@ -267,6 +299,10 @@ private:
     TPoint pointer_;
     int32_t normalWidth_ = 0;
     int32_t normalHeight_ = 0;
+    TRect frame_;
+    TPoint origin_;
+
+    void KeepFrameCorner(const TRect& before);
 };
 
 // The null backend's display-wide pointer, as the tests move it.

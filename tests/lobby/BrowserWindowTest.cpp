@@ -283,6 +283,64 @@ TEST_F(BrowserWindowTest, APopUpOpensAsAChildWindowOfItsRequestedSizeWithinTheCa
     EXPECT_EQ(View().loads, std::vector<std::string>{GbkToUtf8("http://h/弹")});
 }
 
+// On a display without a window manager a page window has no close box: Escape closes it as the
+// close box would, and the keyboard focus goes back to the window it was opened from.
+TEST_F(BrowserWindowTest, EscapeClosesAPageWindowAndTheFocusGoesBackToTheWindowThatOpenedIt) {
+    main.Show();
+    OpenPlainPage("http://h/");
+    Then([&] {
+        Window& window = Only().GetWindow();
+        EXPECT_TRUE(window.Focused());
+        EXPECT_EQ(window.Owner(), &main);
+        main.LoseFocus();
+        window.Input().KeyDown(VK_ESCAPE, 0);
+        window.Input().KeyUp(VK_ESCAPE, 0);
+    });
+    Then([] {});
+    Then([&] {
+        // Not closed by now: the test closes it, so that the modal loop ends.
+        if (OpenBrowserWindows().empty() || Only().IsClosed()) return;
+        ADD_FAILURE() << "Escape left the page window open";
+        Only().Close();
+    });
+    loop.ProcessMessages();
+    EXPECT_EQ(loop.ModalDepth(), 0);
+    EXPECT_TRUE(OpenBrowserWindows().empty());
+    EXPECT_TRUE(main.Focused());
+}
+
+// A page's pop-up goes with its page, whether the page is closed or freed without a close.
+TEST_F(BrowserWindowTest, APopUpClosesWithItsPage) {
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "page freed" : "page closed");
+        std::unique_ptr<TfrmWebBrowser> kept;
+        TfrmWebBrowser* page = nullptr;
+        if (freed) {
+            kept = std::make_unique<TfrmWebBrowser>(MessageBoxHost(), "http://h/", "bob", "D", 800, 600, false);
+            kept->PostShow(false);
+            page = kept.get();
+        } else {
+            ShowBrowserWindow("http://h/", "bob", "D", 800, 600, false);
+            page = &Only();
+        }
+        loop.ProcessMessages();
+        ASSERT_TRUE(page->IsShown());
+        View().FirePopup("http://h/pop", 400, 300);
+        loop.ProcessMessages();
+        const auto open = OpenBrowserWindows();
+        ASSERT_FALSE(open.empty());
+        TfrmWebBrowser* popup = open.back();
+        ASSERT_NE(popup, page);
+        EXPECT_EQ(popup->GetWindow().Owner(), &page->GetWindow());
+        if (freed)
+            kept.reset();
+        else
+            page->Close();
+        loop.ProcessMessages();
+        EXPECT_TRUE(OpenBrowserWindows().empty());
+    }
+}
+
 TEST_F(BrowserWindowTest, APanelShowsOnItsParentAndGoesWithIt) {
     VGamePicRes game{GetGraphicFactory(), 0};
     AbstractSprite* parent = game.GetEngine()->AddSprite(std::make_unique<AbstractSprite>());

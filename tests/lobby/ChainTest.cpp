@@ -419,6 +419,54 @@ TEST_F(ChainTest, AFullScreenSwitchThatDoesNotTakeEffectLeavesTheWindowThePictur
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
 }
 
+// The game's 800 x 600 on a desktop of 1280 x 800 under a window manager whose frame is 1, 20, 1
+// and 4 pixels thick. Windowed, the window keeps its frame after the login whenever it is smaller
+// than the desktop, whether or not the display has a mode of its size, and the whole window, frame
+// and all, sits in the middle of the desktop; only a window as large as the desktop goes without.
+class WindowModeTest : public ::testing::Test, public test::ChainHarness {
+protected:
+    WindowModeTest() : ChainHarness({platform::WindowBackend::Null, 800, 600}) {}
+    ~WindowModeTest() override { platform::SetNullDisplaySize(1024, 768); }
+};
+
+TEST_F(WindowModeTest, AWindowSmallerThanTheDesktopKeepsItsFrameAndIsCentredWithIt) {
+    struct Case {
+        const char* name;
+        std::vector<platform::DisplayMode> modes;
+        platform::DisplayMode desktop;
+        bool framed;
+        TPoint client;
+    };
+    const Case cases[] = {
+        {"no mode of 800 x 600", {{1280, 800, 32, 60}}, {1280, 800, 32, 60}, true, {240, 108}},
+        {"a mode of 800 x 600", {{800, 600, 32, 60}, {1280, 800, 32, 60}}, {1280, 800, 32, 60}, true, {240, 108}},
+        {"a desktop of 800 x 600", {{800, 600, 32, 60}}, {800, 600, 32, 60}, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstLogin() = true;
+        platform::SetNullDisplaySize(c.desktop.Width, c.desktop.Height);
+        modes.Modes = c.modes;
+        modes.DesktopMode = c.desktop;
+        Open(kMainBlock, kHallBlock + "hold\n");
+        TMainFormHooks hooks = Hooks();
+        hooks.WindowCreated = [](TfrmMain& made) {
+            static_cast<platform::NullWindow&>(made.Window()).SetWindowManagerFrame(TRect{1, 20, 1, 4});
+        };
+        form = std::make_unique<TfrmMain>(loop, hooks);
+        ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+        platform::Window& window = form->Window();
+        EXPECT_EQ(window.Borderless(), !c.framed);
+        EXPECT_EQ(window.ClientWidth(), 800);
+        EXPECT_EQ(window.ClientOrigin(), c.client);
+        form->ServerList()->ExitClick();
+        ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+        form.reset();
+        main.reset();
+        hall.reset();
+    }
+}
+
 TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAtExit) {
     platform::ScopedProgramArguments args({"/p/morvek", "/p/plat/launcher", "username=demo&password=demo"});
     // A launcher that starts gets the whole wait for its read; one that does not start gets none.

@@ -81,6 +81,38 @@ TEST_F(GuideTest, OpensAboveTheMainWindowAtItsOffsetFollowsItAndGivesTheFocusBac
     EXPECT_TRUE(closes.empty());
 }
 
+// Under a window manager the main window moves without being asked to: its frame goes (the
+// manager keeps the frame's corner, so the client area moves up and left) or the player drags it.
+// The guide follows where the window is on the display, not where it was last placed.
+TEST_F(GuideTest, FollowsTheMainWindowWhereTheWindowManagerHasMovedIt) {
+    struct Case {
+        const char* name;
+        void (*move)(NullWindow& main);
+        TPoint client;  // the main window's client area afterwards
+    };
+    const Case cases[] = {
+        {"the frame goes", [](NullWindow& main) { main.SetBorderless(true); }, {99, 30}},
+        {"the frame is dragged", [](NullWindow& main) { main.MoveByWindowManager(240, 108); }, {240, 108}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.main.SetSingleBorder();
+        h.main.SetWindowManagerFrame(TRect{1, 20, 1, 4});
+        h.main.SetPosition(100, 50);
+        auto guide = Open();
+        NullWindow& window = WindowOf(*guide);
+        EXPECT_EQ(window.Left(), 436);
+        EXPECT_EQ(window.Top(), 544);
+        c.move(h.main);
+        EXPECT_EQ(h.main.ClientOrigin(), c.client);
+        EXPECT_EQ(h.main.Left(), 100);  // what was asked, not where it is
+        h.clock.Advance(kGuideFollowMs);
+        h.loop.ProcessMessages();
+        EXPECT_EQ(window.Left(), c.client.X + kGuideOffsetX);
+        EXPECT_EQ(window.Top(), c.client.Y + kGuideOffsetY);
+    }
+}
+
 TEST_F(GuideTest, LaysOutItsPartsAndClosesThroughItsCallbackOnEnterAndTheButton) {
     auto guide = Open("AA");
     VXinShouZhiLan& view = *guide->GetView();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,6 +257,71 @@ TEST_F(WindowTest, FocusAndMouseModifiersArriveAsMessages) {
     window.Input().MouseButton(MouseButtonKind::Right, true, 1, 2, kShiftBitCtrl | kShiftBitAlt);
     EXPECT_EQ(Run(), (std::vector<std::string>{"focus", "enter", "rdown 1,2 s22"}));
     EXPECT_TRUE(window.Focused());
+}
+
+// The main window, a page it owns and the page's pop-up: a window that goes leaves none of its
+// windows pointing at it; they stay above the window it was kept above.
+TEST(OwnedWindowTest, AWindowThatGoesHandsTheWindowsItOwnsToItsOwnOwner) {
+    FakeClock clock;
+    MessageLoop loop{clock};
+    NullWindow main{loop, 80, 60};
+    auto page = std::make_unique<NullWindow>(loop, 40, 30);
+    NullWindow popup{loop, 20, 10};
+    page->SetOwner(&main);
+    popup.SetOwner(page.get());
+    page.reset();
+    EXPECT_EQ(popup.Owner(), &main);
+    NullWindow box{loop, 10, 10};
+    box.SetOwner(&popup);
+    {
+        NullWindow gone{loop};
+        popup.SetOwner(&gone);
+    }
+    EXPECT_EQ(popup.Owner(), nullptr);
+    EXPECT_EQ(box.Owner(), &popup);
+}
+
+// A window that goes or hides while it holds the keyboard focus (it has it, or was the last one
+// asked for it) gives it to its owner; without a window manager the focus would go to no window.
+TEST(OwnedWindowTest, AClosingWindowThatHeldTheFocusGivesItBackToItsOwner) {
+    struct Case {
+        const char* name;
+        bool free;            // freed rather than hidden
+        bool otherAskedLast;  // another window asked for the focus after it
+        bool ownerShown;
+        bool ownerFocused;  // after the close
+    };
+    const Case cases[] = {
+        {"hidden", false, false, true, true},
+        {"freed", true, false, true, true},
+        {"another window has the focus", false, true, true, false},
+        {"owner not shown", true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        MessageLoop loop{clock};
+        NullWindow main{loop, 80, 60};
+        NullWindow other{loop, 10, 10};
+        if (c.ownerShown) main.Show();
+        auto dialog = std::make_unique<NullWindow>(loop, 40, 30);
+        dialog->SetOwner(&main);
+        dialog->Show();
+        dialog->SetFocus();
+        main.LoseFocus();
+        if (c.otherAskedLast) other.SetFocus();
+        if (c.free)
+            dialog.reset();
+        else
+            dialog->Hide();
+        EXPECT_EQ(main.Focused(), c.ownerFocused);
+        // Hidden again: it holds nothing to give.
+        if (dialog) {
+            main.LoseFocus();
+            dialog->Hide();
+            EXPECT_FALSE(main.Focused());
+        }
+    }
 }
 
 TEST(NullWindowStyleTest, AFormWindowKeepsTheStyleItWasMadeWith) {

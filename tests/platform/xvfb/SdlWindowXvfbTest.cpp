@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -223,8 +224,9 @@ TEST_F(SdlWindowXvfbTest, AlwaysOnTopAndNoTaskbarEntryReachTheWindowsState) {
     EXPECT_NE(std::find(names.begin(), names.end(), "_NET_WM_STATE_SKIP_TASKBAR"), names.end());
 }
 
-// With no window manager to keep them there, a window raised (given the focus, restored) puts its
-// own dialog, the dialog's box and its guide back above itself; a window it does not own stays below.
+// With no window manager to keep them there, a window raised (given the focus, restored, sized)
+// puts its own dialog, the dialog's box and its guide back above itself; a window it does not own
+// stays below.
 TEST_F(SdlWindowXvfbTest, ARaisedWindowKeepsTheWindowsItOwnsAboveItOnABareXServer) {
     const struct {
         const char* name;
@@ -232,6 +234,8 @@ TEST_F(SdlWindowXvfbTest, ARaisedWindowKeepsTheWindowsItOwnsAboveItOnABareXServe
     } raises[] = {
         {"focus", [](Window& w) { w.SetFocus(); }},
         {"restore", [](Window& w) { w.Restore(); }},
+        // SDL raises a window of a fixed size on X whenever it sizes it, to the same size too.
+        {"size", [](Window& w) { w.SetClientSize(w.ClientWidth(), w.ClientHeight()); }},
     };
     FormWindowStyle guideStyle;
     guideStyle.Shaped = true;
@@ -331,6 +335,142 @@ TEST_F(SdlWindowXvfbTest, AFullScreenTheXServerDoesNotGrantLeavesTheWindowThePic
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.back() & 0xFFFF, 10);
     EXPECT_EQ((moves.back() >> 16) & 0xFFFF, 44);
+}
+
+// A page owned by the main window and the page's pop-up owned by the page: the page goes first.
+// Raising the main window afterwards walks the owner chains of the windows still shown, which must
+// not lead through the page any more.
+TEST_F(SdlWindowXvfbTest, AWindowThatGoesLeavesNoOwnedWindowPointingAtIt) {
+    auto page = CreateFormWindow(loop);
+    auto popup = CreateFormWindow(loop);
+    page->SetOwner(window.get());
+    popup->SetOwner(page.get());
+    for (Window* w : {page.get(), popup.get()}) {
+        w->SetClientSize(32, 24);
+        w->Show();
+    }
+    loop.ProcessMessages();
+    page.reset();
+    EXPECT_EQ(popup->Owner(), window.get());
+    window->SetFocus();
+    window->Restore();
+    popup->SetFocus();
+    loop.ProcessMessages();
+    EXPECT_EQ(popup->Owner(), window.get());
+}
+
+// With no window manager to hand the focus on, a window that had it and goes (hidden or freed)
+// gives it to the window that owns it, not to nothing; the owner's other windows (a guide) stay
+// above it.
+TEST_F(SdlWindowXvfbTest, AnOwnedWindowThatClosesGivesTheKeyboardFocusBackToItsOwnerOnABareXServer) {
+    const struct {
+        const char* name;
+        bool free;
+    } closes[] = {{"hidden", false}, {"freed", true}};
+    const auto xWindowOf = [](Window& w, Display*& display) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(w.NativeWindow()), &info));
+        display = info.info.x11.display;
+        return info.info.x11.window;
+    };
+    Display* display = nullptr;
+    const ::Window mainX = xWindowOf(*window, display);
+    FormWindowStyle guideStyle;
+    guideStyle.Shaped = true;
+    guideStyle.AlwaysOnTop = true;
+    auto guide = CreateFormWindow(loop, guideStyle);
+    guide->SetOwner(window.get());
+    guide->SetClientSize(16, 16);
+    guide->Show();
+    const ::Window guideX = xWindowOf(*guide, display);
+    const auto above = [&](::Window upper, ::Window lower) {
+        XSync(display, False);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        EXPECT_NE(XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count), 0);
+        const std::vector<::Window> stack(children, children + count);  // bottom to top
+        XFree(children);
+        const auto at = [&](::Window w) { return std::find(stack.begin(), stack.end(), w) - stack.begin(); };
+        return at(upper) > at(lower);
+    };
+    for (const auto& close : closes) {
+        SCOPED_TRACE(close.name);
+        window->SetFocus();
+        auto dialog = CreateFormWindow(loop);
+        dialog->SetOwner(window.get());
+        dialog->SetClientSize(32, 24);
+        dialog->Show();
+        dialog->SetFocus();
+        loop.ProcessMessages();
+        ::Window focus = 0;
+        int revert = 0;
+        XSync(display, False);
+        XGetInputFocus(display, &focus, &revert);
+        EXPECT_EQ(focus, xWindowOf(*dialog, display));
+        if (close.free)
+            dialog.reset();
+        else
+            dialog->Hide();
+        XSync(display, False);
+        XGetInputFocus(display, &focus, &revert);
+        EXPECT_EQ(focus, mainX);
+        EXPECT_TRUE(above(guideX, mainX));
+        loop.ProcessMessages();
+        EXPECT_TRUE(above(guideX, mainX));
+    }
+}
+
+// A window manager gives a window the focus on the press that clicks it: X delivers the focus and
+// then the press. That press is the player's click and reaches the window (SDL would drop a press
+// that comes within moments of the focus).
+TEST_F(SdlWindowXvfbTest, APressThatComesWithTheFocusReachesTheWindow) {
+    auto other = CreateFormWindow(loop);
+    other->SetClientSize(32, 24);
+    other->SetPosition(200, 150);
+    other->Show();
+    window->SetPosition(10, 10);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window->NativeWindow()), &info));
+    Display* display = info.info.x11.display;
+    const ::Window xwindow = info.info.x11.window;
+    std::vector<uint32_t> buttons;
+    window->SetClient([&](Message& m) {
+        if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONUP) buttons.push_back(m.Msg);
+    });
+    const auto pump = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            SDL_Delay(5);
+            loop.ProcessMessages();
+        }
+    };
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, 10 + 20, 10 + 20);
+    other->SetFocus();
+    XSync(display, False);
+    pump([&] { return other->Focused(); });
+    ASSERT_TRUE(other->Focused());
+    // The focus, then at once the press and the release the window manager lets through.
+    XSetInputFocus(display, xwindow, RevertToParent, CurrentTime);
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = xwindow;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.x = 20;
+        event.xbutton.y = 20;
+        event.xbutton.x_root = 30;
+        event.xbutton.y_root = 30;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, xwindow, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+    }
+    XSync(display, False);
+    pump([&] { return buttons.size() >= 2 && window->Focused(); });
+    EXPECT_TRUE(window->Focused());
+    EXPECT_EQ(buttons, (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
 }  // namespace
