@@ -31,7 +31,8 @@ test: deps
 
 bench: deps
 	$(CMAKE_CONFIGURE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DMORVEK_SANITIZE=
-	cmake --build build/bench -j $(JOBS)
+	@# Only the benchmarks and what they link (the target "benchmarks"); `make test` builds the rest.
+	cmake --build build/bench -j $(JOBS) --target benchmarks
 	@set -e; found=0; for b in build/bench/bin/bench_*; do \
 	  [ -x "$$b" ] || continue; found=1; echo "== $$b"; "$$b" $(BENCH_ARGS); done; \
 	[ $$found = 1 ] || echo "no benchmarks yet"

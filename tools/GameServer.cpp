@@ -24,9 +24,10 @@ struct Flag : std::runtime_error {
 
 // A script's mistakes show when it is read, not when a client reaches them.
 bool KnownStep(const Step& step) {
-    static const char* const kOps[] = {"send",      "raw",    "batch", "expect", "expect-prefix", "expect-eof", "await",
-                                       "cipher",    "split",  "pause", "close",  "hold",          "challenge",  "reply",
-                                       "await-any", "repeat", "set",   "add",    "again"};
+    static const char* const kOps[] = {"send",      "raw",    "batch",     "expect", "expect-prefix", "expect-eof",
+                                       "await",     "cipher", "split",     "pause",  "close",         "hold",
+                                       "challenge", "reply",  "await-any", "repeat", "set",           "add",
+                                       "again",     "jump",   "label"};
     if (std::find(std::begin(kOps), std::end(kOps), step.Op) == std::end(kOps)) return false;
     const auto isCount = [](const std::string& text) {
         return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
@@ -39,6 +40,12 @@ bool KnownStep(const Step& step) {
         return isCount(step.Arg.substr(0, blank)) && !name.empty() && name.find(' ') == std::string::npos;
     }
     if (step.Op == "reply" || step.Op == "set") return step.Arg.find(' ') != std::string::npos;
+    const auto isName = [](const std::string& text) { return !text.empty() && text.find(' ') == std::string::npos; };
+    if (step.Op == "label") return isName(step.Arg);
+    if (step.Op == "jump") {
+        const size_t blank = step.Arg.find(' ');
+        return blank != std::string::npos && blank > 0 && isName(step.Arg.substr(blank + 1));
+    }
     if (step.Op == "add") {
         const size_t blank = step.Arg.find(' ');
         if (blank == std::string::npos || blank + 1 == step.Arg.size()) return false;
@@ -56,6 +63,34 @@ bool GroupReads(const std::vector<Step>& steps) {
         return step.Op == "expect" || step.Op == "expect-prefix" || step.Op == "await" || step.Op == "await-any" ||
                step.Op == "expect-eof" || step.Op == "hold";
     });
+}
+
+// The label a jump goes to: its name after the prefix.
+std::string JumpLabel(const Step& jump) { return jump.Arg.substr(jump.Arg.find(' ') + 1); }
+
+// Where in its group a jump's label lies; npos when it does not lie after the jump.
+size_t LabelAfter(const std::vector<Step>& group, size_t jump) {
+    for (size_t i = jump + 1; i < group.size(); ++i)
+        if (group[i].Op == "label" && group[i].Arg == JumpLabel(group[jump])) return i;
+    return std::string::npos;
+}
+
+// Every jump of a group (the block or a repeat) goes forward to a label of the same group, and no
+// label name stands twice in a group: a script's mistake shows when it is read.
+void CheckJumps(const std::vector<Step>& group) {
+    for (size_t i = 0; i < group.size(); ++i) {
+        const Step& step = group[i];
+        if (step.Op == "repeat") CheckJumps(step.Batch);
+        if (step.Op == "label") {
+            for (size_t j = i + 1; j < group.size(); ++j)
+                if (group[j].Op == "label" && group[j].Arg == step.Arg)
+                    throw std::invalid_argument("line " + std::to_string(group[j].Line) + ": a second label '" +
+                                                step.Arg + "'");
+        }
+        if (step.Op == "jump" && LabelAfter(group, i) == std::string::npos)
+            throw std::invalid_argument("line " + std::to_string(step.Line) + ": no label '" + JumpLabel(step) +
+                                        "' after the jump in its block or repeat");
+    }
 }
 
 // A block with an "again" step is played for every further connection too.
@@ -101,6 +136,7 @@ std::vector<std::vector<Step>> ParseScript(const std::string& script) {
         }
     }
     if (!groups.empty()) throw std::invalid_argument(groups.back() + " without end");
+    for (const std::vector<Step>& block : blocks) CheckJumps(block);
     return blocks;
 }
 
@@ -122,12 +158,7 @@ public:
     Player(platform::TcpClient& connection, platform::Deadline deadline, PlayerHooks hooks, ScriptValues& values)
         : connection_(connection), deadline_(deadline), hooks_(std::move(hooks)), values_(values) {}
 
-    void Play(const std::vector<Step>& steps) {
-        for (const Step& step : steps) {
-            line_ = step.Line;
-            if (!PlayStep(step)) return;
-        }
-    }
+    void Play(const std::vector<Step>& steps) { PlayGroup(steps); }
 
     int Line() const { return line_; }
 
@@ -143,6 +174,37 @@ private:
     private:
         const PlayerHooks& hooks_;
     };
+
+    // A jump's frame, read: play goes on after the label at `To` of the group being played.
+    struct JumpTaken {
+        size_t To;
+    };
+    struct Jump {
+        std::string Prefix;
+        const std::vector<Step>* Group;
+        size_t From;
+        size_t To;
+    };
+
+    // The steps of the block or of a repeat's pass in order, a jump taken going on after its
+    // label. False when the block ends inside them.
+    bool PlayGroup(const std::vector<Step>& steps) {
+        const std::vector<Step>* outerGroup = group_;
+        const size_t outerIndex = index_;
+        group_ = &steps;
+        bool going = true;
+        for (index_ = 0; going && index_ < steps.size(); ++index_) {
+            line_ = steps[index_].Line;
+            try {
+                going = PlayStep(steps[index_]);
+            } catch (const JumpTaken& jump) {
+                index_ = jump.To;
+            }
+        }
+        group_ = outerGroup;
+        index_ = outerIndex;
+        return going;
+    }
 
     static bool IsRead(const std::string& op) {
         return op == "expect" || op == "expect-prefix" || op == "await" || op == "await-any" || op == "expect-eof" ||
@@ -188,7 +250,15 @@ private:
                 values_.Set(step.Arg.substr(0, blank), value);
             else
                 values_.Add(step.Arg.substr(0, blank), std::stoll(value));
-        } else if (step.Op == "again") {
+        } else if (step.Op == "again" || step.Op == "label") {
+        } else if (step.Op == "jump") {
+            // A repeat's next pass plays the jump again: it stands once.
+            const bool known = std::any_of(jumps_.begin(), jumps_.end(), [&](const Jump& jump) {
+                return jump.Group == group_ && jump.From == index_;
+            });
+            if (!known)
+                jumps_.push_back({UnescapeScriptText(step.Arg.substr(0, step.Arg.find(' '))), group_, index_,
+                                  LabelAfter(*group_, index_)});
         } else if (step.Op == "await") {
             // What the client sends meanwhile (keep-alive, chat, requests) is dropped unread.
             const std::string expected = UnescapeScriptText(step.Arg);
@@ -236,10 +306,7 @@ private:
     bool Repeat(const Step& group) {
         try {
             for (;;)
-                for (const Step& step : group.Batch) {
-                    line_ = step.Line;
-                    if (!PlayStep(step)) return false;
-                }
+                if (!PlayGroup(group.Batch)) return false;
         } catch (const platform::TcpClosed&) {
             return false;
         }
@@ -351,6 +418,10 @@ private:
         if (text.compare(0, 14, "0000[ch_Logon]") == 0) user_ = text.substr(14, text.find('\r') - 14);
         hooks_.Received(text);
         Answer(text);
+        for (const Jump& jump : jumps_)
+            if (jump.Group == group_ && index_ > jump.From && index_ < jump.To &&
+                text.compare(0, jump.Prefix.size(), jump.Prefix) == 0)
+                throw JumpTaken{jump.To};
         return text;
     }
 
@@ -363,6 +434,10 @@ private:
         std::string Template;
     };
     std::vector<Reply> replies_;
+    std::vector<Jump> jumps_;
+    // The group being played and the step of it.
+    const std::vector<Step>* group_ = nullptr;
+    size_t index_ = 0;
     int line_ = 0;
     int split_ = 1;
     int sequence_ = 1;

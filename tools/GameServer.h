@@ -67,6 +67,11 @@ private:
 //   add <name> <n>       adds the signed number to the value (an unset value counts 0); values
 //                        are shared by the servers given the same ScriptValues
 //   again                the block is played again for every further connection (put it first)
+//   label <name>         a place in the block or in a repeat that a jump goes on from
+//   jump <p> <name>      a client frame starting with p that a step between this one and the
+//                        "label <name>" later in the same block or repeat reads (answered by its
+//                        replies first) ends that step, and play goes on after the label: so a
+//                        player who leaves a table mid-round skips the rest of the round
 //
 // A client frame is flagged (with the script line) and the connection closed when its prefix is
 // not four upper-case hexadecimal digits, its length is below 13, its check is wrong, its sequence

@@ -253,18 +253,27 @@ public:
             int signal = 0;
             sigwait(&signals_, &signal);
             std::lock_guard lock(mutex_);
-            if (!childEnded_) kill(child, SIGTERM);
+            if (childEnded_) return;
+            kill(child, SIGTERM);
+            passedOn_ = signal;
         });
     }
     void ChildEnded() {
         std::lock_guard lock(mutex_);
         childEnded_ = true;
     }
+    // The signal that ended the demo and was passed on to the client as a SIGTERM; 0 for none. The
+    // client ends cleanly on it, with status 0, wherever it was.
+    int PassedOn() {
+        std::lock_guard lock(mutex_);
+        return passedOn_;
+    }
 
 private:
     sigset_t signals_;
     std::mutex mutex_;
     bool childEnded_ = false;
+    int passedOn_ = 0;
     std::thread thread_;
 };
 
@@ -367,9 +376,16 @@ int main(int argc, char** argv) {
             if (!WIFEXITED(rawStatus) || WEXITSTATUS(rawStatus) != 0) {
                 ReportUnplayed("main.script", main);
                 ReportUnplayed("hall.script", hall);
+            } else if (const int signal = forwarder->PassedOn(); signal != 0) {
+                // Ended at the demo's signal, however far it had come: not the player's leaving.
+                std::cout << "morvek_demo: the client was ended by signal " << SIGTERM << " (" << strsignal(SIGTERM)
+                          << "), passed on from the demo's own signal " << signal << " (" << strsignal(signal) << ")"
+                          << std::endl;
             } else if (main.BlocksStarted() == 0) {
+                // A SIGTERM sent to the client itself ends it as cleanly, with the same status.
                 std::cout << "morvek_demo: the client ended without a logon: another Morvek client of this user "
-                             "may be running (one client runs per user), or the login was cancelled"
+                             "may be running (one client runs per user), the login was cancelled, or a signal "
+                             "(SIGTERM, SIGINT) sent to the client ended it"
                           << std::endl;
             }
         }

@@ -41,14 +41,19 @@ using namespace morvek;
 // The child process that plays the scripts.
 pid_t serversPid = -1;
 
-// The script's blocks (one connection each) from the `first`-th on repeated `times` times.
+// The script's blocks (one connection each) from the `first`-th on repeated `times` times. Each
+// copy serves one connection: a block's "again" would serve every further connection, and the
+// servers would then wait for the next one to their time bound after the last cycle.
 std::string RepeatBlocks(const std::string& script, size_t first, int times) {
     std::vector<std::string> blocks(1);
     std::istringstream lines(script);
     for (std::string line; std::getline(lines, line);) {
-        if (line == "---")
+        const size_t start = line.find_first_not_of(" \r");
+        const size_t end = line.find_last_not_of(" \r");
+        const std::string step = start == std::string::npos ? "" : line.substr(start, end + 1 - start);
+        if (step == "---")
             blocks.emplace_back();
-        else
+        else if (step != "again")
             blocks.back() += line + "\n";
     }
     if (first >= blocks.size()) throw std::runtime_error("the script has no block to repeat");

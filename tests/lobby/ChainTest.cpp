@@ -282,6 +282,61 @@ TEST_F(ChainTest, LoginServerListHallTwoPlayedRoundsRefreshedListAndOut) {
     EXPECT_TRUE(processes.Calls().empty());
 }
 
+// A table left with "退出" before its round is over, at the lead or at the answer to the bomb: the
+// seat given back, the player is in the hall, and a room or the queue seats them again; a round
+// played to the end after both counts its money once, the left ones nothing.
+TEST_F(ChainTest, ATableLeftMidRoundLeavesAHallThatSeatsThePlayerAgain) {
+    OpenDemo();
+    MakeForm();
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr && form->LoginProcess() == nullptr; }));
+    form->ServerList()->ChooseServer("Demo One");
+    ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
+    hall->Release("seat");
+    const struct {
+        const char* Name;
+        bool Led;    // left at the answer to the bomb, after leading; else at the lead
+        bool Queue;  // seated again by the queue button, else by a room
+    } kCases[] = {{"left at the lead, seated by a room", false, false},
+                  {"left at the answer, seated by the queue", true, true}};
+    for (const auto& leave : kCases) {
+        SCOPED_TRACE(leave.Name);
+        ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr; }));
+        if (leave.Led) {
+            OnTurn()->SelectCardsOfNumber(form->Room()->Table().MyPlayer().PaiInfo().Cards.back(), 1);
+            VButtonSprite* play = Table()->GetForm()->PlayButton();
+            play->OnClick(play);
+            ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr && Table()->GetForm()->PassButton()->GetVisible(); }));
+        }
+        Click(*Table()->GetForm()->WorkBox()->Tool->ExitButton);
+        ASSERT_TRUE(Drive([&] { return form->Room() == nullptr; }));
+        EXPECT_EQ(form->State(), TfrmMain::TChainState::Hall);
+        ASSERT_TRUE(Drive([&] { return LockCount() == 0 && GenericLockCount() == 0; }));
+        EXPECT_EQ(OwnHallMoney(), 9000);
+        auto* hallView = dynamic_cast<THallProcess*>(form->Hall()->View());
+        ASSERT_NE(hallView, nullptr);
+        if (leave.Queue)
+            Click(*hallView->GetForm()->QueueButton);
+        else
+            Click(*hallView->GetForm()->RoomList->GetCell(0)->GetButton());
+        ASSERT_TRUE(Drive([&] { return hall->WaitingAt() == "reseat"; }));
+        hall->Release("reseat");
+        ASSERT_TRUE(Drive([&] { return form->Room() != nullptr; }));
+    }
+    PlayDemoRound(false);
+    ASSERT_TRUE(Drive([&] { return LockCount() == 0 && GenericLockCount() == 0; }));
+    EXPECT_EQ(OwnHallMoney(), 9300);
+    // Out of the hall (Ctrl+Shift+Alt+O) and of the game.
+    Window().Input().KeyDown('O', platform::kShiftBitCtrl | platform::kShiftBitShift | platform::kShiftBitAlt);
+    Window().Input().KeyUp('O', platform::kShiftBitCtrl | platform::kShiftBitShift | platform::kShiftBitAlt);
+    ASSERT_TRUE(Drive([&] { return form->Hall() == nullptr && form->ServerList() != nullptr; }));
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    EXPECT_TRUE(hall->WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+    EXPECT_TRUE(exceptions.empty()) << exceptions.front();
+}
+
 // The logon block of a main or hall server for "demo" with one server on the hall server's port.
 const std::string kLogon =
     "expect-prefix 0000[ch_Logon]demo{/#13/}QUILBORNTEVASKY\n"

@@ -234,6 +234,62 @@ TEST(GameServer, RepliesWithTheClientsFieldsRepeatsUntilTheClientLeavesAndShares
     EXPECT_TRUE(main.Flags().empty()) << main.Flags().front();
 }
 
+// A player who leaves a table mid-round: the jump's frame, answered by its reply first, ends the
+// step that reads it and the rest of the round is skipped; from the label on the frame is read as
+// any other, and the next pass of the round jumps again.
+TEST(GameServer, AJumpsFrameGoesOnAfterItsLabelFromTheStepsBetweenThem) {
+    GameServer server(
+        "reply 0000[c_Out] 0000[s_Gone]\n"
+        "expect-prefix 0000[ch_Logon]\n"
+        "repeat\n"
+        "send 0000[s_Deal]\n"
+        "jump 0000[c_Out] hall\n"
+        "await 0000[c_Play]\n"
+        "send 0000[s_Result]\n"
+        "label hall\n"
+        "await-any 0000[c_Sit]|0000[c_Out]\n"
+        "send 0000[s_Seated]\n"
+        "end\n");
+    {
+        platform::TcpClient client;
+        client.Connect("127.0.0.1", server.Port(), {}, platform::kNoDeadline);
+        client.WriteAll(Frame(1, "0000[ch_Logon]bob\rQUILBORNTEVASKY"));
+        int sequence = 2;
+        const struct {
+            const char* Sent;
+            std::vector<std::string> Answers;
+        } kSteps[] = {
+            // Left at the play: no result, the hall waits for a seat.
+            {"0000[c_Out]", {"0000[s_Gone]"}},
+            {"0000[c_Sit]", {"0000[s_Seated]", "0000[s_Deal]"}},
+            // Played, then out in the hall: the await there takes it.
+            {"0000[c_Play]", {"0000[s_Result]"}},
+            {"0000[c_Out]", {"0000[s_Gone]", "0000[s_Seated]", "0000[s_Deal]"}},
+            // The next round's play is left again.
+            {"0000[c_Out]", {"0000[s_Gone]"}},
+            {"0000[c_Sit]", {"0000[s_Seated]", "0000[s_Deal]"}},
+        };
+        EXPECT_EQ(ReadText(client), "0000[s_Deal]");
+        for (const auto& step : kSteps) {
+            SCOPED_TRACE(step.Sent);
+            client.WriteAll(Frame(sequence++, step.Sent));
+            for (const std::string& answer : step.Answers) EXPECT_EQ(ReadText(client), answer);
+        }
+    }
+    ASSERT_TRUE(server.WaitFor(std::chrono::seconds(10)));
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+
+    // A jump goes forward to a label of its own block or repeat, and a label stands once there.
+    for (const char* script :
+         {"jump 0000[c_Out] hall\nawait x\n", "label hall\njump 0000[c_Out] hall\nawait x\n",
+          "jump 0000[c_Out] hall\nrepeat\nawait x\nlabel hall\nend\n", "jump hall\nlabel hall\n",
+          "jump 0000[c_Out] two words\nlabel two words\n", "label\n", "jump 0000[c_Out] a\nlabel a\nlabel a\n"})
+        EXPECT_THROW(GameServer{script}, std::invalid_argument) << script;
+    EXPECT_NO_THROW(
+        GameServer{"jump 0000[c_Out] a\nawait x\nlabel a\n---\nlabel a\nrepeat\njump 0000[c_A] a\n"
+                   "await y\nlabel a\nend\n"});
+}
+
 // Polls a state of the server's own thread, bounded in real time.
 bool Eventually(const std::function<bool()>& done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
