@@ -1,8 +1,11 @@
 #include "net/Disposer_Game_Base.h"
 
 #include <optional>
+#include <string_view>
 
+#include "net/DebugWriteLog.h"
 #include "net/ExceptionReport.h"
+#include "platform/DebugOutput.h"
 
 namespace morvek {
 namespace {
@@ -13,6 +16,16 @@ constexpr const char* kPetNames[] = {
 
 constexpr const char* kTableBarriers[] = {"[cg_Choose_Seat]", "[sg_Exch_Seat]",   "[sg_Qiju_PlayerOut]",
                                           "[sg_Swap_Room]",   "[sg_Win_Balance]", "[s_Pet_Info]"};
+
+// The table messages whose field 0 is not the room id.
+constexpr std::string_view kNotRoomScoped[] = {"[sg_Pai_Pu]", "[sg_Win_None_SvMoney]"};
+
+bool IsRoomScoped(std::string_view name) {
+    if (!name.starts_with("[sg_")) return false;
+    for (std::string_view other : kNotRoomScoped)
+        if (name == other) return false;
+    return true;
+}
 
 struct TCountDownEntry {
     int32_t Seat;
@@ -66,6 +79,45 @@ void TGameDisposer_Base::RegisterHandlers() {
 void TGameDisposer_Base::RegisterBarriers() {
     TDisposerBase::RegisterBarriers();
     for (const char* name : kTableBarriers) AddBarrier(name);
+}
+
+void TGameDisposer_Base::Register(const std::string& name, TDisposeProc handler) {
+    TDisposerBase::Register(name, RoomChecked(name, handler));
+}
+
+void TGameDisposer_Base::RegisterPass(const std::string& name, TDisposeProc handler) {
+    TDisposerBase::RegisterPass(name, RoomChecked(name, handler));
+}
+
+TDisposeProc TGameDisposer_Base::RoomChecked(const std::string& name, TDisposeProc handler) {
+    if (!IsRoomScoped(name)) return handler;
+    std::unique_ptr<TRoomCheckedHandler>& entry = roomChecked_[name];
+    if (entry == nullptr) entry = std::make_unique<TRoomCheckedHandler>(TRoomCheckedHandler{this, name, handler});
+    entry->Handler = handler;
+    return TDisposeProc::Of<&TRoomCheckedHandler::Dispose>(entry.get());
+}
+
+void TGameDisposer_Base::TRoomCheckedHandler::Dispose(const std::vector<std::string>& fields, uint32_t tick) {
+    if (!Owner->ForThisRoom(Name, fields)) return;
+    // The handler may free this table: nothing of it is touched afterwards.
+    const TDisposeProc handler = Handler;
+    handler(fields, tick);
+}
+
+bool TGameDisposer_Base::ForThisRoom(const std::string& name, const std::vector<std::string>& fields) const {
+    if (Doc == nullptr || fields.empty()) return true;
+    const std::string room = Doc->GetRoomId();
+    if (fields[0] == room) return true;
+    WriteIgnoredLine(name + " ignored: room " + fields[0] + " is not this table's room " + room);
+    return false;
+}
+
+void TGameDisposer_Base::WriteIgnoredLine(const std::string& line) {
+    try {
+        if (IsDebugLogOn()) WriteDebugLog(line);
+    } catch (const std::exception& e) {
+        platform::DebugOutput(e.what());
+    }
 }
 
 TtagUser TGameDisposer_Base::JoinUser(const std::string& name) const {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,13 @@ public:
 // handlers of "[sg_Begin_Play]", "[sg_Win_MoneyChange]" and "[sg_Win_Balance]" by overriding the
 // three Dispose operations. Every seat a message names is checked against the seats a table can
 // have: a message with any other seat is ignored with one debug-log line.
+//
+// The hall's connection carries the messages of other tables too. Every "[sg_" message whose field
+// 0 is a room id ("[sg_Pai_Pu]" and "[sg_Win_None_SvMoney]" carry something else there), this
+// table's and a derived table's alike, reaches its handler only when that id is the document's
+// room id; one for another room is ignored with one debug-log line
+// "<name> ignored: room <id> is not this table's room <own id>". A message without a field 0 names
+// no room and is handled.
 class TGameDisposer_Base : public TDisposerBase {
 public:
     // The documents are borrowed; hallUsers (the hall's online users, for the joins) may be null.
@@ -73,14 +82,35 @@ public:
     IGameDisposerDoc_Base* GetDoc() const { return Doc; }
 
 protected:
+    // The registrations of TDisposerBase, with the room check above in front of the table's
+    // messages. They hide the base's, so a derived table's registrations get the check too.
+    void Register(const std::string& name, TDisposeProc handler);
+    void RegisterPass(const std::string& name, TDisposeProc handler);
+
     // The user record of a join or return: the hall's entry of that name, else only the name.
     TtagUser JoinUser(const std::string& name) const;
+    // One debug-log line for a message a handler ignores (with debug logging on).
+    static void WriteIgnoredLine(const std::string& line);
 
     IGameDisposerDoc_Base* Doc;
     IGamePetDisposerDoc* PetSink;
     TUserList* HallDoc;
 
 private:
+    // The room check in front of one table message's handler; kept by name, so that a name
+    // registered again keeps its entry and the dispatcher never holds a freed one.
+    struct TRoomCheckedHandler {
+        TGameDisposer_Base* Owner;
+        std::string Name;
+        TDisposeProc Handler;
+        void Dispose(const std::vector<std::string>& fields, uint32_t tick);
+    };
+    TDisposeProc RoomChecked(const std::string& name, TDisposeProc handler);
+    // False, with the debug-log line, for a message of another room.
+    bool ForThisRoom(const std::string& name, const std::vector<std::string>& fields) const;
+
+    std::map<std::string, std::unique_ptr<TRoomCheckedHandler>> roomChecked_;
+
     void DoPlayerMoney(const std::vector<std::string>& fields, uint32_t tick);
     void DoQijuId(const std::vector<std::string>& fields, uint32_t tick);
     void DoQijuJoin(const std::vector<std::string>& fields, uint32_t tick);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -11,6 +12,11 @@ using TCardNoArray = std::vector<uint8_t>;
 using TIntegerArray = std::vector<int32_t>;
 constexpr uint8_t kSmallJoker = 53;
 constexpr uint8_t kBigJoker = 54;
+// The game plays with three packs of 54 cards (a bomb holds up to twelve cards of one rank, the
+// joker bomb three small jokers): no hand or list of the table's cards holds more than all three.
+constexpr int32_t kPackCount = 3;
+constexpr int32_t kPackCards = 54;
+constexpr size_t kTableCardLimit = static_cast<size_t>(kPackCount * kPackCards);
 
 // One allowed kind of play: Count cards of one rank (0 = the joker bomb), Rank 0 = any rank.
 struct TJustHitSet {

@@ -77,6 +77,13 @@ void TGameDisposer::RegisterBarriers() {
     for (const char* name : kBarriers) AddBarrier(name);
 }
 
+std::optional<TCardNoArray> TGameDisposer::WithinPacks(const char* name, TCardNoArray cards) {
+    if (cards.size() <= kTableCardLimit) return cards;
+    WriteIgnoredLine(std::string(name) + " ignored: " + std::to_string(cards.size()) + " cards, more than the packs' " +
+                     std::to_string(kTableCardLimit));
+    return std::nullopt;
+}
+
 TCardNoArray TGameDisposer::ParseCardNoList(const std::string& text, std::string_view separator) {
     TCardNoArray cards;
     for (const std::string& item : ListItems(text, separator))
@@ -127,8 +134,9 @@ void TGameDisposer::DoFaPai(const std::vector<std::string>& f, uint32_t) {
     if (Listener == nullptr) return;
     const std::optional<int32_t> seat = FieldSeat("[sg_Fa_Pai]", f, 1);
     if (!seat) return;
-    const TCardNoArray cards = ParseCardNoFields(f, 2);
-    Listener->HandDealt(*seat, cards);
+    const std::optional<TCardNoArray> cards = WithinPacks("[sg_Fa_Pai]", ParseCardNoFields(f, 2));
+    if (!cards) return;
+    Listener->HandDealt(*seat, *cards);
 }
 
 void TGameDisposer::DoDun(const std::vector<std::string>& f, uint32_t) {
@@ -136,8 +144,9 @@ void TGameDisposer::DoDun(const std::vector<std::string>& f, uint32_t) {
     const std::optional<int32_t> seat = FieldSeat("[sg_Dun]", f, 1);
     if (!seat) return;
     const int32_t count = FieldInt(f, 2);
-    const TCardNoArray cards = ParseCardNoList(Field(f, 3));
-    Listener->DunShown(*seat, count, cards);
+    const std::optional<TCardNoArray> cards = WithinPacks("[sg_Dun]", ParseCardNoList(Field(f, 3)));
+    if (!cards) return;
+    Listener->DunShown(*seat, count, *cards);
 }
 
 void TGameDisposer::DoXiaYu(const std::vector<std::string>& f, uint32_t) {
@@ -173,9 +182,10 @@ void TGameDisposer::DoDaPai(const std::vector<std::string>& f, uint32_t) {
     if (Listener == nullptr) return;
     const std::optional<int32_t> seat = FieldSeat("[sg_Da_Pai]", f, 1);
     if (!seat) return;
-    const TCardNoArray cards = ParseCardNoList(Field(f, 2));
+    const std::optional<TCardNoArray> cards = WithinPacks("[sg_Da_Pai]", ParseCardNoList(Field(f, 2)));
     const int32_t value = FieldInt(f, 3);
-    Listener->CardsPlayed(*seat, cards, value);
+    if (!cards) return;
+    Listener->CardsPlayed(*seat, *cards, value);
 }
 
 void TGameDisposer::DoDaPaiResult(const std::vector<std::string>& f, uint32_t) {
@@ -183,8 +193,9 @@ void TGameDisposer::DoDaPaiResult(const std::vector<std::string>& f, uint32_t) {
     const std::optional<int32_t> seat = FieldSeat("[sg_Da_Pai_Result]", f, 1);
     if (!seat) return;
     const bool flag = FieldFlag(f, 2);
-    const TCardNoArray cards = ParseCardNoList(Field(f, 3));
-    Listener->PlayResult(*seat, flag, cards);
+    const std::optional<TCardNoArray> cards = WithinPacks("[sg_Da_Pai_Result]", ParseCardNoList(Field(f, 3)));
+    if (!cards) return;
+    Listener->PlayResult(*seat, flag, *cards);
 }
 
 void TGameDisposer::DoNullPai(const std::vector<std::string>& f, uint32_t) {
@@ -256,13 +267,15 @@ void TGameDisposer::DoHandPai(const std::vector<std::string>& f, uint32_t) {
     const std::optional<int32_t> seat = FieldSeat("[sg_Hand_Pai]", f, 1);
     if (!seat) return;
     const bool show = FieldInt(f, 2) == 1;
-    const TCardNoArray cards = ParseCardNoList(Field(f, 3));
-    Listener->HandShown(*seat, show, cards);
+    const std::optional<TCardNoArray> cards = WithinPacks("[sg_Hand_Pai]", ParseCardNoList(Field(f, 3)));
+    if (!cards) return;
+    Listener->HandShown(*seat, show, *cards);
 }
 
 void TGameDisposer::DoBasePai(const std::vector<std::string>& f, uint32_t) {
     if (Listener == nullptr) return;
-    Listener->BasePai(ParseCardNoList(Field(f, 1)));
+    if (const std::optional<TCardNoArray> cards = WithinPacks("[sg_Base_Pai]", ParseCardNoList(Field(f, 1))))
+        Listener->BasePai(*cards);
 }
 
 void TGameDisposer::DoWinNone(const std::vector<std::string>&, uint32_t) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,7 +57,8 @@ public:
 // This game's handler table over the common one. Make it with MakeDisposer. Every number is read
 // strictly and every seat checked before the document is called: a bad field raises (the dispatcher
 // logs it) and a seat outside the table's range drops the message with one debug-log line, so the
-// document sees a whole message or none.
+// document sees a whole message or none. So does a card list or dealt hand of more cards than the
+// packs hold (kTableCardLimit): "<name> ignored: <n> cards, more than the packs' <limit>".
 class TGameDisposer : public TGameDisposer_Base {
 public:
     // The documents are borrowed; hallUsers may be null.
@@ -80,6 +82,9 @@ public:
     static TJustHitSet ParseJustHitSet(const std::string& item);
 
 private:
+    // The cards, or none (with the debug-log line) when they are more than the packs hold.
+    static std::optional<TCardNoArray> WithinPacks(const char* name, TCardNoArray cards);
+
     void DoFanPai(const std::vector<std::string>& fields, uint32_t tick);
     void DoFaPai(const std::vector<std::string>& fields, uint32_t tick);
     void DoDun(const std::vector<std::string>& fields, uint32_t tick);

@@ -1,5 +1,6 @@
 #include "table/InRoomDoc.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 
@@ -325,7 +326,10 @@ void TRoomDoc::RoundResult(int32_t seat, bool kind, bool final, const TIntegerAr
     data.SetResultFlag(kind ? 1 : 0);
     int64_t own = 0;
     int64_t other = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
+    // One value per seat: a value past the four seats belongs to no team (its view position would
+    // wrap onto a seat's).
+    const size_t seats = std::min(values.size(), static_cast<size_t>(data.SeatCount()));
+    for (size_t i = 0; i < seats; ++i) {
         const int32_t position = data.ViewPosition(static_cast<int32_t>(i));
         (position == 0 || position == 2 ? own : other) += values[i];
     }

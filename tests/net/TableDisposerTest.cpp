@@ -138,7 +138,7 @@ TEST_F(TableDisposerTest, EveryNameMakesItsCallUnderItsLockRules) {
 TEST_F(TableDisposerTest, TheTableNamesTheBarriersOfItsOrder) {
     // A barrier behind a held message waits with everything after it; a plain name does not.
     table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
-    for (const char* barrier : {"[sg_Exch_Seat]r1\r0\r1", "[sg_Qiju_PlayerOut]r1\r1", "[sg_Swap_Room]a\rb\r1",
+    for (const char* barrier : {"[sg_Exch_Seat]r1\r0\r1", "[sg_Qiju_PlayerOut]r1\r1", "[sg_Swap_Room]r1\rb\r1",
                                 "[sg_Win_Balance]r1\r1\r2", "[s_Pet_Info]x", "[sh_UI]x"}) {
         SCOPED_TRACE(barrier);
         dispatcher->GenericLock();
@@ -159,24 +159,24 @@ TEST_F(TableDisposerTest, CountdownLayoutsAndKinds) {
         const char* text;
         std::vector<std::string> calls;
     } cases[] = {
-        {"[sg_CountDown]r\r2\r1\r10\r1\r3\r20\r0", {"CountDown(1|10|77|true)", "CountDown(3|20|77|false)"}},
-        {"[sg_CountDown]r\r0\r15", {"CountDown(0|15|77|false)"}},
-        {"[sg_CountDown]r\r0\r15\r1", {"CountDown(0|15|77|true)"}},
-        {"[sg_CountDown]r\r0\r15\r2\r30", {"CountDown(0|15|77|false)", "CountDown(2|30|77|false)"}},
-        {"[sg_CountDown]r\r-2\r1\r10\r1", {}},        // a count below 1 has no entries
-        {"[sg_CountDown]r\r3\r1\r10\r1\r2\r20", {}},  // too few fields for the count: raises
-        {"[sg_CountDown]r\r2147483647\r1\r10\r1", {}},
-        {"[sg_CountDown]r\r2\r1\r10\r1\r2\rx\r1", {}},  // the second entry's time is bad
-        {"[sg_Chat]r\ra\rb\rt\r1", {"ReceiveChat(a|b|t|1)"}},
-        {"[sg_Chat]r\ra\rb\rt\r2", {"ReceiveChat(a|b|t|2)"}},
-        {"[sg_Chat]r\ra\rb\rt\r3", {"ReceiveChat(a|b|t|0)"}},
+        {"[sg_CountDown]r1\r2\r1\r10\r1\r3\r20\r0", {"CountDown(1|10|77|true)", "CountDown(3|20|77|false)"}},
+        {"[sg_CountDown]r1\r0\r15", {"CountDown(0|15|77|false)"}},
+        {"[sg_CountDown]r1\r0\r15\r1", {"CountDown(0|15|77|true)"}},
+        {"[sg_CountDown]r1\r0\r15\r2\r30", {"CountDown(0|15|77|false)", "CountDown(2|30|77|false)"}},
+        {"[sg_CountDown]r1\r-2\r1\r10\r1", {}},        // a count below 1 has no entries
+        {"[sg_CountDown]r1\r3\r1\r10\r1\r2\r20", {}},  // too few fields for the count: raises
+        {"[sg_CountDown]r1\r2147483647\r1\r10\r1", {}},
+        {"[sg_CountDown]r1\r2\r1\r10\r1\r2\rx\r1", {}},  // the second entry's time is bad
+        {"[sg_Chat]r1\ra\rb\rt\r1", {"ReceiveChat(a|b|t|1)"}},
+        {"[sg_Chat]r1\ra\rb\rt\r2", {"ReceiveChat(a|b|t|2)"}},
+        {"[sg_Chat]r1\ra\rb\rt\r3", {"ReceiveChat(a|b|t|0)"}},
         {"[sg_Pai_Pu]start", {"PaiPuEnd()"}},
         {"[sg_Pai_Pu]Start ", {"PaiPuEnd()"}},
-        {"[sg_Qiju_Join]r\rnobody\r1\r0", {"PlayerJoin(nobody,0,0|1|false)"}},
-        {"[sg_Return]r\rann\r3", {"PlayerReturn(ann,500,1|3|true)"}},
-        {"[sg_GradeChange]r\rbob\r1\r2\r3\r1;x", {}},
-        {"[sg_Win_MoneyChange]r\r1\r2\rx", {}},
-        {"[sg_IsCanShareReplay]r\r1\r2", {"SetShareReplay(1|false)"}},
+        {"[sg_Qiju_Join]r1\rnobody\r1\r0", {"PlayerJoin(nobody,0,0|1|false)"}},
+        {"[sg_Return]r1\rann\r3", {"PlayerReturn(ann,500,1|3|true)"}},
+        {"[sg_GradeChange]r1\rbob\r1\r2\r3\r1;x", {}},
+        {"[sg_Win_MoneyChange]r1\r1\r2\rx", {}},
+        {"[sg_IsCanShareReplay]r1\r1\r2", {"SetShareReplay(1|false)"}},
     };
     for (const Case& c : cases) {
         doc.Calls.clear();
@@ -191,10 +191,10 @@ TEST_F(TableDisposerTest, ASeatOutOfRangeCallsNothingAndLogsOneLine) {
     table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
     // Each message with the seat field marked "@".
     const char* messages[] = {
-        "[sg_Qiju_Join]r\rann\r@\r1",   "[sg_Qiju_Start]r\r@",         "[sg_Exch_Seat]r\r@\r1",
-        "[sg_Exch_Seat]r\r1\r@",        "[sg_Hit_ActivePlayer]r\r@",   "[sg_Runaway]r\r@\r0",
-        "[sg_Return]r\rann\r@",         "[sg_Swap_Room]a\rb\r@",       "[sg_Qiju_PlayerOut]r\r@",
-        "[sg_IsCanShareReplay]r\r@\r1", "[sg_CountDown]r\r1\r@\r5\r1", "[sg_CountDown]r\r0\r5\r@\r6",
+        "[sg_Qiju_Join]r1\rann\r@\r1",   "[sg_Qiju_Start]r1\r@",         "[sg_Exch_Seat]r1\r@\r1",
+        "[sg_Exch_Seat]r1\r1\r@",        "[sg_Hit_ActivePlayer]r1\r@",   "[sg_Runaway]r1\r@\r0",
+        "[sg_Return]r1\rann\r@",         "[sg_Swap_Room]r1\rb\r@",       "[sg_Qiju_PlayerOut]r1\r@",
+        "[sg_IsCanShareReplay]r1\r@\r1", "[sg_CountDown]r1\r1\r@\r5\r1", "[sg_CountDown]r1\r0\r5\r@\r6",
     };
     for (const char* seat : {"-1", "64", "2147483647"}) {
         for (const char* message : messages) {
@@ -215,8 +215,8 @@ TEST_F(TableDisposerTest, ASeatOutOfRangeCallsNothingAndLogsOneLine) {
 TEST_F(TableDisposerTest, ABadFieldRaisesThroughTheDispatcherAndCallsNothing) {
     table = MakeDisposer<TGameDisposer_Base>(dispatcher.get(), &doc, &hallUsers, nullptr);
     guild = MakeDisposer<TConsortiaDisposer>(dispatcher.get(), &guildDoc);
-    for (const char* text : {"[sg_Player_Money]r\rbob\r1x", "[sg_Qiju_Join]r\rann", "[sg_Begin_Play]r\r1\r2\r3",
-                             "[sg_Win_Balance]r\r1", "[sg_Consortia_MatchScoreTable]A,1,2\rA,1",
+    for (const char* text : {"[sg_Player_Money]r1\rbob\r1x", "[sg_Qiju_Join]r1\rann", "[sg_Begin_Play]r1\r1\r2\r3",
+                             "[sg_Win_Balance]r1\r1", "[sg_Consortia_MatchScoreTable]A,1,2\rA,1",
                              "[sg_Consortia_MatchScoreTable]A", "[sg_Consortia_MatchCupTag]a\rb\rc",
                              "[sg_Consortia_MatchInfo]m\r1\r2\r2147483648", "[s_Consortia_AutoReplyInvite]a\rb\rc"}) {
         Push(text);
@@ -263,16 +263,16 @@ TEST_F(TableDisposerTest, DerivedHandlersAndTheCurrentGameId) {
     SetCrashGameKey("stale");
     auto derived = MakeDisposer<SettlingTable>(dispatcher.get(), &doc, nullptr, nullptr);
     EXPECT_TRUE(ReportHasGameKey(""));
-    Push("[sg_Begin_Play]r\r1");
-    Push("[sg_Win_MoneyChange]r\r2");
-    Push("[sg_Win_Balance]r\r3");
+    Push("[sg_Begin_Play]r1\r1");
+    Push("[sg_Win_MoneyChange]r1\r2");
+    Push("[sg_Win_Balance]r1\r3");
     EXPECT_EQ(derived->Seen, (std::vector<std::string>{"begin 1", "money 2", "balance 3"}));
     EXPECT_TRUE(doc.Calls.empty());
 
-    Push("[sg_QiJu_ID]r\rgame7");
+    Push("[sg_QiJu_ID]r1\rgame7");
     EXPECT_TRUE(ReportHasGameKey("game7"));
     // Without the hall's list a join holds only the name.
-    Push("[sg_Qiju_Join]r\rann\r0\r0");
+    Push("[sg_Qiju_Join]r1\rann\r0\r0");
     EXPECT_EQ(doc.Calls.back(), "PlayerJoin(ann,0,0|0|false)");
     derived.reset();
     EXPECT_TRUE(ReportHasGameKey(""));

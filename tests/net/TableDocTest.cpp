@@ -359,6 +359,7 @@ TEST_F(TableDocTest, SwapRoomMovesTheOwnPlayerAndSaysSo) {
     ShowViews();
     Push("[sg_Qiju_Join]r1\rann\r0\r1");
     data->QijuId = "g";
+    data->SetRoomId("101");  // a swap is the message of the room it leaves
     calls.clear();
     Push("[sg_Swap_Room]101\r205\r2");
     EXPECT_EQ(data->RoomId, "205");
@@ -378,12 +379,14 @@ TEST_F(TableDocTest, SwapRoomMovesTheOwnPlayerAndSaysSo) {
     EXPECT_EQ(data->MySeat(), 0);
     // Room ids holding markup show as text.
     calls.clear();
+    data->SetRoomId("{\\\\x=1}");
     Push("[sg_Swap_Room]{\\\\x=1}\r{//}\r0");
     EXPECT_EQ(calls.front().find("{\\\\x"), std::string::npos);
     EXPECT_EQ(calls.front().find("房间。{//}{//}"), std::string::npos);
 
     // A spectator that is not in the table's seats is not moved.
     data->MyName = "ghost";
+    data->SetRoomId("1");
     Push("[sg_Swap_Room]1\r2\r1");
     EXPECT_EQ(data->SeatOf("ghost"), -1);
 }

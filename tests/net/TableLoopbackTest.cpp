@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -7,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LocalCfg.h"
+#include "net/DebugWriteLog.h"
 #include "net/Disporse_Consortia.h"
 #include "net/Disposer_Hall.h"
 #include "net/InRoomDoc_Base.h"
@@ -59,7 +63,20 @@ private:
 class TableLoopbackTest : public test::CommTest {
 protected:
     TableLoopbackTest() : old_(std::filesystem::current_path()) { std::filesystem::current_path(folder.Path()); }
-    ~TableLoopbackTest() override { std::filesystem::current_path(old_); }
+    ~TableLoopbackTest() override {
+        FreeLocalCfg();
+        std::filesystem::current_path(old_);
+    }
+
+    std::string DebugLog() const {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        char day[16];
+        std::strftime(day, sizeof day, "%Y_%m_%d", &local);
+        const std::string name = GetDebugLogPrefix() + "c" + day + ".log";
+        return folder.Exists(name) ? folder.Read(name) : "";
+    }
 
     test::TempFolder folder;
 
@@ -129,6 +146,65 @@ TEST_F(TableLoopbackTest, TheTableWaitsForItsStartAndLeavesOneLockForTheHall) {
     document.Manager.Disconnect();
     server.Wait();
     EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+}
+
+// While the player sits at r1, messages for table r2 arrive on the same connection: a join for
+// seats 1 and 0, a chat, a money change, a swap and two leavings. Each is ignored with one debug
+// line, so r1 keeps its players, its room and its player.
+TEST_F(TableLoopbackTest, AnotherTablesMessagesChangeNothingAtThisTable) {
+    LocalCfg().IsWriteDebugLog = true;
+    tools::GameServer server(TableProtocolScript("other-table.script"));
+    test::StandInDocument document("127.0.0.1", server.Port());
+    TFriendList friends;
+    TChatList chat;
+    TtagJoinSelf join;
+    join.FriendList = &friends;
+    join.ChatList = &chat;
+    TGameCommand_Base command;
+    command.OnSend = TSendEvent::Of<&test::StandInDocument::Send>(&document);
+    auto handOver = MakeDisposer<HandOver>(&document.Dispatcher, &command, join);
+    document.Start();
+    ASSERT_TRUE(PumpUntil([&] { return handOver->Doc != nullptr; }));
+    test::TestRoomDoc& doc = *handOver->Doc;
+    std::vector<std::string> calls;
+    test::RecordingPlayView play(calls);
+    doc.SetPlayView(&play);
+    doc.UnlockMessages();
+    ASSERT_TRUE(PumpUntil([&] { return !calls.empty() && calls.back() == "play.ChatLine(bob||done|0|false)"; }));
+
+    const test::FourSeatTable& table = *handOver->Data;
+    EXPECT_EQ(table.RoomId, "r1");
+    EXPECT_EQ(table.MySeat(), 0);
+    EXPECT_EQ(table.Player(1)->GetName(), "ann");
+    EXPECT_EQ(table.Player(1)->GetMoney(), 0);
+    EXPECT_EQ(table.Player(2)->GetName(), "bob");
+    EXPECT_EQ(table.SeatOf("zed"), -1);
+    EXPECT_EQ(table.SeatOf("yan"), -1);
+    EXPECT_EQ(doc.FinishCount, 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "play.ChatLine(zed||hi|0|false)"), 0);
+    EXPECT_EQ(chat.Count(), 1);
+
+    const std::string log = DebugLog();
+    const struct {
+        const char* name;
+        size_t lines;
+    } refused[] = {{"[sg_Qiju_Join]", 2},
+                   {"[sg_Chat]", 1},
+                   {"[sg_Player_Money]", 1},
+                   {"[sg_Swap_Room]", 1},
+                   {"[sg_Qiju_PlayerOut]", 2}};
+    for (const auto& message : refused) {
+        const std::string refusal = std::string(message.name) + " ignored: room r2 is not this table's room r1";
+        size_t found = 0;
+        for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++found;
+        EXPECT_EQ(found, message.lines) << refusal;
+    }
+    EXPECT_FALSE(folder.Exists("cError.log"));
+
+    document.Manager.Disconnect();
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    handOver->Doc.reset();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ inline const Row kTableRows[] = {
     {"[sg_Return]", Mode::Plain, "r1\rzed\r1", "PlayerReturn(zed,0,0|1|true)"},
     {"[sg_Win_MoneyChange]", Mode::Plain, "r1\r10\r-10\r5\r-5", "WinMoneyChange([10;-10;5;-5])"},
     {"[sg_Win_Balance]", Mode::Plain, "r1\r8\r9", "WinBalance(8|9)"},
-    {"[sg_Swap_Room]", Mode::Plain, "101\r205\r2", "SwapRoom(101|205|2)"},
+    {"[sg_Swap_Room]", Mode::Plain, "r1\r205\r2", "SwapRoom(r1|205|2)"},
     {"[sg_Qiju_PlayerOut]", Mode::Plain, "r1\r1", "PlayerOut(1)"},
     {"[sg_CountDown]", Mode::Plain, "r1\r0\r15", "CountDown(0|15|77|false)"},
     {"[sg_Svr_Replace]", Mode::Passing, "r1\r4\r0", "SvrReplace(4|false)"},

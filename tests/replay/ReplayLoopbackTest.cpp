@@ -131,7 +131,7 @@ TEST_F(ReplayLoopbackTest, APlayedGameReachesTheTableHandlersAndIsNotRecorded) {
     const std::string t = "2013-05-07 08:09:10 Received: ";
     TReplayWriteFile stored("MORVEK", folder.Path() + "MORVEKReplay.rpy", 5, 0, [](uint32_t) {});
     ASSERT_TRUE(stored.AddEntry(t + "003D[sh_Qiju_Join_Self]E{/#13/}alice{/#13/}1{/#13/}1\r\n" + t +
-                                    "00270000[sg_QiJu_ID]x{/#13/}A_B_C_100_E_6\r\n" + t +
+                                    "00270000[sg_QiJu_ID]E{/#13/}A_B_C_100_E_6\r\n" + t +
                                     "00150000[sg_Win_Balance]E{/#13/}1{/#13/}2",  // the room, then both values
                                 record));
 
@@ -142,6 +142,7 @@ TEST_F(ReplayLoopbackTest, APlayedGameReachesTheTableHandlersAndIsNotRecorded) {
     TDispatcher dispatcher(clock);
     TUserList users;
     test::RecordingGameDoc doc;
+    doc.RoomId = "E";  // the room of the replay's join: its id part 5
     auto table = MakeDisposer<TGameDisposer_Base>(&dispatcher, &doc, &users, nullptr);
     std::vector<bool> pausedWhilePlaying;
     server.Player().SetMessageSink([&](const std::string& text) {

@@ -18,6 +18,7 @@ TEST_F(GameLoopbackTest, TheCommandsAndEveryGameMessageOverTheWire) {
     clock.SetTickCount(77);  // the queue tick the rows expect
     Open("game-messages.script");
     test::RecordingPaiDoc doc;
+    doc.RoomId = "r";  // the room the script's game messages are for
     TUserList hallUsers;
     auto table = MakeDisposer<TGameDisposer>(&document->Dispatcher, &hallUsers, &doc);
     TGameCommand command;

@@ -12,7 +12,7 @@ struct GameRow {
 // This game's 22 messages in registration order.
 inline constexpr GameRow kGameRows[] = {
     {"[sg_Fan_Pai]r\r13", "FanPai(13)"},
-    {"[sg_Fa_Pai]room\r1\r5\r\r54", "HandDealt(1|[5;54])"},
+    {"[sg_Fa_Pai]r\r1\r5\r\r54", "HandDealt(1|[5;54])"},
     {"[sg_Dun]r\r2\r8\r1;2;3", "DunShown(2|8|[1;2;3])"},
     {"[sg_Xia_Yu]r\r0;-100;1;5000000000", "MoneyChanged([0,-100;1,5000000000])"},
     {"[sg_Da_Pai_Select]r\r0\r2\rround\r2\rR02|B5|YYYZ|R01A", "AskToPlay(0|2|round|true|[2,0;5,0;0,0;1,1])"},
@@ -31,7 +31,7 @@ inline constexpr GameRow kGameRows[] = {
     {"[sg_Hand_Pai]r\r1\r1\r0;0;5", "HandShown(1|true|[0;0;5])"},
     {"[sg_Base_Pai]r\r9;10;11", "BasePai([9;10;11])"},
     {"[sg_Win_None]r", "NoWinner()"},
-    {"[sg_Win_Fan]room\r2\r0\r1\r10;-10;10;-10", "RoundResult(2|false|true|[10;-10;10;-10])"},
+    {"[sg_Win_Fan]r\r2\r0\r1\r10;-10;10;-10", "RoundResult(2|false|true|[10;-10;10;-10])"},
     {"[sg_Win_None_SvMoney]12345678901", "ServiceFeeCharged(12345678901)"},
 };
 

@@ -36,6 +36,7 @@ protected:
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(folder.Path());
         clock.SetTickCount(77);
+        doc.RoomId = "r";  // the room the messages below are for
         table = MakeDisposer<TGameDisposer>(dispatcher.get(), &hallUsers, &doc);
     }
     ~GameMessagesTest() override {
@@ -175,6 +176,32 @@ TEST_F(GameMessagesTest, EverySeatIsCheckedBeforeTheDocument) {
     EXPECT_FALSE(folder.Exists("cError.log"));
     // The highest seat a table can have still passes.
     EXPECT_EQ(Calls("[sg_Null_Pai]r\r63"), std::vector<std::string>{"PlayerPassed(63)"});
+}
+
+// The hall's connection carries other tables' messages too: every game message whose field 0 is
+// a room id is ignored for another room with one debug line. The fee carries no room id.
+TEST_F(GameMessagesTest, AnotherRoomsMessagesMakeNoCall) {
+    LocalCfg().IsWriteDebugLog = true;
+    for (const test::GameRow& row : test::kGameRows) {
+        const std::string text = row.text;
+        const size_t close = text.find(']') + 1;
+        const std::string name = text.substr(0, close);
+        if (name == "[sg_Win_None_SvMoney]") continue;
+        SCOPED_TRACE(text);
+        const size_t room = text.find('\r', close);
+        const std::string other = name + "r2" + (room == std::string::npos ? "" : text.substr(room));
+        const size_t before = DebugLog().size();
+        EXPECT_EQ(Calls(other), std::vector<std::string>{});
+        const std::string added = DebugLog().substr(before);
+        const std::string refusal = name + " ignored: room r2 is not this table's room r";
+        const size_t line = added.find(refusal);
+        EXPECT_NE(line, std::string::npos) << added;
+        EXPECT_EQ(added.find(" ignored: ", line + refusal.size()), std::string::npos) << "one line: " << added;
+    }
+    EXPECT_EQ(Calls("[sg_Win_None_SvMoney]7"), std::vector<std::string>{"ServiceFeeCharged(7)"});
+    // A message without a field 0 names no room.
+    EXPECT_EQ(Calls("[sg_Win_None]"), std::vector<std::string>{"NoWinner()"});
+    EXPECT_FALSE(folder.Exists("cError.log"));
 }
 
 TEST_F(GameMessagesTest, TheGameNamesItsBarriers) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,84 @@ TEST_F(RoomDocLoopbackTest, ARoundTwoEndsAndBadInputOverTheWire) {
     EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
     doc.reset();
     EXPECT_EQ(hall.Dispatcher.GetLockCount(), 0);
+}
+
+// n cards of the number 1, as a card list; n fields of it, as a dealt hand's fields.
+std::string RepeatedCardList(size_t n) {
+    std::string list;
+    for (size_t i = 0; i < n; ++i) list += i == 0 ? "1" : ";1";
+    return list;
+}
+std::string RepeatedCardFields(size_t n) {
+    std::string fields;
+    for (size_t i = 0; i < n; ++i) fields += i == 0 ? "1" : "{/#13/}1";
+    return fields;
+}
+
+bool AnyCallStartsWith(const Calls& calls, const std::string& prefix) {
+    return std::any_of(calls.begin(), calls.end(), [&](const std::string& call) { return call.starts_with(prefix); });
+}
+
+// A server that names 30,000 cards in one frame: each list past what the three packs hold is
+// refused with one debug line, so the document keeps no more cards than the packs have and the
+// screen is asked to show none of them.
+TEST_F(RoomDocLoopbackTest, CardListsPastThePacksAreRefusedOverTheWire) {
+    LocalCfg().IsWriteDebugLog = true;
+    auto values = std::make_shared<tools::ScriptValues>();
+    values->Set("many", RepeatedCardList(30000));
+    values->Set("manyFields", RepeatedCardFields(30000));
+    values->Set("over", RepeatedCardList(kTableCardLimit + 1));
+    values->Set("full", RepeatedCardList(kTableCardLimit));
+    tools::GameServer server(test::TableScript("long-card-lists.script"), std::chrono::seconds(20), values);
+    platform::FakeClock clock;
+    test::StandInDocument hall("127.0.0.1", server.Port(), clock);
+    TUserList hallUsers;
+    TNewPlayerMissionData mission;
+    TtagJoinSelf join;
+    join.RoomId = "101";
+    join.Seat = 0;
+    join.User.Name = "me";
+    join.Mission = &mission;
+    Calls calls;
+    test::RecordingScreenFactory factory(calls);
+    hall.Dispatcher.Lock();
+    auto doc = std::make_unique<TRoomDoc>(nullptr, nullptr, &hall.Dispatcher,
+                                          TSendEvent::Of<&test::StandInDocument::Send>(&hall), &hallUsers, join,
+                                          factory.Factory(), clock);
+    doc->Start();
+    hall.Start();
+    ASSERT_TRUE(PumpUntil([&] { return !hall.Events.empty(); }));
+    ASSERT_EQ(hall.Events, Calls{"Connected"});
+    doc->UnlockMessages();
+    ASSERT_TRUE(PumpUntil([&] { return Has(calls, "screen.ShowPoints(9)"); }));
+
+    const TPaiShiData& table = doc->Table();
+    EXPECT_EQ(table.Players(0).PaiInfo().Cards, (TCardNoArray{5, 54}));
+    EXPECT_EQ(table.Players(1).PaiInfo().CardCount(), 3);
+    EXPECT_EQ(table.Players(3).PaiInfo().CardCount(), 3);
+    EXPECT_TRUE(table.BaseCards.empty());
+    EXPECT_EQ(doc->GetDealtCount(), 0);
+    // All three packs in one hand are still a hand.
+    EXPECT_EQ(table.Players(2).PaiInfo().Cards, TCardNoArray(kTableCardLimit, 1));
+    EXPECT_EQ(table.SeatList, TIntegerArray{2});
+    for (const char* shown :
+         {"screen.ShowPlayedCards(", "screen.ShowDun(", "screen.ClearPlayedCards", "screen.ShowHandCards("})
+        EXPECT_FALSE(AnyCallStartsWith(calls, shown)) << shown;
+
+    const std::string log = DebugLog();
+    for (const char* refusal : {"[sg_Da_Pai] ignored: 30000 cards", "[sg_Dun] ignored: 30000 cards",
+                                "[sg_Da_Pai_Result] ignored: 30000 cards", "[sg_Hand_Pai] ignored: 30000 cards",
+                                "[sg_Base_Pai] ignored: 163 cards", "[sg_Fa_Pai] ignored: 30000 cards"}) {
+        const size_t line = log.find(refusal);
+        EXPECT_NE(line, std::string::npos) << refusal;
+        EXPECT_EQ(log.find(refusal, line + 1), std::string::npos) << "one line: " << refusal;
+    }
+    EXPECT_FALSE(folder.Exists("cError.log"));
+
+    hall.Manager.Disconnect();
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+    doc.reset();
 }
 
 }  // namespace

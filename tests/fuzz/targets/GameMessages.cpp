@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::MessageLoop loop(clock);
     TDispatcher dispatcher(clock);
     test::RecordingPaiDoc doc;
+    doc.RoomId = "r";  // the seeds' room: a message of another room stops at the room check
     TUserList hallUsers;
     test::FuzzInput input(data, size);
     const bool generic = (input.Byte() & 1) != 0;
