@@ -107,8 +107,8 @@ std::vector<Picture> WorkBox() {
         .Button("WorkBoxChatScrollBarBG", 20, 63, "")
         // Send, the friend and blacklist buttons and the channel switch share one clip. Narrow
         // enough that the table's blacklist button at x 329 ends where the own seat's panel
-        // begins (x 372).
-        .Buttons("WorkBoxBtnChat", 43, 24, {"发送", "拉黑", "加好友", "私聊", "按钮", "按钮", "公聊"})
+        // begins (x 372); two characters a caption read at that width.
+        .Buttons("WorkBoxBtnChat", 43, 24, {"发送", "拉黑", "好友", "私聊", "按钮", "按钮", "公聊"})
         // Left of the hall's add-friend button, above the chat's frame.
         .Button("btnChatClear", 34, 20, "清除")
         // The scroll bars' up and down arrows and thumb; the user list's toggle beside the target
