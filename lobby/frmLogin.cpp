@@ -97,6 +97,7 @@ void TfrmLogin::CreateSprites() {
         edit->TabStop = true;
         edit->ClipboardWindow = Window.get();
         edit->SetOnEnter(TEditNotifyEvent::Of<&TfrmLogin::OkClick>(this));
+        edit->OnEnter = TSpriteNotifyEvent::Of<&TfrmLogin::EditFocused>(this);
         return edit;
     };
     auto addButton = [&](const char* caption, int32_t left, int32_t width) {
@@ -128,6 +129,8 @@ void TfrmLogin::CreateSprites() {
     engine.OnKeyPress = TEngineKeyPressEvent::Of<&TfrmLogin::EngineKeyPress>(this);
     edtName->SetFocus();
 }
+
+void TfrmLogin::EditFocused(AbstractSprite* Sender) { static_cast<VEditSprite*>(Sender)->SelectAll(); }
 
 void TfrmLogin::Close(bool Value) {
     if (Closed) return;
@@ -171,6 +174,9 @@ bool TfrmLogin::ShowModal() {
     const platform::DisplayExtent display = platform::DisplaySize();
     Window->SetPosition(std::max(0, (display.Width - Window->ClientWidth()) / 2),
                         std::max(0, (display.Height - Window->ClientHeight()) / 2));
+    // The edit that has the focus as the dialog opens (the name, preset with the last one) shows its
+    // text selected as one reached by Tab does: typing a name replaces it.
+    if (auto* edit = dynamic_cast<VEditSprite*>(Game->GetEngine()->GetFocusedSprite())) edit->SelectAll();
     Window->Show();
     Window->SetFocus();
     Window->BeginModal();

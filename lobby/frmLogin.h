@@ -53,6 +53,8 @@ public:
 
 private:
     void CreateSprites();
+    // An edit that takes the focus selects its whole text, as the platform's edit boxes do.
+    void EditFocused(AbstractSprite* Sender);
     void FormProcedure(platform::Message& Message);
     void EngineKeyPress(VSpriteEngine* Sender, char& Key);
     void Close(bool Value);

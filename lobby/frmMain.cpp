@@ -62,6 +62,15 @@ void FreeQuietly(std::unique_ptr<T>& object) {
     }
 }
 
+// Whether the display lists a mode of exactly this size: without one no switch to full screen at
+// that size can be granted.
+bool DisplayOffersMode(platform::DisplayModes& modes, int32_t width, int32_t height) {
+    platform::DisplayMode mode;
+    for (int32_t index = 0; modes.Mode(index, mode); ++index)
+        if (mode.Width == width && mode.Height == height) return true;
+    return false;
+}
+
 }  // namespace
 
 bool& FirstLogin() {
@@ -172,6 +181,14 @@ bool TfrmMain::IsFullScreen() const { return LocalCfg().IsFullScreen; }
 
 void TfrmMain::SetFullScreen(bool value) {
     if (value == LocalCfg().IsFullScreen) return;
+    // A display without the game's mode refuses before anything is tried: the window keeps its
+    // border and its place (taking the border away and back moves it under some window managers).
+    if (value && screenSet_ &&
+        !DisplayOffersMode(hooks_.DisplayModes ? *hooks_.DisplayModes : platform::SystemDisplayModes(),
+                           screenSet_->Width, screenSet_->Height)) {
+        platform::DebugOutput("Full screen refused: the display has no mode of the game's size");
+        return;
+    }
     // Only a mode that took effect is kept: a refused switch leaves the window, and the setting, windowed.
     if (ApplyWindowMode(value) != value) return;
     SaveIsFullScreen(value);

@@ -378,6 +378,14 @@ void VEditSprite::End(bool Extend) {
     Changed();
 }
 
+void VEditSprite::SelectAll() {
+    SelAnchor = 0;
+    SelStart = Len(Text);
+    WideCaret = WideCount(SelStart);
+    AfterCaretMove(true);
+    Changed();
+}
+
 TLineTexts VEditSprite::Lines() const { return SplitLines(Text, VisibleChars / std::max(VisibleLines, 1)); }
 
 int32_t VEditSprite::LineOf(int32_t Position) const {

@@ -91,6 +91,9 @@ public:
     void MoveLines(int32_t Delta, bool Extend = false);
     void PositionFromPoint(int32_t X, int32_t Y, bool Extend);
     void MoveTo(int32_t Column, int32_t Line, bool Extend);
+    // The whole text selected, the caret at its end: what a dialog's edit shows as it takes the
+    // focus, so that typing replaces the text.
+    void SelectAll();
 
     // Wide characters in the first N bytes; bytes of the first N wide characters.
     int32_t WideCount(int32_t N) const;

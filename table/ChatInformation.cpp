@@ -51,10 +51,9 @@ VWorkBoxUserListPopup::VWorkBoxUserListPopup() {
     SetVisible(false);
 }
 
-VChatInformation::VChatInformation(VGamePicRes& GameBase, VWorkBox* Owner, std::string ScreenName, int VisibleLines,
+VChatInformation::VChatInformation(VGamePicRes& GameBase, VWorkBox* Owner, std::string ScreenName,
                                    const TChatLayout& Layout)
-    : GameBase(GameBase), Owner(Owner), Layout(Layout), screenName_(std::move(ScreenName)),
-      visibleLines_(VisibleLines) {
+    : GameBase(GameBase), Owner(Owner), Layout(Layout), screenName_(std::move(ScreenName)) {
     IgnoreMouse = true;
 }
 
@@ -90,6 +89,7 @@ void VChatInformation::BuildChat() {
     Memo->SetHeight(Layout.Memo.Height());
     Memo->SetOnPlayerNameClick(VMemoSprite::TPlayerNameClickEvent::Of<&VChatInformation::PlayerNameClick>(this));
     Memo->OnAnchorClick = VMemoSprite::TAnchorClickEvent::Of<&VChatInformation::AnchorClick>(this);
+    Memo->SetOnFirstLayout(VDocument::TLayoutEvent::Of<&VChatInformation::MemoLaidOut>(this));
 
     ChatScrollBar = AddChild(VScrollBarSprite::CreateShared(GameBase.GetClips().GetClip("WorkBoxChatScrollBarBG"),
                                                             arrows, 0, 2, 1, 3, kScrollVertical, 0, 0, 0));
@@ -173,11 +173,21 @@ void VChatInformation::AddChatLine(const std::string& sender, const std::string&
     SyncScroll();
 }
 
+int VChatInformation::VisibleLines() const {
+    const VDocument& document = Memo->Document;
+    const int32_t pitch = document.LineHeight + document.LineSpacing;
+    if (document.LineHeight <= 0 || pitch <= 0) return 0;
+    // The memo draws whole lines only, the spacing under the last one need not fit.
+    return std::max(0, (document.Height + document.LineSpacing) / pitch);
+}
+
 void VChatInformation::SyncScroll() {
-    const int range = std::max(0, Memo->GetLineCount() - visibleLines_);
+    const int range = std::max(0, Memo->GetLineCount() - VisibleLines());
     if (range != ChatScrollBar->GetMax()) ChatScrollBar->SetRange(range, 0, range);
     Memo->SetTopLine(ChatScrollBar->GetPosition());
 }
+
+void VChatInformation::MemoLaidOut(VDocument*) { SyncScroll(); }
 
 void VChatInformation::ChatScrolled(AbstractSprite*) { Memo->SetTopLine(ChatScrollBar->GetPosition()); }
 
@@ -195,7 +205,7 @@ std::vector<std::pair<std::string, uint32_t>> VChatInformation::TargetNames() co
 }
 
 void VChatInformation::SetScrollPosition(int position) {
-    const int range = std::max(0, Memo->GetLineCount() - visibleLines_);
+    const int range = std::max(0, Memo->GetLineCount() - VisibleLines());
     ChatScrollBar->SetRange(std::clamp(position, 0, range), 0, range);
     Memo->SetTopLine(ChatScrollBar->GetPosition());
 }

@@ -64,8 +64,7 @@ public:
     using SendHandler = std::function<void(const std::string& screen, const std::optional<std::string>& target,
                                            const std::string& text)>;
 
-    VChatInformation(VGamePicRes& GameBase, VWorkBox* Owner, std::string ScreenName, int VisibleLines,
-                     const TChatLayout& Layout);
+    VChatInformation(VGamePicRes& GameBase, VWorkBox* Owner, std::string ScreenName, const TChatLayout& Layout);
     // Takes its top-level parts (clear button, pop-up) off the screen.
     ~VChatInformation() override;
 
@@ -93,6 +92,9 @@ public:
     void SetSecondChannelEnabled(bool enabled) { ChannelSwitch->SetChannel1Enabled(enabled); }
     int Channel() const { return ChannelSwitch->GetChannel(); }
 
+    // The whole lines the memo shows at once: its height over its line pitch (the line height and
+    // the spacing below it). 0 until the memo has measured its cells, when it holds no line either.
+    int VisibleLines() const;
     int ScrollRange() const { return ChatScrollBar->GetMax(); }
     int ScrollPosition() const { return ChatScrollBar->GetPosition(); }
     // The range taken from the memo's lines as they are now, then the bar moved (clamped) and
@@ -130,6 +132,8 @@ protected:
 private:
     VButtonSprite* AddChatButton(AbstractSprite& parent, const char* clip, int32_t first, int32_t stride, TPoint at);
     void SyncScroll();
+    // Lines added before the memo first measured its cells count only from its first layout on.
+    void MemoLaidOut(VDocument* Sender);
     void ChatScrolled(AbstractSprite* Sender);
     void InputEnter(AbstractSprite* Sender);
     void SendClick(AbstractSprite* Sender);
@@ -143,7 +147,6 @@ private:
     void AnchorClick(VMemoSprite* sender, const std::string& first, const std::string& second);
 
     std::string screenName_;
-    int visibleLines_;
     std::weak_ptr<void> popupAlive_;
     std::weak_ptr<void> clearAlive_;
 };

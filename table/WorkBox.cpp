@@ -111,8 +111,13 @@ void VWorkBox::AddChatLine(const std::string& sender, const std::string& receive
 
 void VWorkBox::SetFullScreen(bool on) {
     IMainForm* form = GamePublic().MainForm;
-    if (form != nullptr && form->IsFullScreen() != on) form->SetFullScreen(on);
-    Tool->ShowWindowModeButtons(on);
+    if (form == nullptr) {
+        Tool->ShowWindowModeButtons(on);
+        return;
+    }
+    if (form->IsFullScreen() != on) form->SetFullScreen(on);
+    // The mode in effect: a display that refuses full screen leaves the window, and its button, windowed.
+    Tool->ShowWindowModeButtons(form->IsFullScreen());
 }
 
 bool VWorkBox::IsSoundOff() const { return GetMusicManager()->IsSoundOff(); }
@@ -126,7 +131,7 @@ void VprWorkBox::BuildFrame() {
 bool VprWorkBox::HitTest(int32_t X, int32_t Y) { return TableCornerHit(X, Y) && VWorkBox::HitTest(X, Y); }
 
 std::unique_ptr<VChatInformation> VprWorkBox::MakeChat() {
-    return std::make_unique<VChatInformation>(GameBase, this, ScreenName(), VisibleChatLines(), TableChatLayout());
+    return std::make_unique<VChatInformation>(GameBase, this, ScreenName(), TableChatLayout());
 }
 
 std::unique_ptr<VSystemTool> VprWorkBox::MakeTool() {
@@ -151,7 +156,7 @@ AbstractSprite* AddHolder(AbstractSprite& box, int32_t left, int32_t top, int32_
 void VhWorkBox::BuildFrame() { Holder = AddHolder(*this, 0, 498, 800, 102); }
 
 std::unique_ptr<VChatInformation> VhWorkBox::MakeChat() {
-    return std::make_unique<VChatInformation>(GameBase, this, ScreenName(), VisibleChatLines(), HallChatLayout());
+    return std::make_unique<VChatInformation>(GameBase, this, ScreenName(), HallChatLayout());
 }
 
 std::unique_ptr<VSystemTool> VhWorkBox::MakeTool() {

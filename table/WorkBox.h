@@ -35,7 +35,7 @@ public:
         return raw;
     }
 
-    // How many chat lines show at once (-1: no chat view).
+    // How many chat lines show at once (-1: no chat view): as many as the chat's memo holds.
     virtual int VisibleChatLines() const { return -1; }
 
     void AddChatLine(const std::string& sender, const std::string& receiver, const std::string& text, int kind);
@@ -55,7 +55,8 @@ public:
         if (ChatView) ChatView->ClearTargetNames();
     }
 
-    // Through the main form when its state differs; then the matching window-mode button shows.
+    // Through the main form when its state differs; then the button of the mode in effect shows (the
+    // form's, which a refused switch leaves as it was; the mode asked for without a form).
     void SetFullScreen(bool on);
     bool IsSoundOff() const;
 
@@ -116,7 +117,7 @@ private:
 // The table's box: its frame picture, chat with the add-friend and blacklist buttons, tools.
 class VprWorkBox final : public VWorkBox {
 public:
-    int VisibleChatLines() const override { return 4; }
+    int VisibleChatLines() const override { return ChatView != nullptr ? ChatView->VisibleLines() : 0; }
     bool HitTest(int32_t X, int32_t Y) override;
 
 protected:
@@ -132,7 +133,7 @@ private:
 // The hall's box: an empty holder along the foot of the screen.
 class VhWorkBox final : public VWorkBox {
 public:
-    int VisibleChatLines() const override { return 4; }
+    int VisibleChatLines() const override { return ChatView != nullptr ? ChatView->VisibleLines() : 0; }
 
 protected:
     void BuildFrame() override;

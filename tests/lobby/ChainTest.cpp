@@ -522,6 +522,34 @@ TEST_F(WindowModeTest, AWindowSmallerThanTheDesktopKeepsItsFrameAndIsCentredWith
     }
 }
 
+// A display without a mode of the configured size (here only 800 x 600): the switch tries nothing,
+// the window keeps its border, place and size and is not even repainted, and it stays windowed.
+TEST_F(ChainTest, AFullScreenSwitchOnADisplayWithoutTheGamesModeLeavesTheWindowAlone) {
+    Open(kMainBlock, kHallBlock + "hold\n");
+    MakeForm();
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    platform::NullWindow& window = Window();
+    window.SetPosition(7, 9);
+    const TRect place{window.Left(), window.Top(), window.Left() + window.ClientWidth(),
+                      window.Top() + window.ClientHeight()};
+    const size_t invalidations = window.Invalidations().size();
+    modes.Modes = {{800, 600, 32, 60}};
+    modes.Calls.clear();
+    form->SetFullScreen(true);
+    form->SetFullScreen(true);
+    EXPECT_EQ(modes.Calls, std::vector<std::string>{});
+    EXPECT_FALSE(form->IsFullScreen());
+    EXPECT_FALSE(LocalCfg().IsFullScreen);
+    EXPECT_FALSE(window.Borderless());
+    EXPECT_FALSE(window.Maximized());
+    EXPECT_EQ((TRect{window.Left(), window.Top(), window.Left() + window.ClientWidth(),
+                     window.Top() + window.ClientHeight()}),
+              place);
+    EXPECT_EQ(window.Invalidations().size(), invalidations);
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+}
+
 TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAtExit) {
     platform::ScopedProgramArguments args({"/p/morvek", "/p/plat/launcher", "username=demo&password=demo"});
     // A launcher that starts gets the whole wait for its read; one that does not start gets none.

@@ -229,6 +229,38 @@ TEST_F(LoginDialogTest, TabRunsNamePasswordOkCancelRegister) {
     EXPECT_FALSE(Run("bob"));
 }
 
+// The saved name comes selected as the dialog opens, and an edit reached by Tab selects its text:
+// what the player types replaces it. A click places the caret as usual.
+TEST_F(LoginDialogTest, AnEditTakingTheFocusSelectsItsTextSoTypingReplacesIt) {
+    Then([&] {
+        TfrmLogin& d = Dialog();
+        VEditSprite& name = *d.edtName;
+        ASSERT_EQ(Focused(), &name);
+        EXPECT_EQ(name.SelAnchor, 0);
+        EXPECT_EQ(name.SelStart, 4);
+        Type("alice");
+        EXPECT_EQ(name.Text, "alice");
+        Key(VK_TAB);
+        Type("pw");
+        for (int i = 0; i < 4; ++i) Key(VK_TAB);  // OK, Cancel, register, and round to the name
+        ASSERT_EQ(Focused(), &name);
+        Type("bob");
+        EXPECT_EQ(name.Text, "bob");
+        Key(VK_TAB);
+        Type("secret");
+        EXPECT_EQ(d.edtPassword->Text, "secret");
+        // Clicked into, the name keeps its text and takes the caret where the click was.
+        Click(name);
+        EXPECT_EQ(Focused(), &name);
+        EXPECT_EQ(name.SelStart, name.SelAnchor);
+        EXPECT_EQ(name.Text, "bob");
+        Key(VK_RETURN);
+    });
+    EXPECT_TRUE(Run("demo"));
+    EXPECT_EQ(user, "bob");
+    EXPECT_EQ(password, "secret");
+}
+
 TEST_F(LoginDialogTest, RegisterOpensTheConfiguredPageAndTheDialogStays) {
     LocalCfg().RegularURL = "http://example.invalid/reg";
     Then([&] {

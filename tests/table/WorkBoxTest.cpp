@@ -18,6 +18,7 @@
 #include "table/ChatInformation.h"
 #include "table/SoundManager.h"
 #include "table/WorkBox.h"
+#include "tests/sprites/ControlTestSupport.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/StandInSet.h"
 #include "tools/StandInAssets/Catalogue.h"
@@ -68,11 +69,13 @@ class RecordingMainForm final : public IMainForm {
 public:
     bool IsFullScreen() const override { return fullScreen; }
     void SetFullScreen(bool value) override {
-        fullScreen = value;
+        if (!value || !refusesFullScreen) fullScreen = value;
         calls.push_back(value ? "full" : "window");
     }
     void MinimizeApp() override { calls.push_back("minimise"); }
     bool fullScreen = false;
+    // A display without the game's mode: full screen is asked for and does not take effect.
+    bool refusesFullScreen = false;
     std::vector<std::string> calls;
 };
 
@@ -350,6 +353,58 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     EXPECT_EQ(process.Calls()[0].args, std::vector<std::string>{"https://x/"});
 }
 
+// The newest line shows after every line added, in the hall and at the table, with the font the
+// screens draw in: the view holds as many whole lines as the memo's height takes at that font's line
+// pitch, whether the lines came before the memo first measured its cells or after.
+TEST_F(WorkBoxTest, TheNewestChatLineIsAmongTheLinesDrawn) {
+    struct Case {
+        const char* screen;
+        std::function<VWorkBox*(VGamePicRes&)> make;
+        bool drawnBeforeTheLines;
+    };
+    const Case cases[] = {
+        {"table",
+         [](VGamePicRes& g) {
+             auto* box = VWorkBox::Create<VprWorkBox>(g, "WaitRoom");
+             box->SetPosition(0, 497);
+             return box;
+         },
+         true},
+        {"table", [](VGamePicRes& g) { return VWorkBox::Create<VprWorkBox>(g, "WaitRoom"); }, false},
+        {"hall", [](VGamePicRes& g) { return VWorkBox::Create<VhWorkBox>(g, "Hall"); }, true},
+        {"hall", [](VGamePicRes& g) { return VWorkBox::Create<VhWorkBox>(g, "Hall"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.screen) + (c.drawnBeforeTheLines ? ", drawn before the lines" : ""));
+        auto game = Screen(c.screen);
+        VWorkBox& box = *c.make(*game);
+        VChatInformation& chat = *box.ChatView;
+        if (c.drawnBeforeTheLines) chat.Memo->Draw(*test::MakeSurface(800, 600));
+        // Red text only on the newest line: a system line (kind 1) after four plain ones.
+        for (int i = 0; i < 4; ++i) box.AddChatLine("A", "", "line " + std::to_string(i), 0);
+        box.AddChatLine("A", "", "newest", 1);
+        auto surface = test::MakeSurface(800, 600);
+        chat.Memo->Draw(*surface);
+        const TRect memo = chat.Memo->CalcAbsoluteRect();
+        int red = 0;
+        for (int32_t y = memo.Top; y < memo.Bottom; ++y)
+            for (int32_t x = memo.Left; x < memo.Right; ++x) {
+                const TARGBColor32 p = test::PixelAt(*surface, x, y);
+                if ((p >> 16 & 0xFF) > 160 && (p >> 8 & 0xFF) < 60 && (p & 0xFF) < 60) ++red;
+            }
+        EXPECT_GT(red, 0);
+        ASSERT_EQ(chat.Memo->GetLineCount(), 5);
+        EXPECT_GT(box.VisibleChatLines(), 0);
+        EXPECT_EQ(chat.ScrollRange(), 5 - box.VisibleChatLines());
+        EXPECT_EQ(chat.ScrollPosition(), chat.ScrollRange());
+        EXPECT_EQ(chat.Memo->GetTopLine(), chat.ScrollPosition());
+        // Every line the view counts is drawn whole inside the memo.
+        const VDocument& document = chat.Memo->Document;
+        EXPECT_LE(box.VisibleChatLines() * (document.LineHeight + document.LineSpacing) - document.LineSpacing,
+                  memo.Height());
+    }
+}
+
 TEST_F(WorkBoxTest, ALongChatKeepsTheNewestLinesAndStillScrolls) {
     auto game = Screen("table");
     VSpriteEngine& engine = *game->GetEngine();
@@ -414,11 +469,11 @@ TEST_F(WorkBoxTest, EachVariantPlacesItsPartsAndFindsItsPictures) {
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Input; }, {6, y + 80, 114, y + 98}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Target; }, {236, y + 80, 304, y + 98}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ClearButton; }, {4, 476, 38, 496}},
-          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->SendButton; }, {172, y + 73, 230, y + 97}},
-          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChannelSwitch; }, {114, y + 73, 172, y + 97}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->SendButton; }, {172, y + 73, 215, y + 97}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChannelSwitch; }, {114, y + 73, 157, y + 97}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->PopupToggle; }, {306, y + 79, 326, y + 95}},
-          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->AddFriendButton; }, {312, y + 43, 370, y + 67}},
-          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->AddBlacklistButton; }, {329, y + 73, 387, y + 97}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->AddFriendButton; }, {312, y + 43, 355, y + 67}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->AddBlacklistButton; }, {329, y + 73, 372, y + 97}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->FirstLabel; }, {574, y + 80, 645, y + 100}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->SecondLabel; }, {649, y + 80, 720, y + 100}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->BetNumberSprite; }, {725, y + 84, 796, y + 94}},
@@ -435,8 +490,8 @@ TEST_F(WorkBoxTest, EachVariantPlacesItsPartsAndFindsItsPictures) {
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Input; }, {13, 577, 113, 596}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->Target; }, {182, 577, 258, 596}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ClearButton; }, {23, 475, 57, 495}},
-          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->SendButton; }, {278, 572, 336, 596}},
-          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChannelSwitch; }, {120, 572, 178, 596}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->SendButton; }, {278, 572, 321, 596}},
+          {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->ChannelSwitch; }, {120, 572, 163, 596}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.ChatView->PopupToggle; }, {253, 577, 273, 593}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->FirstLabel; }, {43, 27, 118, 47}},
           {[](VWorkBox& b) -> AbstractSprite* { return b.Tool->BetNumberSprite; }, {132, 27, 207, 47}},
@@ -563,6 +618,43 @@ TEST_F(WorkBoxTest, ToolButtonsReachTheMainFormAndTheScreen) {
     EXPECT_FALSE(VWorkBox::TableCornerHit(341, 39));
     EXPECT_TRUE(VWorkBox::TableCornerHit(340, 39));
     EXPECT_TRUE(VWorkBox::TableCornerHit(341, 40));
+}
+
+// A display that refuses full screen: the form stays windowed, and every box's buttons show the
+// window mode in effect however often the player asks.
+TEST_F(WorkBoxTest, AfterARefusedSwitchTheButtonsShowTheModeInEffect) {
+    RecordingMainForm form;
+    form.refusesFullScreen = true;
+    GamePublic().MainForm = &form;
+    struct Case {
+        const char* screen;
+        std::function<VWorkBox*(VGamePicRes&)> make;
+    };
+    const Case cases[] = {
+        {"table",
+         [](VGamePicRes& g) {
+             auto* box = VWorkBox::Create<VprWorkBox>(g, "WaitRoom");
+             box->SetPosition(0, 497);
+             return box;
+         }},
+        {"hall", [](VGamePicRes& g) { return VWorkBox::Create<VhWorkBox>(g, "Hall"); }},
+        {"server list", [](VGamePicRes& g) { return VWorkBox::Create<VsWorkBox>(g, "Server"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        form.calls.clear();
+        auto game = Screen(c.screen);
+        VWorkBox& box = *c.make(*game);
+        for (int click = 0; click < 2; ++click) {
+            Click(*game->GetEngine(), box.Tool->WindowModeButton);
+            EXPECT_TRUE(box.Tool->WindowModeButton->GetVisible()) << click;
+            EXPECT_FALSE(box.Tool->FullScreenButton->GetVisible()) << click;
+        }
+        EXPECT_EQ(form.calls, (std::vector<std::string>{"full", "full"}));
+        box.SetFullScreen(true);
+        EXPECT_TRUE(box.Tool->WindowModeButton->GetVisible());
+        EXPECT_FALSE(form.fullScreen);
+    }
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 #include "sprites/BitmapClip.h"
 #include "sprites/GameBase.h"
 #include "sprites/IconChatFactory.h"
+#include "sprites/RectUtil.h"
+#include "table/DesktopCardsMgr.h"
+#include "table/PaiRoomForm.h"
+#include "table/ReplayControlSprite.h"
 #include "tests/support/ScreenLook.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
@@ -166,8 +170,19 @@ TEST_F(StandInSetTest, LongLyingPanelsKeepClearOfTheHandTheRoomCellsAndTheToolBu
     EXPECT_FALSE(overlap(guide, at("btnXinSouZiNan", 329, 436 + 140)));
 }
 
+// The picture of a name in one description (several screens have a picture of the same name).
+const Picture& FindIn(const std::string& description, const std::string& name) {
+    for (const auto& d : StandInCatalogue().Descriptions)
+        if (d.File == description)
+            for (const Picture& p : d.Pictures)
+                if (p.Name == name) return p;
+    throw std::runtime_error("no picture " + name + " in " + description);
+}
+
 // A picture's rectangle where a screen places it.
 TRect PlacedAt(const Picture& p, int32_t x, int32_t y) { return TRect{x, y, x + p.Width, y + p.Height}; }
+
+constexpr TRect kWindow{0, 0, 800, 600};
 TRect Sized(int32_t x, int32_t y, int32_t width, int32_t height) { return TRect{x, y, x + width, y + height}; }
 bool Overlap(const TRect& a, const TRect& b) {
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
@@ -322,6 +337,124 @@ TEST_F(StandInSetTest, TheChatIconsLieInTheSharedFolderBesideTheProgram) {
     for (const std::string& name : StandInCatalogue().Emoticons) {
         SCOPED_TRACE(name);
         EXPECT_EQ(icons.GetIconWidth(name), 24);
+    }
+}
+
+// The buttons at a screen's edge lie whole inside the 800 x 600 window: the continue buttons of the
+// settlement and of the table, the server screen's guide button at the foot of its work box.
+TEST_F(StandInSetTest, TheButtonsAtTheEdgesLieWholeInsideTheWindow) {
+    struct Case {
+        const char* what;
+        int screen;
+        std::function<TRect(VGamePicRes&)> place;
+    };
+    const Case cases[] = {
+        {"settlement continue", 4,
+         [](VGamePicRes& res) { return VContinuePlaySprite::Create(res, 1000)->GetPicture()->CalcAbsoluteRect(); }},
+        {"table continue", 3,
+         [](VGamePicRes& res) {
+             return VContinuePlaySprite::Create<VZMContinuePlaySprite>(res, 1000)->GetPicture()->CalcAbsoluteRect();
+         }},
+        // In the work box at (0, 436), at (329, 140) of it.
+        {"guide", 1, [](VGamePicRes&) { return PlacedAt(FindIn("Server.xml", "btnXinSouZiNan"), 329, 436 + 140); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto res = LoadScreen(StandInCatalogue().Screens[size_t(c.screen)]);
+        const TRect placed = c.place(*res);
+        EXPECT_GT(placed.Width(), 0);
+        EXPECT_TRUE(Inside(placed, kWindow)) << Text(placed);
+    }
+}
+
+// The settlement's result title ("BlueWinBG" or "RedWinBG" at (0, 0)) shows beside what lies on it:
+// none of its pixels under the winners' panels (their covers at x 155 and 480, y 25, once slid
+// in) nor under the bet's label at (4, 6) and number (126 x 24 at (62, 8)).
+TEST_F(StandInSetTest, TheSettlementsResultTitleShowsBesideTheWinnersPanelsAndTheBet) {
+    auto res = LoadScreen(StandInCatalogue().Screens[4]);
+    const Picture& cover = FindIn("Balance.xml", "WinnerVisualizeCover");
+    const TRect covering[] = {PlacedAt(cover, 155, 25), PlacedAt(cover, 480, 25),
+                              PlacedAt(FindIn("Balance.xml", "BetLabel"), 4, 6), Sized(62, 8, 126, 24)};
+    for (const char* title : {"BlueWinBG", "RedWinBG"}) {
+        SCOPED_TRACE(title);
+        auto& pixels = *static_cast<VQSurface&>(*res->GetSurfaces().GetSurface(title)).Pixels;
+        int shown = 0, covered = 0;
+        for (int32_t y = 0; y < pixels.GetHeight(); ++y)
+            for (int32_t x = 0; x < pixels.GetWidth(); ++x) {
+                if (pixels.GetPixel(x, y) >> 24 == 0) continue;
+                ++shown;
+                for (const TRect& r : covering)
+                    if (VRectUtil::PtInRect(r, TPoint{x, y})) ++covered;
+            }
+        EXPECT_GT(shown, 0);
+        EXPECT_EQ(covered, 0);
+    }
+}
+
+// At the table the chat's blacklist button ("WorkBoxBtnChat" at (329, 73) of the box at (0, 497))
+// and its add-friend button (at (312, 43)) lie clear of the own seat's panel at (372, 486).
+TEST_F(StandInSetTest, TheTablesChatButtonsLieClearOfTheOwnSeatsPanel) {
+    const TRect panel = PlacedAt(FindIn("PaiRoom.xml", "BottomCover"), 372, 486);
+    const Picture& buttons = FindIn("PaiRoom.xml", "WorkBoxBtnChat");
+    for (const TPoint at : {TPoint{329, 497 + 73}, TPoint{312, 497 + 43}}) {
+        const TRect button = PlacedAt(buttons, at.X, at.Y);
+        EXPECT_FALSE(Overlap(button, panel)) << Text(button) << " under " << Text(panel);
+    }
+}
+
+// A bomb's flames leave every card of its play in sight: for plays of four cards up to a whole
+// hand from each seat, laid out as the table lays them, no pixel of any "BombFire" frame is drawn
+// over the play's cards.
+TEST_F(StandInSetTest, ABombsFlamesLeaveEveryCardOfItsPlayInSight) {
+    auto res = LoadScreen(StandInCatalogue().Screens[3]);
+    VBitmapClip* fire = res->GetClips().GetClip("BombFire");
+    auto& pixels = *static_cast<VQSurface&>(*fire->GetSurface()).Pixels;
+    for (int32_t position = 0; position < 4; ++position)
+        for (const int32_t count : {4, 5, 8, 12, 27}) {
+            SCOPED_TRACE("position " + std::to_string(position) + ", " + std::to_string(count) + " cards");
+            auto* desk = res->GetEngine()->AddSprite(std::make_unique<VDesktopCardsMgr>(*res));
+            desk->SetScale(VPaiRoomForm::kDeskCardsScale);
+            desk->SetWidth(VPaiRoomForm::kDeskCardsWidth);
+            desk->SetHeight(VPaiRoomForm::kDeskCardsHeight);
+            desk->SetPosition((800 - VPaiRoomForm::kDeskCardsWidth) / 2, VPaiRoomForm::kDeskCardsTop);
+            desk->ShowPlay(position, TCardNoArray(size_t(count), 7), 1.0);
+            const VBombSprite* bomb = desk->GetBomb();
+            ASSERT_NE(bomb, nullptr);
+            const TRect cards = desk->GetTargetRect();
+            const TRect at = bomb->CalcAbsoluteRect();
+            int covered = 0;
+            for (int32_t frame = 0; frame < fire->FrameCount(); ++frame) {
+                const TRect f = fire->FrameRect(frame);
+                for (int32_t y = 0; y < f.Height(); ++y)
+                    for (int32_t x = 0; x < f.Width(); ++x)
+                        if (pixels.GetPixel(f.Left + x, f.Top + y) >> 24 != 0 &&
+                            VRectUtil::PtInRect(cards, TPoint{at.Left + x, at.Top + y}))
+                            ++covered;
+            }
+            EXPECT_EQ(covered, 0) << "cards " << Text(cards) << ", bomb " << Text(at);
+            res->GetEngine()->GetSprites().Remove(desk);
+        }
+}
+
+// The bomb's numeral reads as the count of its cards: the "BombNum" frames the bomb shows for four
+// to twelve cards, read as the catalogue draws them, write the number (frames 0-9 stand for one to
+// ten; eleven and twelve are ten and one or two).
+TEST_F(StandInSetTest, TheBombsNumeralIsTheCountOfItsCards) {
+    auto res = LoadScreen(StandInCatalogue().Screens[3]);
+    const Picture& numerals = FindIn("PaiRoom.xml", "BombNum");
+    const std::vector<std::string> expected = {"四", "五", "六", "七", "八", "九", "十", "十一", "十二"};
+    for (int32_t count = 4; count <= 12; ++count) {
+        SCOPED_TRACE(count);
+        VBombSprite bomb(*res, count);
+        std::string shown;
+        for (int32_t i = 0; i < 2; ++i) {
+            auto* numeral = dynamic_cast<VSpriteWithBitmapClip*>(bomb.GetNumeral(i));
+            if (numeral == nullptr) continue;
+            const size_t frame = size_t(numeral->GetFrameIndex());
+            shown +=
+                frame < numerals.Captions.size() ? numerals.Captions[frame] : "(digit " + std::to_string(frame) + ")";
+        }
+        EXPECT_EQ(shown, expected[size_t(count - 4)]);
     }
 }
 

@@ -52,6 +52,11 @@ public:
     Rows& Digits(const std::string& name, int w, int h, int frames = 12) {
         return Add(name, w, h, Look::Digits, {}, 1, frames, "_png.kq");
     }
+    // Numbers written in characters, one a frame.
+    Rows& Numerals(const std::string& name, int w, int h, std::vector<std::string> numerals) {
+        const int frames = static_cast<int>(numerals.size());
+        return Add(name, w, h, Look::Digits, std::move(numerals), 1, frames, "_png.kq");
+    }
     Rows& Bar(const std::string& name, int w, int h) { return Add(name, w, h, Look::Bar); }
     Rows& Animation(const std::string& name, int w, int h, int frames, const std::string& caption = {}) {
         return Add(name, w, h, Look::Animation, {caption}, 1, frames);
@@ -100,9 +105,10 @@ std::vector<Picture> WorkBox() {
         // The scroll bars' tracks are buttons too: one frame a state.
         .Button("WorkBoxUserListScrollBackGround", 20, 90, "")
         .Button("WorkBoxChatScrollBarBG", 20, 63, "")
-        // Send, the friend and blacklist buttons and the channel switch share one clip; the
-        // table's channel switch lies 58 left of its send button.
-        .Buttons("WorkBoxBtnChat", 58, 24, {"发送", "拉黑", "加好友", "私聊", "按钮", "按钮", "公聊"})
+        // Send, the friend and blacklist buttons and the channel switch share one clip. Narrow
+        // enough that the table's blacklist button at x 329 ends where the own seat's panel
+        // begins (x 372); two characters a caption read at that width.
+        .Buttons("WorkBoxBtnChat", 43, 24, {"发送", "拉黑", "好友", "私聊", "按钮", "按钮", "公聊"})
         // Left of the hall's add-friend button, above the chat's frame.
         .Button("btnChatClear", 34, 20, "清除")
         // The scroll bars' up and down arrows and thumb; the user list's toggle beside the target
@@ -204,7 +210,9 @@ std::vector<Description> Descriptions() {
                                      .Buttons("BtnPages", 60, 24, {"上一页", "下一页"})
                                      .Panel("WorkTool", 800, 164, "工具")
                                      .Buttons("BtnTools", 90, 32, {"银行", "公会", "商城"})
-                                     .Button("btnXinSouZiNan", 100, 28, "新手指南")
+                                     // At y 140 of the work box at y 436: low enough to end at
+                                     // the window's foot.
+                                     .Button("btnXinSouZiNan", 100, 24, "新手指南")
                                      .Take(WorkBox())
                                      .Take(BigPanel())
                                      .Take(PanelParts())
@@ -302,8 +310,12 @@ std::vector<Description> Descriptions() {
         .Add("CardsEx", 48, 63, Look::Cards, {}, 5, 11)
         .Add("DealCard", 71, 93, Look::CardBack)
         .Sign("BeginSign", 200, 80, "开始")
-        .Animation("BombFire", 160, 160, 6, "炸弹")
-        .Digits("BombNum", 24, 32, 10)
+        // Flames along the foot of a bomb's play: the bomb lies with its bottom 18 below the
+        // cards', so a frame that high leaves every card of the play in sight.
+        .Add("BombFire", 240, 18, Look::Blast, {}, 1, 6)
+        // Frames 0-9 stand for one to ten, and a bomb writes eleven and twelve as ten and one or
+        // two: numbers in characters read so (十一, 十二).
+        .Numerals("BombNum", 24, 24, {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"})
         .Digits("BottomCardNumber", 12, 16)
         .Digits("TopCardNumber", 12, 16)
         .Digits("LeftNum", 8, 12)
@@ -402,7 +414,8 @@ std::vector<Description> Descriptions() {
         .Button("BtnReplayExit", 40, 24, "退出")
         .Sign("ReplayDt_MB", 120, 30, "录像")
         .Bar("ReplaySign", 170, 16)
-        .Sign("Continue", 100, 40, "继续")
+        // The replay view's continue button at (728, 375): it ends at the table's right edge.
+        .Sign("Continue", 72, 40, "继续")
         .Take(WorkBox())
         .Take(PanelParts())
         .Take(Missions());
@@ -414,11 +427,10 @@ std::vector<Description> Descriptions() {
                                       .Add("BalanceFailShadow", 200, 96, Look::Shadow)
                                       .Panel("BalanceOtherFailCover", 200, 96)
                                       .Panel("BalanceSelfFailCover", 200, 96)
-                                      // Under the bet and the title: see-through.
-                                      .Panel("BlueWinBG", 380, 200, "蓝方胜")
-                                      .Faint(110)
-                                      .Panel("RedWinBG", 380, 200, "红方胜")
-                                      .Faint(110)
+                                      // The result's title alone, at (0, 0): in the column left of
+                                      // the own winner's panel (x 155, y 25), below the bet.
+                                      .Glyph("BlueWinBG", 150, 200, "蓝方胜")
+                                      .Glyph("RedWinBG", 150, 200, "红方胜")
                                       .Digits("BlackMoneyNumber", 10, 12)
                                       .Digits("FailerNumber", 12, 20)
                                       .Digits("WinnerNumber", 12, 20)
@@ -436,7 +448,8 @@ std::vector<Description> Descriptions() {
                                       .Sign("ShuangGuanSelf", 100, 40, "双关")
                                       .Animation("LightFlash", 129, 164, 4)
                                       .Animation("FlashDiamond", 16, 16, 4)
-                                      .Sign("Continue", 100, 40, "继续")
+                                      // At (762, 473): it ends at the screen's right edge.
+                                      .Sign("Continue", 38, 40, "继续")
                                       .Panel("WinnerBG", 150, 190)
                                       .Add("WinnerVisualizeCover", 150, 190, Look::Frame, {"", ""}, 1, 2)
                                       .Panel("WinnerConsortiaBackground", 150, 30)

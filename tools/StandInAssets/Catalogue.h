@@ -18,9 +18,10 @@ enum class Look {
     Sign,       // a small label or badge
     Cards,      // frames 0-53 the faces in CardImageIndex order, 54 the back
     CardBack,   // one back
-    Digits,     // 0-9, then "+", "-" (twelve frames) or ":" (eleven)
+    Digits,     // 0-9, then "+", "-" (twelve frames) or ":" (eleven); with captions, each frame's caption
     Bar,        // a progress bar's picture
     Animation,  // frames of a turning ring
+    Blast,      // frames of flames rising from the bottom edge, clear above them
     Glyph,      // the caption alone, outlined, on a clear ground
     Frame,      // a border around a clear window: a cover over a portrait
     Shadow,     // a dark fringe along the bottom and right edges, clear elsewhere

@@ -331,7 +331,13 @@ void PaintCard(Canvas& c, int x, int y, int w, int h, int index) {
     PaintSuit(c, x + w / 2, y + h / 2, std::max(5, w / 5), suit, colour);
 }
 
-void PaintDigit(Canvas& c, int x, int y, int w, int h, const std::string& name, int frame, int frames) {
+void PaintDigit(Canvas& c, int x, int y, int w, int h, const std::string& name, int frame, int frames,
+                const std::string& numeral) {
+    const uint32_t colour = Mix(NameColour(name), 0xFFFFE060, 150);
+    if (!numeral.empty()) {
+        c.OutlinedText(x, y, w, h, numeral, std::max(8, h - 2), colour);
+        return;
+    }
     std::string glyph;
     if (frame < 10)
         glyph = std::to_string(frame);
@@ -339,7 +345,6 @@ void PaintDigit(Canvas& c, int x, int y, int w, int h, const std::string& name, 
         glyph = ":";
     else
         glyph = frame == 10 ? "+" : frame == 11 ? "-" : "";
-    const uint32_t colour = Mix(NameColour(name), 0xFFFFE060, 150);
     // A digit keeps the strip's height: its side bearings may go, its strokes stay.
     c.OutlinedText(x, y, w, h, glyph, std::max(8, h - 2), colour, false);
 }
@@ -368,6 +373,22 @@ void PaintAnimation(Canvas& c, int x, int y, int w, int h, const std::string& na
                     Coverage(ring));
         }
     if (h >= 16) c.OutlinedText(x, y, w, h, caption, std::clamp(h / 5, 8, 14), kWhite);
+}
+
+void PaintBlast(Canvas& c, int x, int y, int w, int h, const std::string& name, int frame, int frames) {
+    const uint32_t base = Mix(NameColour(name), 0xFFFF6020, 170);
+    const double phase = 2 * std::numbers::pi * frame / std::max(1, frames);
+    for (int px = 0; px < w; ++px) {
+        // Each column's tongue reaches between a third of the height and all of it.
+        const double wave = std::sin(px * 0.21 + phase) * 0.5 + std::sin(px * 0.07 - 2 * phase) * 0.5;
+        const double tip = h * (0.65 + 0.35 * wave);
+        for (int py = 0; py < h; ++py) {
+            const double above = h - py - 0.5;  // height of the pixel above the bottom edge
+            if (above > tip) continue;
+            const int heat = static_cast<int>(255 * above / std::max(tip, 1.0));
+            c.Blend(x + px, y + py, Mix(0xFFFFF0A0, base, heat), Coverage(above - tip));
+        }
+    }
 }
 
 void PaintAvatarLayer(Canvas& c, int kind, int variant) {

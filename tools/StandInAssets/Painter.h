@@ -76,12 +76,17 @@ void PaintSign(Canvas& c, int x, int y, int w, int h, const std::string& name, c
 void PaintFelt(Canvas& c, int x, int y, int w, int h, const std::string& caption);
 // Frame index 0-53 a card face (CardImageIndex order), 54 the back.
 void PaintCard(Canvas& c, int x, int y, int w, int h, int index);
-// Frames 0-9 the digits, then "+", "-" (or ":" when the strip has eleven frames).
-void PaintDigit(Canvas& c, int x, int y, int w, int h, const std::string& name, int frame, int frames);
+// Frames 0-9 the digits, then "+", "-" (or ":" when the strip has eleven frames); a numeral given
+// (a number written in characters) in place of the frame's digit, as large as the frame holds it.
+void PaintDigit(Canvas& c, int x, int y, int w, int h, const std::string& name, int frame, int frames,
+                const std::string& numeral = {});
 void PaintBar(Canvas& c, int x, int y, int w, int h, const std::string& name);
 // One frame of an animation: a ring whose bright arc turns with the frame.
 void PaintAnimation(Canvas& c, int x, int y, int w, int h, const std::string& name, const std::string& caption,
                     int frame, int frames);
+// One frame of a blast: tongues of fire rising from the bottom edge, clear above their tips, that
+// flicker with the frame.
+void PaintBlast(Canvas& c, int x, int y, int w, int h, const std::string& name, int frame, int frames);
 // Avatar layers, all of one size so that they stack: kind 0 face, 1 front hair, 2 back hair, 3 body,
 // 4 decoration; variant picks the colours.
 void PaintAvatarLayer(Canvas& c, int kind, int variant);

@@ -89,9 +89,12 @@ Canvas Paint(const Picture& p) {
                 }
                 case Look::Cards: PaintCard(c, x, y, w, h, std::min(frame, 54)); break;
                 case Look::CardBack: PaintCard(c, x, y, w, h, 54); break;
-                case Look::Digits: PaintDigit(c, x, y, w, h, p.Name, frame, frames); break;
+                case Look::Digits:
+                    PaintDigit(c, x, y, w, h, p.Name, frame, frames, p.Captions.empty() ? "" : CaptionOf(p, frame));
+                    break;
                 case Look::Bar: PaintBar(c, x, y, w, h, p.Name); break;
                 case Look::Animation: PaintAnimation(c, x, y, w, h, p.Name, CaptionOf(p, 0), frame, frames); break;
+                case Look::Blast: PaintBlast(c, x, y, w, h, p.Name, frame, frames); break;
             }
         }
     for (const auto& [x, y, w, h] : p.Fields) PaintField(c, x, y, w, h);
