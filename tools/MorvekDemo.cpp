@@ -99,7 +99,8 @@ tools::HttpPeer::Reply DemoPage(const tools::HttpPeer::Request& request) {
         {"/guild", u8"公会 Guild", u8"The demo's guilds: none to join yet."},
         {"/guide", u8"新手指南 Guide",
          u8"Lead with any card; beat a play with a higher one of the same kind, or bomb it."},
-        {"/register", u8"注册新用户 Register", u8"The demo takes any name and password: no account is needed."},
+        {"/register", u8"注册新用户 Register",
+         u8"The demo takes any name and any non-empty password: no account is needed."},
     };
     const std::string path = request.target.substr(0, request.target.find_first_of("?#&"));
     if (path == "/random") return tools::HttpPeer::Reply::Respond(200, "5678", "Content-Type: text/plain\r\n");
@@ -203,7 +204,7 @@ private:
             client_.Loop().ProcessMessages();
         }
         SavePng(static_cast<platform::NullWindow&>(dialog->GetWindow()), folder_ + "screens/login.png");
-        std::cout << "login dialog (any name and password log in)" << std::endl;
+        std::cout << "login dialog (any name and any non-empty password log in)" << std::endl;
         loginShown_ = true;
         if (dialog->edtName->Text.empty()) dialog->edtName->Text = "demo";
         dialog->edtPassword->Text = "demo";
