@@ -123,8 +123,7 @@ public:
 // fuzzing, laid out as the mission panel lays it out again and again, asks for its one name once.
 TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
     test::MemoGlyphs glyphs;
-    std::ifstream in(std::string(MORVEK_FIXTURES) + "/../fuzz/regressions/memo/memo-unclosed-icon-tag-64k.fz",
-                     std::ios::binary);
+    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/memo-unclosed-icon-tag-64k.fz", std::ios::binary);
     const std::string found{std::istreambuf_iterator<char>(in), {}};
     ASSERT_GT(found.size(), 60000u);
     const struct {
