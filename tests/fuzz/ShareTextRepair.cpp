@@ -45,8 +45,8 @@ bool ReadRecord(const std::vector<std::string>& f, TReplayRecord& r) {
     r.IdPart3 = f[4];
     r.IdPart5 = f[6];
     r.RecorderName = f[8];
-    const auto [end, error] = std::from_chars(f[5].data(), f[5].data() + f[5].size(), r.TableValue,
-                                              std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(f[5].data(), f[5].data() + f[5].size(), r.TableValue, std::chars_format::fixed);
     bool ok = error == std::errc() && end == f[5].data() + f[5].size();
     ok &= ReadInteger(f[7], r.IdPart6) && ReadInteger(f[9], r.Seat) && ReadInteger(f[11], r.Result);
     r.Marked = f[12] == "1";
