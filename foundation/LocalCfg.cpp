@@ -1,6 +1,7 @@
 #include "foundation/LocalCfg.h"
 
 #include <memory>
+#include <utility>
 
 #include "foundation/Convert.h"
 #include "platform/DebugOutput.h"
@@ -26,7 +27,8 @@ std::string ProgramFile(const std::string& preferred, const std::string& fallbac
     return platform::Paths::FileExists(folder + preferred) ? folder + preferred : folder + fallback;
 }
 
-// Reads the keys of section "general" in their order; an integer key that does not convert ends it.
+// Reads the keys of section "general". An integer key whose value does not convert takes its
+// default, so that one mistyped value loses no other setting.
 class Reader {
 public:
     explicit Reader(const TCustomIniFile& file) : file_(file) {}
@@ -39,8 +41,9 @@ public:
         try {
             return StrToInt(text);
         } catch (const EConvertError& e) {
-            platform::DebugOutput(std::string("LocalCfg: reading ended at \"") + key + "\": " + e.what());
-            throw;
+            platform::DebugOutput(std::string("LocalCfg: \"") + key + "\" takes its default " + defaultValue + ": " +
+                                  e.what());
+            return StrToInt(defaultValue);
         }
     }
     bool Flag(const char* key, const char* defaultValue) const { return Integer(key, defaultValue) != 0; }
@@ -49,6 +52,11 @@ private:
     const TCustomIniFile& file_;
 };
 
+TLocalCfgWriteFailed& WriteFailed() {
+    static TLocalCfgWriteFailed handler;
+    return handler;
+}
+
 void WriteKey(const char* key, const std::string& value) {
     TCustomIniFile* file = LocalCfgFile();
     if (!file) return;
@@ -56,12 +64,22 @@ void WriteKey(const char* key, const std::string& value) {
         file->WriteString(kLocalCfgSection, key, value);
     } catch (const std::exception& e) {
         platform::DebugOutput(e.what());
+        // The writers never raise: whoever is told of the failure cannot make them.
+        try {
+            if (const TLocalCfgWriteFailed& failed = WriteFailed()) failed(e.what());
+        } catch (const std::exception& told) {
+            platform::DebugOutput(told.what());
+        }
     }
 }
 
 }  // namespace
 
 TLocalCfg& LocalCfg() { return TheLocalCfgState().values; }
+
+TLocalCfgWriteFailed SetLocalCfgWriteFailed(TLocalCfgWriteFailed handler) {
+    return std::exchange(WriteFailed(), std::move(handler));
+}
 
 TCustomIniFile* LocalCfgFile() { return TheLocalCfgState().file.get(); }
 
@@ -147,7 +165,7 @@ void InitLocalCfg() {
         LoadLocalCfg();
         LoadBetValues();
     } catch (...) {
-        // The reading ends at the key that failed; a conversion error has written its line.
+        // Nothing raised here stops the start: what was read before stays.
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/IniFiles.h"
@@ -75,14 +76,20 @@ TLocalCfg& LocalCfg();
 // The open settings file; null outside InitLocalCfg ... FreeLocalCfg.
 TCustomIniFile* LocalCfgFile();
 
-// Once until FreeLocalCfg: LoadLocalCfg, then LoadBetValues. A key that is not an integer ends the
-// reading there (one debug-output line); that key and all later ones keep their initial state.
+// Once until FreeLocalCfg: LoadLocalCfg, then LoadBetValues. An integer key whose value is not an
+// integer takes its default (one debug-output line) and the reading goes on.
 void InitLocalCfg();
 void LoadLocalCfg();
 void LoadBetValues();
 void FreeLocalCfg();
 
-// Each writes only on a change; a write error leaves the new value in memory and is not raised.
+// Told of every settings write that fails, with the error's text, on the writer's thread (the
+// main thread); what it raises is dropped. Empty: nobody is told. Returns the previous handler.
+using TLocalCfgWriteFailed = std::function<void(const std::string& error)>;
+TLocalCfgWriteFailed SetLocalCfgWriteFailed(TLocalCfgWriteFailed handler);
+
+// Each writes only on a change; a write error leaves the new value in memory and the file as it
+// was, and is not raised: it goes to the debug output and to the write-failure handler.
 void SaveUserName(const std::string& name);
 void SaveLastLoginServer(const std::string& serverName);
 void SaveLastLeaveServerTime();

@@ -21,14 +21,19 @@ T BoundToMounted() {
 
 }  // namespace
 
-void MountPackages(const std::vector<std::string>& fileNames) {
+bool MountPackages(const std::vector<std::string>& fileNames) {
     auto reader = std::make_shared<TDynamicPkgReader>();
-    for (const std::string& fileName : fileNames)
-        if (!reader->AddPackage(fileName)) platform::DebugOutput(fileName + " , load package fail.");
+    bool all = true;
+    for (const std::string& fileName : fileNames) {
+        if (reader->AddPackage(fileName)) continue;
+        platform::DebugOutput(fileName + " , load package fail.");
+        all = false;
+    }
     Mounted() = std::move(reader);
+    return all;
 }
 
-void MountPackage(const std::string& fileName) { MountPackages({fileName}); }
+bool MountPackage(const std::string& fileName) { return MountPackages({fileName}); }
 
 void UnmountPackages() { Mounted().reset(); }
 

@@ -12,8 +12,11 @@ namespace morvek {
 
 // The process-wide picture packages. Mounting and unmounting happen on the main thread; streams
 // made while mounted may be read from any thread and keep their entry after unmounting.
-void MountPackages(const std::vector<std::string>& fileNames);
-void MountPackage(const std::string& fileName);
+// A file that cannot be added (missing, unreadable, a bad directory or no entry) writes one
+// debug-output line and is skipped; the others are mounted all the same. True when every file was
+// added: the start-up cannot run without its package, and says so.
+bool MountPackages(const std::vector<std::string>& fileNames);
+bool MountPackage(const std::string& fileName);
 void UnmountPackages();
 bool FileExistsInPackages(std::string_view name);
 

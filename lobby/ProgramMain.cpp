@@ -23,6 +23,7 @@
 #include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
 #include "platform/DisplayModes.h"
+#include "platform/HiddenWindow.h"
 #include "platform/InstanceSignal.h"
 #include "platform/MessageLoop.h"
 #include "platform/MultimediaTimer.h"
@@ -34,6 +35,7 @@
 #include "platform/TextCase.h"
 #include "platform/WebView.h"
 #include "platform/Window.h"
+#include "platform/WindowMessages.h"
 #include "replay/ReplayServer.h"
 #include "replay/VoxlinReplay.h"
 #include "sprites/MessageBox.h"
@@ -223,7 +225,86 @@ private:
     bool changed_ = false;
 };
 
+// The program cannot run without its pictures: the error log keeps the path, the player is told
+// which file to reinstall, and the run ends before anything logs on. A termination request answers
+// the box, as it closes the main form otherwise. Nothing here is an exception of the program: no
+// crash report is made.
+void TellDamagedInstall(platform::MessageLoop& loop, const std::string& package) {
+    WriteCommErrorLog(" Package Error cannot mount:" + package);
+    const platform::TerminationSignalWatcher signals([&loop](int) { loop.Quit(); });
+    const std::string text = DamagedInstallText(kPicturePackage);
+    try {
+        MessageDisplay().ShowMessage(text, kMessageBoxCaption);
+    } catch (const std::exception& e) {
+        // The box's own pictures may be what is missing: the text stays on the debug output.
+        platform::DebugOutput(text);
+        platform::DebugOutput(std::string("The box cannot be shown: ") + e.what());
+    }
+}
+
+// Settings that cannot be saved (a full disk, a folder the program may not write): every failed
+// write goes to the error log, and the player hears of it once a run. The box opens from a posted
+// message, since a write may fail inside a destructor, where no nested loop may run.
+class TSettingsWriteNotice {
+public:
+    explicit TSettingsWriteNotice(platform::MessageLoop& loop)
+        : window_(
+              [](platform::Message& message) {
+                  if (message.Msg == kShowNotice)
+                      MessageDisplay().ShowMessage(kSettingsNotSavedText, kMessageBoxCaption);
+              },
+              &loop),
+          previous_(SetLocalCfgWriteFailed([this](const std::string& error) { Failed(error); })) {}
+    ~TSettingsWriteNotice() { SetLocalCfgWriteFailed(std::move(previous_)); }
+    TSettingsWriteNotice(const TSettingsWriteNotice&) = delete;
+    TSettingsWriteNotice& operator=(const TSettingsWriteNotice&) = delete;
+
+private:
+    static constexpr uint32_t kShowNotice = platform::WM_APP_FIRST;
+
+    void Failed(const std::string& error) {
+        WriteCommErrorLog(" LocalCfg Error " + error);
+        if (!told_) told_ = window_.Post(kShowNotice, 0, 0);
+    }
+
+    platform::HiddenWindow window_;
+    TLocalCfgWriteFailed previous_;
+    bool told_ = false;
+};
+
+// The client's run from its main form to the end of the loop.
+void RunMainForm(platform::MessageLoop& loop, platform::LoopMultimediaTimer& frameTimers, TWakeUps& wakeUps,
+                 const TProgramOptions& options) {
+    const TSettingsWriteNotice settingsNotice(loop);
+    // The watcher only posts to the form's window; a post after it has gone is dropped.
+    std::unique_ptr<platform::TerminationSignalWatcher> signals;
+    TMainFormHooks hooks = options.Form;
+    if (!hooks.Screen)
+        hooks.Screen = [&frameTimers](platform::Window& window) -> std::unique_ptr<AbstractScreen> {
+            return std::make_unique<VQScreen>(window, platform::SystemClock(), frameTimers);
+        };
+    hooks.WindowCreated = [&, created = hooks.WindowCreated](TfrmMain& form) {
+        const platform::WindowHandle handle = form.Handle();
+        signals = std::make_unique<platform::TerminationSignalWatcher>(
+            [&loop, handle](int) { loop.PostMessage(handle, WM_MAIN_CLOSE, 0, WM_MAIN_CLOSE); });
+        if (created) created(form);
+        wakeUps.Deliver(loop, handle);
+    };
+    {
+        TfrmMain form(loop, hooks);
+        if (options.FormCreated) options.FormCreated(form);
+        if (!form.Closed()) loop.Run();
+    }
+    // A page still open when the run ended (a SIGTERM while it showed) goes with its loop,
+    // not at the process's exit after the loop and the engine.
+    FreeBrowserWindows();
+}
+
 }  // namespace
+
+std::string DamagedInstallText(const std::string& fileName) {
+    return "程序文件“" + fileName + "”已损坏或丢失，请重新安装游戏！";
+}
 
 std::vector<std::string> CommandLineToArguments(int argc, const char* const* argv, bool& headless) {
     headless = false;
@@ -329,6 +410,7 @@ int ProgramMain(TProgramOptions options) {
         FinishSingleInstance();
         return 0;
     }
+    bool mounted = false;
     {
         // A full-screen switch is given back however the run ends.
         const platform::DisplayRestoreGuard displayGuard;
@@ -346,7 +428,8 @@ int ProgramMain(TProgramOptions options) {
             platform::DebugOutput(std::string("A second start cannot reach this client: ") + e.what());
         }
         if (options.Listening) options.Listening();
-        MountPackage(platform::Paths::ProgramFolder() + kPicturePackage);
+        const std::string package = platform::Paths::ProgramFolder() + kPicturePackage;
+        mounted = MountPackage(package);
         {
             platform::MessageLoop loop(options.Form.Clock ? *options.Form.Clock : platform::SystemClock());
             // The screens' frame timers, on the system's time as before, run in the loop's own
@@ -360,35 +443,18 @@ int ProgramMain(TProgramOptions options) {
             host.Loop = &loop;
             if (host.Timer == nullptr || host.Timer == &platform::SystemMultimediaTimer()) host.Timer = &frameTimers;
             const TMessageBoxHost previousHost = SetMessageBoxHost(host);
-            // The watcher only posts to the form's window; a post after it has gone is dropped.
-            std::unique_ptr<platform::TerminationSignalWatcher> signals;
-            TMainFormHooks hooks = options.Form;
-            if (!hooks.Screen)
-                hooks.Screen = [&frameTimers](platform::Window& window) -> std::unique_ptr<AbstractScreen> {
-                    return std::make_unique<VQScreen>(window, platform::SystemClock(), frameTimers);
-                };
-            hooks.WindowCreated = [&, created = hooks.WindowCreated](TfrmMain& form) {
-                const platform::WindowHandle handle = form.Handle();
-                signals = std::make_unique<platform::TerminationSignalWatcher>(
-                    [&loop, handle](int) { loop.PostMessage(handle, WM_MAIN_CLOSE, 0, WM_MAIN_CLOSE); });
-                if (created) created(form);
-                wakeUps.Deliver(loop, handle);
-            };
-            {
-                TfrmMain form(loop, hooks);
-                if (options.FormCreated) options.FormCreated(form);
-                if (!form.Closed()) loop.Run();
+            if (mounted) {
+                RunMainForm(loop, frameTimers, wakeUps, options);
+            } else {
+                TellDamagedInstall(loop, package);
             }
-            // A page still open when the run ended (a SIGTERM while it showed) goes with its loop,
-            // not at the process's exit after the loop and the engine.
-            FreeBrowserWindows();
             SetMessageBoxHost(previousHost);
         }
         listener.reset();
         UnmountPackages();
     }
     FinishSingleInstance();
-    return 0;
+    return mounted ? 0 : kStartupErrorStatus;
 }
 
 }  // namespace morvek

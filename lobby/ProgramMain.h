@@ -26,7 +26,14 @@ constexpr char kTypeSwitch[] = "type";
 constexpr char kFlashPluginFile[] = "dcef3\\plugins\\Pepper\\pepflashplayer.dll";
 constexpr char kNoDisplayMessage[] = "morvek: no display available; run it in a desktop session or with --headless";
 constexpr int kNoDisplayStatus = 2;
+// Also the status of a run that ends because its picture package cannot be mounted.
 constexpr int kStartupErrorStatus = 1;
+
+// What the player is told when the package of that name cannot be mounted: the program's files are
+// damaged or missing and want reinstalling.
+std::string DamagedInstallText(const std::string& fileName);
+// What the player is told, once a run, when a setting cannot be saved.
+constexpr char kSettingsNotSavedText[] = "游戏设置无法保存，请检查磁盘空间和程序文件夹的写入权限。";
 
 // The platform's root folder for a program at this path: the program's folder when the file is
 // named "QMR.EXE" (any case), else the folder above it; always ending in "/".
@@ -81,7 +88,9 @@ struct TProgramOptions {
     std::function<void(TfrmMain&)> FormCreated;
 };
 
-// The whole run; returns the process's exit status.
+// The whole run; returns the process's exit status. A picture package that cannot be mounted is
+// told in a box and written to the error log, and the run ends there (kStartupErrorStatus). Each
+// settings write that fails goes to the error log; the first of the run is told in a box.
 int ProgramMain(TProgramOptions options);
 
 }  // namespace morvek

@@ -27,21 +27,12 @@ size_t CharLength(std::string_view text, size_t i) { return IsLead(text[i]) && i
 
 // The chat icon of a name; none while the icon set is not there. Any failure (an unknown name, a
 // picture that does not load, a description that does not read) counts as no icon.
-AbstractSurface* ChatIcon(const std::string& name) {
+AbstractSurface* IconOfChatSet(const std::string& name) {
     try {
         VIconChatFactory* factory = GetIconChatFactory();
         return factory == nullptr ? nullptr : factory->GetIcon(name);
     } catch (const std::exception&) {
         return nullptr;
-    }
-}
-
-int32_t ChatIconWidth(const std::string& name) {
-    try {
-        VIconChatFactory* factory = GetIconChatFactory();
-        return factory == nullptr ? 0 : factory->GetIconWidth(name);
-    } catch (const std::exception&) {
-        return 0;
     }
 }
 
@@ -302,6 +293,21 @@ void VParseText::Parse(std::string_view markup, const VTextAttribute& base) {
     }
 }
 
+// ---- VChatIcons ----------------------------------------------------------------------------------
+
+VChatIcons::VChatIcons(TLookUp lookUp) : lookUp_(lookUp ? std::move(lookUp) : TLookUp(IconOfChatSet)) {}
+
+AbstractSurface* VChatIcons::Find(const std::string& name) {
+    const auto known = known_.find(name);
+    if (known != known_.end()) return known->second;
+    AbstractSurface* icon = lookUp_(name);
+    // Other players choose the names in their chat lines: a long-lived chat view must not keep one
+    // for every line it ever showed.
+    if (known_.size() >= kMaxNames) known_.clear();
+    known_.emplace(name, icon);
+    return icon;
+}
+
 // ---- VLine and VParaGraph ----------------------------------------------------------------------
 
 int32_t VLine::GetHeight() const {
@@ -328,7 +334,7 @@ void VParaGraph::AddSection(VLine& line, const VSection& from, std::string text,
     section->Width = width;
     section->Attribute.Assign(from.Attribute);
     if (section->Attribute.Kind() == kKindIcon) {
-        section->Icon = ChatIcon(section->Attribute.IconName());
+        section->Icon = Document->Icons.Find(section->Attribute.IconName());
         if (section->Icon != nullptr) {
             section->Width = section->Icon->GetWidth();
             section->Height = section->Icon->GetHeight();
@@ -386,7 +392,8 @@ void VParaGraph::Layout() {
     for (const auto& parsed : parser.Sections) {
         VSection& section = *parsed;
         if (section.Attribute.Kind() == kKindIcon) {
-            section.Width = ChatIconWidth(section.Attribute.IconName());
+            AbstractSurface* icon = Document->Icons.Find(section.Attribute.IconName());
+            section.Width = icon == nullptr ? 0 : icon->GetWidth();
         } else {
             int64_t width = 0;
             for (const TCell& cell : CellsOf(section.Text)) width += Document->CharCellWidth(cell.Char);

@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Method.h"
@@ -105,6 +107,27 @@ public:
     VSectionList Sections;
 };
 
+// The chat icons a document has asked for. Each name is asked of the icon set once and the answer
+// kept for the document's life, an icon or none (a name the set lacks, a set that is not there, a
+// picture that does not load), so that a line of a thousand icon runs costs one look-up, and every
+// layout after the first none. The icons are borrowed from the process's icon set.
+class VChatIcons {
+public:
+    using TLookUp = std::function<AbstractSurface*(const std::string& name)>;
+    // Past this many names the answers kept are forgotten and asked again as they come.
+    static constexpr size_t kMaxNames = 4096;
+
+    // lookUp: how a name is asked; empty: of the process's chat icon set (GetIconChatFactory).
+    explicit VChatIcons(TLookUp lookUp = {});
+
+    // Null for no icon.
+    AbstractSurface* Find(const std::string& name);
+
+private:
+    TLookUp lookUp_;
+    std::unordered_map<std::string, AbstractSurface*> known_;
+};
+
 class VDocument;
 
 class VParaGraph {
@@ -179,6 +202,7 @@ public:
     int32_t CharCellWidth(char16_t c) const;
 
     VTextAttribute DefaultAttribute;
+    VChatIcons Icons;
     bool WordWrap = true;
     int32_t LineCount = 0;
     bool FirstLayoutDone = false;

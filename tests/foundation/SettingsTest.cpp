@@ -62,40 +62,51 @@ TEST_F(SettingsTest, FrameRateLimits) {
     }
 }
 
-TEST_F(SettingsTest, ANonIntegerKeyEndsTheReading) {
-    platform::ScopedDebugOutputCapture capture;
+// A value that is not an integer costs only its own key: it takes that key's default, with one
+// debug line, and every later key is read as written.
+TEST_F(SettingsTest, ANonIntegerValueTakesItsKeysDefaultAndTheReadingGoesOn) {
+    const struct {
+        const char* Body;
+        const char* Line;
+    } cases[] = {
+        {"IsWriteDebugLog=yes\r\nIsWriteReplayFile=1\r\nfps=50\r\nLoginWebURL=w\r\n"
+         "LastLoginServerDelayTime=9\r\nRNHostPort=4000\r\nBet1=5\r\nBet8=7\r\n",
+         "LocalCfg: \"IsWriteDebugLog\" takes its default 0: 'yes' is not a valid integer value"},
+        {"IsWriteDebugLog=0\r\nIsWriteReplayFile=1\r\nfps=\r\nLoginWebURL=w\r\nLastLoginServerDelayTime=9\r\n"
+         "RNHostPort=4000\r\nBet1=5\r\nBet8=7\r\n",
+         "LocalCfg: \"fps\" takes its default 60: '' is not a valid integer value"},
+        {"IsWriteDebugLog=0\r\nIsWriteReplayFile=1\r\nfps=50\r\nLoginWebURL=w\r\nLastLoginServerDelayTime=9\r\n"
+         "RNHostPort=4000\r\nBet1=x5\r\nBet8=7\r\n",
+         "LocalCfg: \"Bet1\" takes its default 0: 'x5' is not a valid integer value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        platform::ScopedDebugOutputCapture capture;
+        WriteLocal(c.Body);
+        Init();
+        const TLocalCfg& v = LocalCfg();
+        EXPECT_FALSE(v.IsWriteDebugLog);
+        EXPECT_TRUE(v.IsWriteReplayFile);
+        EXPECT_EQ(v.LoginWebURL, "w");
+        EXPECT_EQ(v.LastLoginServerDelayTime, 9);
+        EXPECT_EQ(v.RNHostPort, 4000);
+        EXPECT_EQ(v.Bet[7], 7);
+        EXPECT_EQ(v.LastLeaveServerDateTime, "2013-05-07 08:09:10");
+        EXPECT_EQ(capture.Lines(), std::vector<std::string>{c.Line});
+        TearDown();
+    }
     WriteLocal(
-        "UserName=u\r\nHostAddress=h\r\nCNHostAddress=c\r\nCNCHostAddress=cc\r\nHostPort=abc\r\n"
-        "BankURL=b\r\nScreenWidth=1024\r\nIsFirstRun=1\r\nfps=50\r\nBet1=5\r\n");
+        "UserName=u\r\nHostPort=abc\r\nBankURL=b\r\nScreenWidth=1024\r\nIsFullScreen=on\r\nIsCNCServer=yes\r\n"
+        "IsFirstRun=1\r\nfps=-\r\n");
     Init();
     const TLocalCfg& v = LocalCfg();
-    EXPECT_EQ(v.UserName + v.HostAddress + v.CNHostAddress + v.CNCHostAddress, "uhccc");
-    EXPECT_EQ(v.HostPort, 0);
-    EXPECT_EQ(v.BankURL, "");
-    EXPECT_FALSE(v.IsFirstRun);
-    EXPECT_EQ(v.Bet[0], 0);
-    EXPECT_EQ(GamePublic().FrameRate, 35);
-    EXPECT_EQ(GamePublic().ScreenWidth, 0);
-    EXPECT_EQ(GamePublic().ScreenHeight, 0);
-    EXPECT_EQ(capture.Lines(),
-              std::vector<std::string>{"LocalCfg: reading ended at \"HostPort\": 'abc' is not a valid integer value"});
-}
-
-TEST_F(SettingsTest, TheAbortKeepsWhatWasReadBefore) {
-    WriteLocal("HostPort=1\r\nScreenHeight=480\r\nIsFullScreen=1\r\nIsCNCServer=yes\r\nIsFirstRun=1\r\n");
-    Init();
-    EXPECT_TRUE(LocalCfg().IsFullScreen);
-    EXPECT_EQ(GamePublic().ScreenHeight, 480);
-    EXPECT_FALSE(LocalCfg().IsCNCServer);
-    EXPECT_FALSE(LocalCfg().IsFirstRun);
-    TearDown();
-
-    WriteLocal("VisualizePath=v\r\nfps=\r\nConsortiaURL=c\r\n");
-    Init();
-    EXPECT_EQ(LocalCfg().VisualizePath, "v");
-    EXPECT_EQ(LocalCfg().ConsortiaURL, "");
-    EXPECT_EQ(LocalCfg().LastLeaveServerDateTime, "");
-    EXPECT_EQ(GamePublic().FrameRate, 35);
+    EXPECT_EQ(v.UserName, "u");
+    EXPECT_EQ(v.HostPort, 3000);
+    EXPECT_EQ(v.BankURL, "b");
+    EXPECT_FALSE(v.IsFullScreen || v.IsCNCServer);
+    EXPECT_TRUE(v.IsFirstRun);
+    EXPECT_EQ(GamePublic().FrameRate, 60);
+    EXPECT_EQ(GamePublic().ScreenWidth, 1024);
 }
 
 TEST_F(SettingsTest, DefaultsFromOtherKeysAndLenientKeys) {
@@ -197,6 +208,35 @@ TEST_F(SettingsTest, AnUnwritableFileLeavesTheValuesInMemory) {
     EXPECT_EQ(LocalCfg().UserName, "carol");
     EXPECT_TRUE(LocalCfg().IsFullScreen);
     EXPECT_FALSE(IsVoiceClosed());
+}
+
+// As root a read-only folder does not stop a write: the settings file here is a link to a file
+// whose name leaves no room for the temporary file that a write makes beside it. Every failed write
+// is told to the handler, the values stay in memory and the file as it was.
+TEST_F(SettingsTest, EveryFailedWriteIsToldAndTheStoredFileStaysAsItWas) {
+    const std::string stored = "[general]\r\nUserName=alice\r\nIsFullScreen=0\r\n";
+    const std::string target = std::string(250, 's') + ".vol";
+    folder.Write(target, stored);
+    std::filesystem::create_symlink(folder.Path() + target, folder.Path() + "LocalCfg.vol");
+    std::vector<std::string> told;
+    const TLocalCfgWriteFailed previous =
+        SetLocalCfgWriteFailed([&told](const std::string& error) { told.push_back(error); });
+    platform::ScopedDebugOutputCapture capture;
+    Init();
+    EXPECT_EQ(LocalCfg().UserName, "alice");
+    SaveUserName("carol");
+    SaveIsFullScreen(true);
+    SetVoiceClosed(true);
+    SaveLastLoginServer("S1");
+    SetLocalCfgWriteFailed(previous);
+    const std::string error = "Unable to write to " + folder.Path() + "LocalCfg.vol";
+    EXPECT_EQ(told, std::vector<std::string>(5, error));  // the server's name and its user's
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>(5, error));
+    EXPECT_EQ(LocalCfg().UserName, "carol");
+    EXPECT_TRUE(LocalCfg().IsFullScreen);
+    EXPECT_EQ(LocalCfg().LastLoginServerName, "S1");
+    EXPECT_EQ(folder.Read(target), stored);
+    EXPECT_EQ(folder.Read("LocalCfg.vol"), stored);
 }
 
 TEST_F(SettingsTest, LoaderHelpers) {

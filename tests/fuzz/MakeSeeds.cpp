@@ -42,6 +42,15 @@ void Put(const std::string& target, const std::string& name, const Bytes& bytes)
     Put(target, name, std::string(bytes.begin(), bytes.end()));
 }
 
+// Every byte of a literal, its zeros too: read as a C string, "\x00..." would end at its first byte.
+template <size_t N>
+std::string Literal(const char (&bytes)[N]) {
+    return std::string(bytes, N - 1);
+}
+
+// The flag byte a target reads first, then its input.
+std::string Flagged(uint8_t flag, const std::string& rest) { return std::string(1, char(flag)) + rest; }
+
 // A small picture with flat areas, a gradient and a transparent corner: every block kind of the
 // encoders shows up in it.
 std::vector<uint32_t> Pattern(int width, int height) {
@@ -168,7 +177,7 @@ void DispatcherSeeds() {
         std::string("\x02\x04") + text("[s_Delay]1") + text("[s_Consortia_Invite]1\r1") + text("[sh_UI]x") +
             std::string("\x08\x03\x05\x08"));
     Put("dispatcher", "barrier.bin",
-        std::string("\x09\x00") + text("[sh_Qiju_Join_Self]1") + text("[sg_Chat]x") + text("abc") +
+        Literal("\x09\x00") + text("[sh_Qiju_Join_Self]1") + text("[sg_Chat]x") + text("abc") +
             std::string("\x01\x08"));
 }
 
@@ -303,6 +312,23 @@ morvek::TReplayRecord ReplayRecord(int id, bool marked) {
     return r;
 }
 
+// A game's message log as the recorder keeps it: every message of the card game, twice, each a
+// received line with its fields' CRs written as the debug log writes them.
+std::string GameLog(int game) {
+    std::string log;
+    int second = 0;
+    for (int round = 0; round < 2; ++round)
+        for (const morvek::test::GameRow& row : morvek::test::kGameRows) {
+            std::string fields = row.text;
+            for (size_t at = fields.find('\r'); at != std::string::npos; at = fields.find('\r', at))
+                fields.replace(at, 1, "{/#13/}");
+            log += "2013-05-0" + std::to_string(game) + " 08:" + std::to_string(10 + second / 60) + ":" +
+                   std::to_string(10 + second % 50) + " Received: " + fields + "\r\n";
+            ++second;
+        }
+    return log;
+}
+
 // The replay target's input: a flag byte, the record to add, the file as the recorder writes it.
 void ReplaySeeds() {
     const std::filesystem::path scratch = root / "replay-scratch.rpy";
@@ -325,20 +351,27 @@ void ReplaySeeds() {
     Put("replay", "add-new.bin", "\x01" + record(7, false) + file);
     Put("replay", "add-stored.bin", "\x02" + record(1, false) + file);
     Put("replay", "add-marked.bin", "\x03" + record(8, true) + file);
-    Put("replay", "empty-file.bin", "\x00" + record(1, false));
+    Put("replay", "empty-file.bin", Flagged(0, record(1, false)));
 
     std::string log;
     for (int i = 0; i < 6; ++i) log += "2013-05-07 08:09:1" + std::to_string(i) + " Received: [sg_Da_Pai]3;5;8\r\n";
-    const std::string share = morvek::MakeShareText(ReplayRecord(4, false), log);
-    Put("sharetext", "strict.txt", "\x01" + share);
-    Put("sharetext", "loose.txt", "\x00" + share);
+    // Share texts as the replay list copies them: whole games, long enough to pass the 400
+    // characters of the record line, so that the importer goes on to the body.
+    for (const int game : {4, 5}) {
+        const std::string share = morvek::MakeShareText(ReplayRecord(game, false), GameLog(game));
+        const std::string name = "game" + std::to_string(game);
+        Put("sharetext", name + "-strict.txt", Flagged(1, share));
+        Put("sharetext", name + "-loose.txt", Flagged(0, share));
+    }
+    // Bit 1 keeps the digests as written: a mutated body is then refused, as the client refuses it.
+    Put("sharetext", "unrepaired.txt", Flagged(3, morvek::MakeShareText(ReplayRecord(4, false), GameLog(4))));
 
     Put("replay_playback", "recorded.txt",
         std::string("\x02[sh_UI]bob\r5\n>[cg_Da_Pai]3\r4\n[sg_Begin_Play]\n[sg_Qiju_PlayerOut]E\r0\n"
                     "[sg_Win_MoneyChange]E\r1\r2\r3\r4"));
     Put("message_test_log", "log.txt",
-        "\x00header\r\n2013-05-07 08:09:10 Received: 003D[sg_A]1{/#13/}2\r\ncontinued\n"
-        "2013-05-07 08:09:11 Send    : [cg_X]\r\n2013-05-07 08:09:12 Received: [sg_B]3\r\n");
+        Literal("\x00header\r\n2013-05-07 08:09:10 Received: 003D[sg_A]1{/#13/}2\r\ncontinued\n"
+                "2013-05-07 08:09:11 Send    : [cg_X]\r\n2013-05-07 08:09:12 Received: [sg_B]3\r\n"));
     Put("replay_playback", "stored-log.txt",
         "\x05" + log + "2013-05-07 08:09:20 Received: [sh_Qiju_Join_Self]E{/#13/}alice{/#13/}2{/#13/}1\r\n" +
             "2013-05-07 08:09:20  Received: <sg_ChouMa_Info>1{/#13/}2");

@@ -4,14 +4,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "foundation/GamePublic.h"
+#include "foundation/LocalCfg.h"
 #include "foundation/VirtualFileSystem.h"
 #include "lobby/FrmWebBrowser.h"
+#include "net/DebugWriteLog.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
 #include "platform/InstanceSignal.h"
@@ -21,6 +25,7 @@
 #include "platform/ProgramArguments.h"
 #include "platform/TextCase.h"
 #include "platform/Window.h"
+#include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
 
@@ -168,6 +173,85 @@ TEST_F(ProgramRunTest, AStartUpSettingThatIsNotANumberEndsWithAMessageAndNoWindo
     };
     EXPECT_EQ(ProgramMain(options), 0);
     EXPECT_TRUE(formMade);
+}
+
+// The picture package cut to half (an entry past its end), zeroed, empty of entries or missing: the
+// player is told which file is damaged or missing, the error log keeps the path, and the run ends
+// before any window or logon, with no crash report.
+TEST_F(ProgramRunTest, APackageThatCannotBeMountedIsToldAndEndsTheRunBeforeTheForm) {
+    const std::string package = folder.Path() + kPicturePackage;
+    const std::string whole = folder.Read(kPicturePackage);
+    const struct {
+        const char* Name;
+        std::function<void()> Damage;
+    } cases[] = {
+        {"cut to half", [&] { std::filesystem::resize_file(package, whole.size() / 2); }},
+        {"zeroed", [&] { folder.Write(kPicturePackage, std::string(whole.size(), '\0')); }},
+        {"missing", [&] { std::filesystem::remove(package); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Damage();
+        std::filesystem::remove(folder.Path() + kErrorLogFile);
+        test::RecordingMessageDisplay boxes;
+        bool formMade = false;
+        options.FormCreated = [&](TfrmMain& form) {
+            formMade = true;
+            form.Close();
+        };
+        EXPECT_EQ(ProgramMain(options), kStartupErrorStatus);
+        EXPECT_FALSE(formMade);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].Kind, "message");
+        EXPECT_EQ(boxes.Boxes[0].Text, DamagedInstallText(kPicturePackage));
+        EXPECT_NE(boxes.Boxes[0].Text.find(kPicturePackage), std::string::npos);
+        const std::string log = folder.Read(kErrorLogFile);
+        EXPECT_NE(log.find(" Package Error cannot mount:" + package + "\r\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("|E="), std::string::npos) << log;
+        EXPECT_FALSE(FileExistsInPackages("pic\\messagebox\\btnok.kqe"));
+        folder.Write(kPicturePackage, whole);
+    }
+    // The whole package starts the client again.
+    bool formMade = false;
+    options.FormCreated = [&](TfrmMain& form) {
+        formMade = true;
+        form.Close();
+    };
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_TRUE(formMade);
+}
+
+// As root a read-only folder does not stop a write, so the settings file is one that cannot be
+// replaced: a link to a file whose name leaves no room for the temporary file a write makes beside
+// it. Each failed write goes to the error log, the player is told once, the file stays as it was.
+TEST_F(ProgramRunTest, SettingsThatCannotBeSavedGoToTheErrorLogAndAreToldOnce) {
+    const std::string stored = "[general]\r\nUserName=alice\r\n";
+    const std::string target = std::string(250, 's') + ".vol";
+    folder.Write(target, stored);
+    std::filesystem::create_symlink(folder.Path() + target, folder.Path() + "LocalCfg.vol");
+    test::RecordingMessageDisplay boxes;
+    // The login under way may have a box of its own to show (its server is not there).
+    const auto told = [&] {
+        const std::vector<std::string> texts = boxes.Texts();
+        return std::count(texts.begin(), texts.end(), kSettingsNotSavedText);
+    };
+    options.FormCreated = [&](TfrmMain& form) {
+        SaveUserName("carol");
+        SetVoiceClosed(true);
+        // Told from the loop, not inside the writer (which may be a destructor).
+        EXPECT_EQ(told(), 0);
+        platform::MessageLoop::Current()->RunModal([&] { return told() > 0; });
+        SaveUserName("dave");
+        form.Close();
+    };
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_EQ(told(), 1);
+    const std::string log = folder.Read(kErrorLogFile);
+    const std::string line = " LocalCfg Error Unable to write to " + folder.Path() + "LocalCfg.vol\r\n";
+    size_t lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+    EXPECT_GE(lines, 3u) << log;  // the three above, and whatever the client's own run wrote
+    EXPECT_EQ(folder.Read(target), stored);
 }
 
 // A second start while the first holds the instance but does not listen yet (it is still starting):

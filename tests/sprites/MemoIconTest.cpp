@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,6 +90,69 @@ TEST_F(MemoIcons, TheViewEndsAtTheFirstLineThatDoesNotFit) {
     EXPECT_EQ(Draw(), (Lines{"a@10,20"}));
     EXPECT_EQ(Draw(2), (Lines{"c@10,20"}));
     EXPECT_EQ(document_.SectionAt(0, 13, 0)->Text, ":)");
+}
+
+// A memo asks for each icon once and keeps the answer: the set's description going later changes
+// none of the icons it knows, a missing one included.
+TEST_F(MemoIcons, TheIconsAMemoKnowsStayWhenTheSetGoes) {
+    document_.AddParagraph("{\\\\icon=hi}:){//}x{\\\\icon=nope}?");
+    std::filesystem::remove(root_.Path() + "Common/IconChat/IconChat.xml");
+    document_.SetWidth(66);  // laid out again
+    document_.AddParagraph("{\\\\icon=dot}.");
+    const VLine& line = *document_.GetParagraph(0)->Lines.at(0);
+    EXPECT_EQ(LinesOf(document_), (Lines{":)@0|x@24|?@30", ".@0"}));
+    EXPECT_EQ(line.Sections[0]->Width, 24);
+    EXPECT_NE(line.Sections[0]->Icon, nullptr);
+    EXPECT_EQ(line.Sections[2]->Icon, nullptr);
+    EXPECT_EQ(document_.GetParagraph(1)->Lines.at(0)->Sections[0]->Icon, nullptr);  // asked after it went
+}
+
+// The icon set as a memo asks it, counted by name.
+class CountedIcons {
+public:
+    VChatIcons Icons() {
+        return VChatIcons([this](const std::string& name) -> AbstractSurface* {
+            ++asked[name];
+            return nullptr;
+        });
+    }
+    std::map<std::string, int> asked;
+};
+
+// An icon tag left open makes every later run of its line an icon run: the mission text found by
+// fuzzing, laid out as the mission panel lays it out again and again, asks for its one name once.
+TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
+    test::MemoGlyphs glyphs;
+    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/memo-unclosed-icon-tag-64k.fz", std::ios::binary);
+    const std::string found{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(found.size(), 60000u);
+    const struct {
+        const char* Name;
+        std::string Markup;
+        std::map<std::string, int> Asked;
+    } cases[] = {
+        {"the fuzzed line", found.substr(1), {{"a", 1}}},
+        {"names repeated",
+         "{\\\\icon=hi}a{//}{\\\\icon=x}b{\\\\icon=hi}c{//}d{//}{\\\\icon=hi}e",
+         {{"hi", 1}, {"x", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CountedIcons counted;
+        VDocument document;
+        document.Icons = counted.Icons();
+        document.SetWidth(40);
+        document.SetLineHeight(12);
+        document.SetCharWidth(6);
+        document.SetHeight(40);
+        document.AddParagraph(c.Markup);
+        document.AddParagraph(c.Markup);
+        document.SetWordWrap(false);
+        document.SetWordWrap(true);
+        document.SetWidth(400);
+        EXPECT_GT(document.GetLineCount(), 0);
+        EXPECT_EQ(counted.asked, c.Asked);
+    }
 }
 
 }  // namespace
