@@ -108,6 +108,7 @@ void AbstractScreen::CatchUp() {
         if (skipped == 0) return;
     }
     LastFrame += skipped;
+    Rested = true;
     InTick = true;
     struct Clear {
         bool& inTick;
@@ -145,6 +146,7 @@ void AbstractScreen::TimerTick(TAbstractTimer*) {
         AbstractScreen& screen;
         ~Clear() {
             screen.InTick = false;
+            if (screen.IsStill()) screen.Rested = true;
             screen.SleepFor(screen.MsUntilNextFrame());
         }
     } clear{*this};
@@ -158,6 +160,13 @@ void AbstractScreen::RunFrame() {
     ++FrameCount;
     if (FrameCount % 15 == 0) {
         MeasuredFps = now == MeasureMark ? 0.0 : 15000.0 / static_cast<double>(now - MeasureMark);
+        MeasureMark = now;
+        FrameCount = 0;
+    }
+    if (Rested) {
+        // The frames skipped while the screen rested are no measure of the rate: the count starts
+        // again at the first frame that runs after them.
+        Rested = false;
         MeasureMark = now;
         FrameCount = 0;
     }

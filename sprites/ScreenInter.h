@@ -139,6 +139,9 @@ private:
     bool FrameBusy = true;
     // The activity mark after the last frame: its own painting is no change.
     int64_t ActivityMark = 0;
+    // The screen rested (skipped frames) since the last frame that ran: that frame starts the rate's
+    // measurement again.
+    bool Rested = false;
 };
 
 }  // namespace morvek

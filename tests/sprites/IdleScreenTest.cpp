@@ -539,5 +539,35 @@ TEST(IdleScreenTest, WhatStartsOnAStillScreenStartsAtTheFrameItComesIn) {
     }
 }
 
+// The frame-rate label shown after a still period measures the frames that run while it shows
+// (about 34.5 a second at 35 fps: one each 29 ms), not the frames the screen skipped. The still
+// screen has a blinking caret: it ran two frames a turn, a few a second.
+TEST(IdleScreenTest, TheFrameRateLabelShownAfterAStillPeriodMeasuresTheFramesThatRun) {
+    for (const bool rests : {false, true}) {
+        SCOPED_TRACE(rests ? "rested" : "running");
+        Screen s(500, Sprites::Declared);
+        if (!rests) s.engine.AddSprite(std::make_unique<EveryFrameSprite>());
+        for (int ms = 0; ms < 10000; ++ms) rests ? s.RealTimer(1) : s.EveryMillisecond();
+        s.window.Input().KeyDown('R', platform::kShiftBitCtrl);
+        s.loop.ProcessMessages();
+        ASSERT_TRUE(s.screen.GetPaintControl()->GetShowFps());
+        // The caption each frame paints (the label is painted by every frame while it shows).
+        std::vector<std::string> captions;
+        for (int ms = 0; ms < 1000; ++ms) {
+            const uint64_t lastFrame = s.screen.GetLastFrame();
+            rests ? s.RealTimer(1) : s.EveryMillisecond();
+            if (s.screen.GetLastFrame() == lastFrame) continue;
+            const std::string caption = s.screen.GetPaintControl()->GetFpsLabel().GetCaption();
+            if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+        }
+        EXPECT_FALSE(captions.empty());
+        for (const std::string& caption : captions) {
+            const double rate = std::atof(caption.c_str());
+            EXPECT_GT(rate, 1000.0 / 29 * 0.95) << caption;
+            EXPECT_LT(rate, 1000.0 / 29 * 1.05) << caption;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvek
