@@ -1,6 +1,7 @@
 #include "sprites/ScreenInter.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "sprites/Sprites.h"
 
@@ -83,11 +84,44 @@ bool AbstractScreen::ChangedSinceFrame() const { return Engine && !FrameBusy && 
 int64_t AbstractScreen::MsUntilDue() { return ChangedSinceFrame() ? 0 : -1; }
 
 void AbstractScreen::RunDue() {
+    // Before the loop hands out anything (a message, input, a timer), so that what it starts starts
+    // at the frame it comes in, as on a screen that never rests.
+    CatchUp();
     if (!ChangedSinceFrame()) return;
     // The change shows at the next frame the pacing allows; the frames go on until one finds
     // nothing more to do.
     FrameBusy = true;
     SleepFor(MsUntilNextFrame());
+}
+
+void AbstractScreen::CatchUp() {
+    if (InTick || !Engine || LastFrame == 0 || FrameBusy || NeedsEveryFrame() || ChangedSinceFrame()) return;
+    const uint64_t now = Clock.NowMs();
+    const uint64_t period = FramePeriodMs();
+    if (now < LastFrame || now - LastFrame < period) return;
+    uint64_t skipped = (now - LastFrame) / period * period;
+    // The frame at which a sprite is due stays the timer's, which paints what it changes: the
+    // engine's time goes up to the frame before it at most.
+    if (const int64_t due = Engine->MsUntilDue(); due >= 0) {
+        if (due == 0) return;
+        skipped = std::min<uint64_t>(skipped, (static_cast<uint64_t>(due) - 1) / period * period);
+        if (skipped == 0) return;
+    }
+    LastFrame += skipped;
+    Rested = true;
+    InTick = true;
+    struct Clear {
+        bool& inTick;
+        ~Clear() { inTick = false; }
+    } clear{InTick};
+    try {
+        // Nothing is due in this time, so the tick changes nothing to paint; were a sprite to change
+        // all the same, its new stamp makes the next frame come as for any other change.
+        Engine->Tick(static_cast<double>(skipped));
+    } catch (...) {
+        FrameBusy = true;
+        platform::HandleException(std::current_exception());
+    }
 }
 
 void AbstractScreen::SleepFor(uint32_t delayMs) noexcept {
@@ -112,6 +146,7 @@ void AbstractScreen::TimerTick(TAbstractTimer*) {
         AbstractScreen& screen;
         ~Clear() {
             screen.InTick = false;
+            if (screen.IsStill()) screen.Rested = true;
             screen.SleepFor(screen.MsUntilNextFrame());
         }
     } clear{*this};
@@ -125,6 +160,13 @@ void AbstractScreen::RunFrame() {
     ++FrameCount;
     if (FrameCount % 15 == 0) {
         MeasuredFps = now == MeasureMark ? 0.0 : 15000.0 / static_cast<double>(now - MeasureMark);
+        MeasureMark = now;
+        FrameCount = 0;
+    }
+    if (Rested) {
+        // The frames skipped while the screen rested are no measure of the rate: the count starts
+        // again at the first frame that runs after them.
+        Rested = false;
         MeasureMark = now;
         FrameCount = 0;
     }

@@ -34,7 +34,11 @@ using TScreenNotifyEvent = Method<void(VObject* Sender)>;
 // timer sleeps until the frame at which the earliest sprite is due, or at most kStillSleepMs; a new
 // stamp or activity from anywhere else (input, a message's handler, a timer) wakes it for the next
 // frame. The frames that run keep the pacing: each comes at a tick at which a whole frame period has
-// passed, and the tick is handed all the time since the last one.
+// passed, and the tick is handed all the time since the last one. Before the loop hands out a
+// message, input or a timer, a still screen's engine is ticked, without a paint, up to the frame it
+// would be at had no frame been skipped (never as far as a sprite's due frame): what the handler
+// starts then gets the time from that frame on, as on a screen that never rests, not the time the
+// screen slept.
 class AbstractScreen : private platform::DeadlineSource {
 public:
     explicit AbstractScreen(platform::Clock& clock = platform::SystemClock(),
@@ -127,12 +131,17 @@ private:
     int64_t MsUntilDue() override;
     void RunDue() override;
     bool ChangedSinceFrame() const;
+    // A still screen's engine brought up to the last frame the pacing gives before now, unpainted.
+    void CatchUp();
 
     platform::MessageLoop& Loop;
     // The last frame's tick took a new stamp or noted activity (true until a frame has shown not).
     bool FrameBusy = true;
     // The activity mark after the last frame: its own painting is no change.
     int64_t ActivityMark = 0;
+    // The screen rested (skipped frames) since the last frame that ran: that frame starts the rate's
+    // measurement again.
+    bool Rested = false;
 };
 
 }  // namespace morvek

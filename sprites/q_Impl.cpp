@@ -167,6 +167,19 @@ void VQPaintBox::SetSpriteEngine(VSpriteEngine* Value) {
     }
 }
 
+void VQPaintBox::SetShowFps(bool Value) {
+    if (Value && !ShowFps) {
+        // The rate shown is that of the frames that run while the label shows: the frames before
+        // are no measure of them (a still screen runs a few a second). Until the first measurement
+        // the caption shows the frame loop's.
+        PaintRate = 0;
+        PaintCount = 0;
+        PaintRateMark = Clock.NowMs();
+    }
+    ShowFps = Value;
+    NoteSpriteActivity();
+}
+
 void VQPaintBox::ToggleShowFps(void*, TShortCut) { SetShowFps(!ShowFps); }
 
 void VQPaintBox::SetSoftwareCursor(bool Value) {

@@ -92,10 +92,8 @@ public:
     void SetSpriteEngine(VSpriteEngine* Value);
     VSpriteEngine* GetSpriteEngine() const { return Engine; }
     bool GetShowFps() const { return ShowFps; }
-    void SetShowFps(bool Value) {
-        ShowFps = Value;
-        NoteSpriteActivity();
-    }
+    // Shown, the label measures the frames from now on.
+    void SetShowFps(bool Value);
     void ToggleShowFps(void* Target, TShortCut ShortCut);
     bool GetSoftwareCursor() const { return SoftwareCursor; }
     void SetSoftwareCursor(bool Value);

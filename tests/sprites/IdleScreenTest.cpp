@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,7 +17,13 @@
 #include "platform/MultimediaTimer.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
+#include "sprites/Actions.h"
+#include "sprites/EditSprite.h"
+#include "sprites/LabelSprites.h"
+#include "sprites/MotiveFrames.h"
 #include "sprites/q_Impl.h"
+#include "tests/sprites/ControlTestSupport.h"
+#include "tests/sprites/MemoTestSupport.h"
 
 namespace morvek {
 namespace {
@@ -107,6 +115,7 @@ enum class Sprites { Ticked, Declared };
 
 // One screen on its own clock, loop, window and timer service.
 struct Screen {
+    Screen(int32_t blinkMs, Sprites kind) : Screen(blinkMs, true, kind) {}
     explicit Screen(int32_t blinkMs, bool attached = true, Sprites kind = Sprites::Ticked) {
         if (kind == Sprites::Ticked) {
             engine.AddSprite(std::make_unique<SceneSprite>(TRect{0, 0, 800, 600}, 0, updates));
@@ -351,6 +360,213 @@ TEST(IdleScreenTest, AStillScreenWakesForAMessagesChangeAndForInput) {
     screen.RealTimer(5000);
     EXPECT_TRUE(screen.window.Presents().empty());
     EXPECT_LE(screen.wakeUps, 5000 / AbstractScreen::kStillSleepMs + 1);
+}
+
+// ---- What starts on a still screen ----------------------------------------------------------------
+
+// Its Update says nothing about when it is due, so a screen holding it runs every frame: the loop as
+// it is without resting.
+class EveryFrameSprite final : public AbstractSprite {
+public:
+    void Update(int32_t) override {}
+};
+
+// What a message, a click or a key starts, and how.
+enum class Started { CountDown, Frames, Move, ClickedMove, Caret };
+
+// The held button of ClickedMove.
+constexpr uint64_t kHeldMs = 150;
+
+// One scene on one screen: what it starts, how the start comes, and what it shows.
+class StartedScene {
+public:
+    StartedScene(VSpriteEngine& engine, platform::MessageLoop& loop, platform::NullWindow& window, Started what)
+        : engine_(engine), loop_(loop), window_(window), what_(what) {
+        switch (what) {
+            case Started::CountDown:
+                countDown_ = engine.AddSprite(std::make_unique<VCountDownSprite>(&strip_.Clip));
+                countDown_->SetPosition(300, 300);
+                break;
+            case Started::Frames:
+                frames_ = engine.AddSprite(std::make_unique<VStrMotiveFrame>(&strip_.Clip, 120));
+                frames_->SetPosition(300, 300);
+                frames_->SetWidth(3);
+                frames_->SetHeight(4);
+                break;
+            case Started::Move:
+            case Started::ClickedMove:
+                mover_ = engine.AddSprite(std::make_unique<StillSprite>(TRect{400, 100, 410, 110}));
+                button_ = engine.AddSprite(std::make_unique<StillSprite>(TRect{500, 500, 540, 520}));
+                button_->OnClick = TSpriteNotifyEvent::Of<&StartedScene::Clicked>(this);
+                break;
+            case Started::Caret:
+                edit_ = engine.AddSprite(std::make_unique<VEditSprite>());
+                edit_->SetPosition(200, 400);
+                edit_->SetWidth(120);
+                edit_->SetHeight(20);
+                edit_->CaretBlink = true;
+                edit_->SetFocus();
+                break;
+        }
+    }
+    // The sprites go first: they show the scene's clip.
+    ~StartedScene() {
+        move_.reset();
+        engine_.GetSprites().Clear();
+    }
+
+    // The message, the press of the button or the key; the release comes kHeldMs later.
+    void Start() {
+        platform::InputTranslator& in = window_.Input();
+        if (what_ == Started::ClickedMove)
+            in.MouseButton(platform::MouseButtonKind::Left, true, 510, 510, 0);
+        else if (what_ == Started::Caret)
+            in.Text("a", 0);
+        else
+            starter_.Post(platform::WM_USER, 0, 0);
+        loop_.ProcessMessages();
+    }
+    void Release() {
+        if (what_ != Started::ClickedMove) return;
+        window_.Input().MouseButton(platform::MouseButtonKind::Left, false, 510, 510, 0);
+        loop_.ProcessMessages();
+    }
+
+    std::string Look() const {
+        switch (what_) {
+            case Started::CountDown: return "value " + std::to_string(countDown_->GetValue());
+            case Started::Frames:
+                return "frame " + std::to_string(frames_->GetFrameIndex()) + " state " +
+                       std::to_string(frames_->GetPlayState());
+            case Started::Move:
+            case Started::ClickedMove: return "at " + std::to_string(mover_->GetLeft());
+            case Started::Caret: return "caret " + std::to_string(edit_->CaretPhase);
+        }
+        return "";
+    }
+
+private:
+    void Begin() {
+        switch (what_) {
+            case Started::CountDown: countDown_->Start(2, 1, 1, 1000); break;
+            case Started::Frames: frames_->Play(); break;
+            case Started::Move:
+            case Started::ClickedMove:
+                move_ = MakeAction<TMoveAction>(&engine_.GetRoot(), mover_, 400, 100, 700, 100, 300, false);
+                move_->Execute();
+                break;
+            case Started::Caret: break;
+        }
+    }
+    void Clicked(AbstractSprite*) { Begin(); }
+
+    VSpriteEngine& engine_;
+    platform::MessageLoop& loop_;
+    platform::NullWindow& window_;
+    const Started what_;
+    test::MemoGlyphs glyphs_;
+    test::TStripClip strip_{4, 1, 3, 4};
+    platform::HiddenWindow starter_{[this](platform::Message&) { Begin(); }, &loop_};
+    VCountDownSprite* countDown_ = nullptr;
+    VStrMotiveFrame* frames_ = nullptr;
+    StillSprite* mover_ = nullptr;
+    StillSprite* button_ = nullptr;
+    VEditSprite* edit_ = nullptr;
+    TOwned<TMoveAction> move_;
+};
+
+// What the scene showed, from its start: the milliseconds at which it changed and what it showed then.
+using SceneChanges = std::vector<std::pair<uint64_t, std::string>>;
+
+// The timers a screen runs on: the test's, which fire when their due time comes, or the loop's own.
+enum class Timers { Manual, Loop };
+
+// The scene started at the same time on a screen that has rested for a second and on one that runs
+// every frame; each looked at after every millisecond.
+template <typename S>
+SceneChanges StartSceneOn(Started what, bool rests, const std::function<void(S&)>& millisecond) {
+    S s(0, Sprites::Declared);
+    if (!rests) s.engine.AddSprite(std::make_unique<EveryFrameSprite>());
+    StartedScene scene(s.engine, s.loop, s.window, what);
+    // As after any handler that changed the screen: the loop looks at its deadlines again.
+    s.loop.ProcessMessages();
+    auto run = [&](uint64_t ms, const std::function<void(uint64_t)>& look) {
+        for (uint64_t i = 1; i <= ms; ++i) {
+            millisecond(s);
+            look(i);
+        }
+    };
+    // Long enough for the screen to go still, and off the blinking caret's frames.
+    run(1400, [](uint64_t) {});
+    EXPECT_EQ(s.screen.IsStill(), rests);
+    scene.Start();
+    SceneChanges shown{{0, scene.Look()}};
+    run(2500, [&](uint64_t ms) {
+        if (ms == kHeldMs) scene.Release();
+        if (std::string now = scene.Look(); now != shown.back().second) shown.emplace_back(ms, std::move(now));
+    });
+    return shown;
+}
+
+SceneChanges StartSceneOn(Started what, bool rests, Timers timers) {
+    if (timers == Timers::Loop) return StartSceneOn<LoopScreen>(what, rests, [](LoopScreen& s) { s.Millisecond(); });
+    return StartSceneOn<Screen>(what, rests, [rests](Screen& s) { rests ? s.RealTimer(1) : s.EveryMillisecond(); });
+}
+
+// Whatever a message, a click or a key starts on a still screen starts at the frame it comes in:
+// the time the screen rested before is not handed to it. A count-down steps once a second, a frame
+// animation plays its 480 ms, a move takes its 300 ms from the click (not from the press), and a
+// caret shows for its blink time after a key, as on a screen that never rests.
+TEST(IdleScreenTest, WhatStartsOnAStillScreenStartsAtTheFrameItComesIn) {
+    struct Case {
+        const char* name;
+        Started what;
+        bool last;       // the change looked at: the last (else the first)
+        uint64_t after;  // when it comes on the screen that never rests, within a frame
+    };
+    for (const Case c :
+         {Case{"count-down", Started::CountDown, false, 1000}, Case{"frames", Started::Frames, true, 480},
+          Case{"move", Started::Move, true, 300}, Case{"clicked move", Started::ClickedMove, true, kHeldMs + 300},
+          Case{"caret", Started::Caret, false, 500}}) {
+        for (const Timers timers : {Timers::Manual, Timers::Loop}) {
+            SCOPED_TRACE(std::string(c.name) + (timers == Timers::Loop ? " on the loop's timers" : ""));
+            const SceneChanges running = StartSceneOn(c.what, false, timers);
+            ASSERT_GT(running.size(), 1u);
+            const uint64_t at = c.last ? running.back().first : running[1].first;
+            EXPECT_LE(std::llabs(int64_t(at) - int64_t(c.after)), 29) << at;
+            EXPECT_EQ(StartSceneOn(c.what, true, timers), running);
+        }
+    }
+}
+
+// The frame-rate label shown after a still period measures the frames that run while it shows
+// (about 34.5 a second at 35 fps: one each 29 ms), not the frames the screen skipped. The still
+// screen has a blinking caret: it ran two frames a turn, a few a second.
+TEST(IdleScreenTest, TheFrameRateLabelShownAfterAStillPeriodMeasuresTheFramesThatRun) {
+    for (const bool rests : {false, true}) {
+        SCOPED_TRACE(rests ? "rested" : "running");
+        Screen s(500, Sprites::Declared);
+        if (!rests) s.engine.AddSprite(std::make_unique<EveryFrameSprite>());
+        for (int ms = 0; ms < 10000; ++ms) rests ? s.RealTimer(1) : s.EveryMillisecond();
+        s.window.Input().KeyDown('R', platform::kShiftBitCtrl);
+        s.loop.ProcessMessages();
+        ASSERT_TRUE(s.screen.GetPaintControl()->GetShowFps());
+        // The caption each frame paints (the label is painted by every frame while it shows).
+        std::vector<std::string> captions;
+        for (int ms = 0; ms < 1000; ++ms) {
+            const uint64_t lastFrame = s.screen.GetLastFrame();
+            rests ? s.RealTimer(1) : s.EveryMillisecond();
+            if (s.screen.GetLastFrame() == lastFrame) continue;
+            const std::string caption = s.screen.GetPaintControl()->GetFpsLabel().GetCaption();
+            if (captions.empty() || captions.back() != caption) captions.push_back(caption);
+        }
+        EXPECT_FALSE(captions.empty());
+        for (const std::string& caption : captions) {
+            const double rate = std::atof(caption.c_str());
+            EXPECT_GT(rate, 1000.0 / 29 * 0.95) << caption;
+            EXPECT_LT(rate, 1000.0 / 29 * 1.05) << caption;
+        }
+    }
 }
 
 }  // namespace
