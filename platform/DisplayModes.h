@@ -48,9 +48,12 @@ void ClearPendingDisplayRestore(const PendingDisplayRestore* pending);
 // Gives the display its mode back now when a switch is pending, once (any thread).
 void RestorePendingDisplayMode();
 
-// For the program's run: std::terminate, abort (SIGABRT) and exit() first give the display mode
-// back, then end the process as they would have. A restore that hangs (the window system's
-// connection held by a thread that crashed) ends the process a few seconds later.
+// For the program's run: std::terminate, abort (SIGABRT), exit() and a crash by SIGSEGV, SIGBUS,
+// SIGFPE or SIGILL first give the display mode back, then end the process as they would have (a
+// signal through the handler that was there before the guard, or its default action with a core).
+// A crashing thread does not restore itself: it asks the guard's own thread and waits for it. A
+// restore that hangs (the window system's connection held by a thread that crashed) ends the
+// process a few seconds later. One guard at a time, made and freed on one thread.
 class DisplayRestoreGuard {
 public:
     DisplayRestoreGuard();

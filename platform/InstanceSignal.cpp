@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -45,11 +46,19 @@ bool ReadExactly(int fd, char* data, size_t size, int waitMs) {
     return true;
 }
 
-bool SameUser(int connection) {
+// The user of the process at the other end (on the asking side: the one that listens); false when
+// the system does not say.
+bool PeerUser(int connection, uid_t& user) {
     ucred peer{};
     socklen_t length = sizeof peer;
-    return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer &&
-           peer.uid == getuid();
+    if (getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) return false;
+    user = peer.uid;
+    return true;
+}
+
+bool SameUser(int connection) {
+    uid_t user = 0;
+    return PeerUser(connection, user) && user == getuid();
 }
 
 }  // namespace
@@ -130,14 +139,30 @@ bool Signal(const std::string& className, uint32_t message, int peerWaitMs) {
     const socklen_t length = ChannelAddress(className, address);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    // A listener whose backlog is full keeps a connect waiting until it accepts: no longer than an
+    // answer may take.
+    if (peerWaitMs > 0) {
+        const timeval bound{peerWaitMs / 1000, (peerWaitMs % 1000) * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+    }
     bool taken = false;
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
-        char frame[kFrameSize];
-        std::memcpy(frame, kMagic, sizeof kMagic);
-        for (int i = 0; i < 4; ++i) frame[4 + i] = static_cast<char>((message >> (8 * i)) & 0xFF);
-        char answer = 0;
-        taken = send(fd, frame, kFrameSize, MSG_NOSIGNAL) == static_cast<ssize_t>(kFrameSize) &&
-                ReadExactly(fd, &answer, 1, peerWaitMs) && answer == kTaken;
+        uid_t holder = 0;
+        const bool known = PeerUser(fd, holder);
+        if (known && holder == getuid()) {
+            char frame[kFrameSize];
+            std::memcpy(frame, kMagic, sizeof kMagic);
+            for (int i = 0; i < 4; ++i) frame[4 + i] = static_cast<char>((message >> (8 * i)) & 0xFF);
+            char answer = 0;
+            taken = send(fd, frame, kFrameSize, MSG_NOSIGNAL) == static_cast<ssize_t>(kFrameSize) &&
+                    ReadExactly(fd, &answer, 1, peerWaitMs) && answer == kTaken;
+        } else {
+            // An abstract name has no owner: any user can bind this one. Only a client of this user
+            // counts; another user's program is no running client and is sent nothing to answer.
+            DebugOutput("The instance name " + InstanceChannelName(className) + " is taken by a program of " +
+                        (known ? "user " + std::to_string(holder) : std::string("an unknown user")) +
+                        ": no client of this user listens there");
+        }
     }
     close(fd);
     return taken;

@@ -8,9 +8,10 @@
 
 // How a second start of the program finds the running client and wakes it: the running client's
 // main window listens under its window class name; the second start signals that name. The
-// channel is an abstract Unix socket named from the class name and the user id, so only the same
-// user's programs meet; a peer of another user (checked again on every connection) and any bytes
-// that are not one well-formed signal are dropped unanswered.
+// channel is an abstract Unix socket named from the class name and the user id. An abstract name
+// has no owner, so each side checks the other's user on every connection: the listener drops a
+// peer of another user unanswered (and any bytes that are not one well-formed signal); a start
+// that finds the name held by another user's program sends it nothing and counts it as no client.
 namespace morvek::platform {
 
 // Longest class name a channel can be named from.
@@ -51,7 +52,8 @@ std::unique_ptr<InstanceListener> Listen(const std::string& className, std::func
                                          int peerWaitMs = kInstancePeerWaitMs);
 
 // Sends the message to the listener of this user under the class name: true when one took it (it
-// answers once its callback has run), false when none listens or it did not answer within peerWaitMs.
+// answers once its callback has run), false when none listens, when the name is held by a program
+// of another user (one debug-output line says so) or when it did not answer within peerWaitMs.
 bool Signal(const std::string& className, uint32_t message, int peerWaitMs = kInstancePeerWaitMs);
 
 }  // namespace morvek::platform

@@ -175,7 +175,7 @@ private:
 
 // Messages that free what a modal box's caller may still use (a screen ending, a hand-over, a
 // chain step) are handled only at ModalDepth() 0. Inside a nested loop such a message waits, in
-// arrival order, and a window timer of kMinTimerIntervalMs retries until the last box has closed.
+// arrival order: the last box's end posts its retry, and a kMinTimerIntervalMs timer retries too.
 class ModalDeferral {
 public:
     // The window and its timer id are the owner's; the timer is used only while messages wait.

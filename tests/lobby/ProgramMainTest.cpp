@@ -16,6 +16,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "lobby/FrmWebBrowser.h"
 #include "net/DebugWriteLog.h"
+#include "platform/DebugOutput.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
 #include "platform/InstanceSignal.h"
@@ -25,6 +26,7 @@
 #include "platform/ProgramArguments.h"
 #include "platform/TextCase.h"
 #include "platform/Window.h"
+#include "tests/support/OtherUserListener.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
@@ -252,6 +254,30 @@ TEST_F(ProgramRunTest, SettingsThatCannotBeSavedGoToTheErrorLogAndAreToldOnce) {
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
     EXPECT_GE(lines, 3u) << log;  // the three above, and whatever the client's own run wrote
     EXPECT_EQ(folder.Read(target), stored);
+}
+
+// Another user's program holds the name this user's client listens under and answers every wake-up:
+// it is no running client of this user, so the start goes on as the client, and says why it
+// cannot be woken there.
+TEST_F(ProgramRunTest, AStartWhoseChannelAnotherUserHoldsGoesOnAsTheClient) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    test::OtherUserListener squatter(platform::InstanceChannelName(options.WindowClassName),
+                                     test::OtherUserListener::Kind::Answers);
+    ASSERT_TRUE(squatter.Listening());
+    bool formMade = false;
+    options.FormCreated = [&](TfrmMain& form) {
+        formMade = true;
+        form.Close();
+    };
+    platform::ScopedDebugOutputCapture log;
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_TRUE(formMade);
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The instance name " + platform::InstanceChannelName(options.WindowClassName) +
+                            " is taken by a program of user 65534: no client of this user listens there"),
+              lines.end());
+    EXPECT_EQ(squatter.Finish(), 0u);
 }
 
 // A second start while the first holds the instance but does not listen yet (it is still starting):

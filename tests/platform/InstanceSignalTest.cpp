@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/DebugOutput.h"
+#include "tests/support/OtherUserListener.h"
 
 namespace morvek::platform {
 namespace {
@@ -129,6 +133,44 @@ TEST(InstanceSignalTest, AnotherUsersProgramIsNotHeardEvenWhenItFindsTheName) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);  // connected, no answer
     EXPECT_TRUE(received.Get().empty());
+}
+
+// Any user can bind the name this user's client would listen under. Whatever that program does,
+// a start of this user takes it for no running client: it sends it nothing, does not wait for it
+// (more than a full backlog takes to refuse) and says in the debug log that the name is taken.
+TEST(InstanceSignalTest, ANameHeldByAnotherUsersProgramIsNoRunningClient) {
+    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    using Kind = test::OtherUserListener::Kind;
+    const struct {
+        Kind kind;
+        const char* name;
+        bool named;  // the debug line names the holder's user
+    } cases[] = {
+        {Kind::Answers, "answers", true},
+        {Kind::Silent, "silent", true},
+        {Kind::FullBacklog, "full backlog", false},
+    };
+    // Long enough that a start still waiting for the squatter's answer is told apart.
+    constexpr int kPeerWaitMs = 1000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = ClassName(std::string("taken ") + c.name);
+        test::OtherUserListener squatter(InstanceChannelName(name), c.kind);
+        ASSERT_TRUE(squatter.Listening());
+        ScopedDebugOutputCapture log;
+        auto signal = std::async(std::launch::async, [&] { return Signal(name, 0xA005, kPeerWaitMs); });
+        // A connect that never ends is ended with the squatter, so the test cannot hang on it.
+        const bool ended = signal.wait_for(std::chrono::milliseconds(kAnswerBoundMs)) == std::future_status::ready;
+        EXPECT_TRUE(ended) << "the start still waits for the other user's listener";
+        const uint64_t received = squatter.Finish();
+        EXPECT_FALSE(signal.get());
+        EXPECT_EQ(received, 0u);
+        if (c.named) {
+            EXPECT_EQ(log.Lines(), (std::vector<std::string>{"The instance name " + InstanceChannelName(name) +
+                                                             " is taken by a program of user 65534: no client "
+                                                             "of this user listens there"}));
+        }
+    }
 }
 
 TEST(InstanceSignalTest, AClassNameTooLongForTheChannelIsAClearError) {

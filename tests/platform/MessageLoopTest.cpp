@@ -1,8 +1,15 @@
 #include "platform/MessageLoop.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
 #include <memory>
+#include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,6 +19,8 @@
 #include "platform/FakeClock.h"
 #include "platform/HiddenWindow.h"
 #include "platform/Synchronize.h"
+#include "platform/TcpClient.h"
+#include "platform/Window.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
@@ -296,21 +305,170 @@ TEST_F(MessageLoopTest, ADeferredMessageWaitsForTheLastModalLoopInArrivalOrder) 
             window.Post(3, 0, 0);
         } else if (round == 1) {
             clock.Advance(kMinTimerIntervalMs);  // a retry inside the box keeps them
+        } else if (round == 3) {
+            window.Post(4, 0, 0);  // as the box ends: behind the waiting ones, even at depth 0
         }
         return ++round > 3;
     });
     EXPECT_EQ(seen, std::vector<std::string>{});
     EXPECT_EQ(deferral->Waiting(), 2u);
-    window.Post(4, 0, 0);  // behind the waiting ones, even at depth 0
-    loop.ProcessMessages();
-    EXPECT_EQ(seen, std::vector<std::string>{});
-    clock.Advance(kMinTimerIntervalMs);
-    loop.ProcessMessages();
+    loop.ProcessMessages();  // the box's end retries them, without waiting for the timer
     EXPECT_EQ(seen, (std::vector<std::string>{"late:2", "late:3", "late:4"}));
     EXPECT_EQ(deferral->Waiting(), 0u);
     clock.Advance(100);
     loop.ProcessMessages();
     EXPECT_EQ(seen.size(), 3u);  // the timer stopped
+}
+
+// Modal loops that follow each other closely, one retry period each with a moment at depth 0 in
+// between (boxes opened one after another; the headless client's waits for the network): a
+// message deferred inside one is handled in the first moment at depth 0 after it, not only when
+// the retry timer happens to come due in such a moment.
+TEST_F(MessageLoopTest, ADeferredMessageIsHandledInTheFirstMomentBetweenTwoModalLoops) {
+    std::unique_ptr<ModalDeferral> deferral;
+    HiddenWindow window([&](Message& m) {
+        if (deferral->Retry(m, [&](Message& waited) { seen.push_back("late:" + std::to_string(waited.Msg)); })) return;
+        if (deferral->Admit(m)) seen.push_back("now:" + std::to_string(m.Msg));
+    });
+    deferral = std::make_unique<ModalDeferral>(loop, window.Handle(), 7);
+    int boxes = 0;
+    for (; boxes < 20 && seen.empty(); ++boxes) {
+        int round = 0;
+        loop.RunModal([&] {
+            if (boxes == 0 && round == 0) window.Post(1, 0, 0);
+            if (round == 1) clock.Advance(kMinTimerIntervalMs);  // the box lasts one period
+            return ++round > 2;
+        });
+        if (boxes == 0) {
+            EXPECT_EQ(deferral->Waiting(), 1u);  // kept inside the box
+        }
+        loop.ProcessMessages();  // the moment between this box and the next
+    }
+    EXPECT_EQ(seen, std::vector<std::string>{"late:1"});
+    EXPECT_EQ(boxes, 1);
+    clock.Advance(100);
+    loop.ProcessMessages();
+    EXPECT_EQ(seen.size(), 1u);  // nothing retries any more
+}
+
+// A loopback TCP connection: the far end's socket and the near end as a TcpClient.
+struct LoopbackPair {
+    int far = -1;
+    std::unique_ptr<TcpClient> near;
+    LoopbackPair() {
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            close(listener);
+            return;
+        }
+        far = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(far, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+            near = std::make_unique<TcpClient>(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+        close(listener);
+    }
+    ~LoopbackPair() {
+        near.reset();
+        if (far >= 0) close(far);
+    }
+};
+
+// A loop of the null window asleep with nothing to do is woken by everything that can come from
+// another thread: posts, Synchronize calls and bytes arriving on a socket, whose reader posts as a
+// connection's does. Each arrival lands at a random moment of the loop's way into its sleep, and
+// each is handled within its bound however the loop sleeps: with nothing due at all, until a timer
+// far off, or inside a modal loop.
+TEST(MessageLoopWakeStress, EveryArrivalWakesASleepingNullWindowLoop) {
+    constexpr int kRounds = 600;
+    // Only a loop that slept through an arrival takes this long to handle it.
+    constexpr auto kBound = std::chrono::seconds(20);
+    enum Sleep { Untimed, FarTimer, Modal };
+    for (const Sleep sleep : {Untimed, FarTimer, Modal}) {
+        SCOPED_TRACE(sleep);
+        MessageLoop loop(SystemClock());
+        NullWindow window(loop, 64, 48);
+        std::mutex mutex;
+        std::condition_variable changed;
+        int done = 0;
+        bool over = false;
+        const auto note = [&] {
+            {
+                std::lock_guard lock(mutex);
+                ++done;
+            }
+            changed.notify_all();
+        };
+        HiddenWindow target(
+            [&](Message& m) {
+                if (m.Msg == WM_USER) note();
+            },
+            &loop);
+        if (sleep == FarTimer) target.SetTimer(1, 3600 * 1000);
+        LoopbackPair pair;
+        ASSERT_NE(pair.near, nullptr);
+        std::thread reader([&] {
+            try {
+                for (;;) {
+                    pair.near->ReadSome(1);
+                    target.Post(WM_USER, 0, 0);
+                }
+            } catch (const TcpError&) {
+            }
+        });
+        std::thread sender([&] {
+            std::mt19937 random(20261217);
+            for (int round = 0; round < kRounds; ++round) {
+                // The loop has just handled the last arrival and is on its way back to sleep.
+                const int spins = static_cast<int>(random() % 2000);
+                for (std::atomic<int> spin = 0; spin < spins; ++spin) {
+                }
+                switch (round % 3) {
+                    case 0: target.Post(WM_USER, 0, 0); break;
+                    case 1: loop.Synchronize(note); break;
+                    default: {
+                        const char byte = 1;
+                        [[maybe_unused]] const ssize_t sent = send(pair.far, &byte, 1, MSG_NOSIGNAL);
+                    }
+                }
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return done > round; });
+            }
+            {
+                std::lock_guard lock(mutex);
+                over = true;
+            }
+            changed.notify_all();
+            loop.Quit();
+        });
+        // Counts the arrivals that waited past the bound, and wakes the loop for them so that the
+        // test goes on.
+        int late = 0;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            while (!over) {
+                const int seen = done;
+                if (!changed.wait_for(lock, kBound, [&] { return over || done != seen; })) {
+                    ++late;
+                    loop.Wake();
+                }
+            }
+        });
+        if (sleep == Modal) {
+            loop.RunModal([] { return false; });
+        } else {
+            loop.Run();
+        }
+        sender.join();
+        watchdog.join();
+        pair.near->Stop();
+        reader.join();
+        EXPECT_EQ(late, 0) << "arrivals the sleeping loop did not wake for";
+        EXPECT_EQ(done, kRounds);
+    }
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "sprites/SetScreen.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "platform/FakeClock.h"
 #include "platform/Window.h"
@@ -155,6 +160,90 @@ TEST(SetScreenDeathTest, TerminateAbortAndExitGiveTheDisplayModeBackFirst) {
     EXPECT_DEATH(guarded([] { std::terminate(); }), "display mode restored");
     EXPECT_DEATH(guarded([] { std::abort(); }), "display mode restored");
     EXPECT_EXIT(guarded([] { std::exit(3); }), ::testing::ExitedWithCode(3), "display mode restored");
+}
+
+// A crash by signal in full screen: the child enters full screen on a recording service that says
+// on stderr when the mode is given back, then crashes. It must say so, and still end as the same
+// crash ends a child without the guard (by the signal, or through the sanitizer's report in the
+// sanitized build). Real faults come again when a handler returns; a raised signal does not.
+class SayingDisplayModes final : public platform::RecordingDisplayModes {
+public:
+    void LeaveFullScreen(platform::Window& window) override {
+        RecordingDisplayModes::LeaveFullScreen(window);
+        constexpr char kSaid[] = "display mode restored after the crash\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+    }
+};
+
+void CrashInFullScreen(bool guarded, void (*crash)()) {
+    platform::FakeClock clock;
+    platform::MessageLoop loop(clock);
+    platform::NullWindow window(loop, 800, 600);
+    SayingDisplayModes modes;
+    modes.DesktopMode = DisplayMode{1024, 768, 32, 60};
+    modes.Modes = {{800, 600, 32, 75}};
+    std::optional<platform::DisplayRestoreGuard> guard;
+    if (guarded) guard.emplace();
+    TScreenSetDX set(modes, window, 800, 600);
+    set.Apply();
+    if (!set.FullScreen()) std::_Exit(9);
+    crash();
+    std::_Exit(8);  // not crashed
+}
+
+void WriteToAPageWithNoAccess() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile char*>(page) = 1;
+}
+void ReadPastTheEndOfAMappedFile() {
+    const int fd = memfd_create("empty", 0);
+    void* page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    [[maybe_unused]] const char byte = *static_cast<volatile char*>(page);
+}
+void DivideByZero() {
+#if defined(__x86_64__) || defined(__i386__)
+    int low = 1, high = 0;
+    const int zero = 0;
+    asm volatile("idivl %2" : "+a"(low), "+d"(high) : "r"(zero));
+#else
+    raise(SIGFPE);
+#endif
+}
+void RunAnIllegalInstruction() { __builtin_trap(); }
+void RaiseSegv() { raise(SIGSEGV); }
+
+TEST(SetScreenDeathTest, ACrashBySignalGivesTheDisplayModeBackAndStillEndsByThatSignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* name;
+        int signal;
+        void (*crash)();
+    } cases[] = {
+        {"SIGSEGV", SIGSEGV, WriteToAPageWithNoAccess},
+        {"SIGBUS", SIGBUS, ReadPastTheEndOfAMappedFile},
+        {"SIGFPE", SIGFPE, DivideByZero},
+        {"SIGILL", SIGILL, RunAnIllegalInstruction},
+        {"raised SIGSEGV", SIGSEGV, RaiseSegv},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int unguarded = 0;
+        EXPECT_EXIT(
+            CrashInFullScreen(false, c.crash),
+            [&](int status) {
+                unguarded = status;
+                return true;
+            },
+            "");
+        // The crash as it ends without the guard: by the signal itself, or a sanitizer's exit.
+        EXPECT_TRUE((WIFSIGNALED(unguarded) && WTERMSIG(unguarded) == c.signal) ||
+                    (WIFEXITED(unguarded) && WEXITSTATUS(unguarded) != 0 && WEXITSTATUS(unguarded) != 8 &&
+                     WEXITSTATUS(unguarded) != 9))
+            << "status " << unguarded;
+        EXPECT_EXIT(
+            CrashInFullScreen(true, c.crash), [&](int status) { return status == unguarded; },
+            "display mode restored after the crash");
+    }
 }
 
 }  // namespace
