@@ -8,14 +8,26 @@
 
 namespace morvek::platform {
 
-bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry) {
+namespace {
+
+// The X display and window behind an SDL window, or false where it is not an X11 window.
+bool X11WindowOf(void* sdlWindow, Display*& display, ::Window& window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (sdlWindow == nullptr || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
         info.subsystem != SDL_SYSWM_X11)
         return false;
-    Display* display = info.info.x11.display;
-    const ::Window window = info.info.x11.window;
+    display = info.info.x11.display;
+    window = info.info.x11.window;
+    return true;
+}
+
+}  // namespace
+
+bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry) {
+    Display* display = nullptr;
+    ::Window window = 0;
+    if (!X11WindowOf(sdlWindow, display, window)) return false;
     XSync(display, False);
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
@@ -29,15 +41,11 @@ bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry) {
 }
 
 bool QueryClientOrigin(void* sdlWindow, int& left, int& top) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (sdlWindow == nullptr || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
-        info.subsystem != SDL_SYSWM_X11)
-        return false;
-    Display* display = info.info.x11.display;
+    Display* display = nullptr;
+    ::Window window = 0;
+    if (!X11WindowOf(sdlWindow, display, window)) return false;
     ::Window child = 0;
-    return XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &left, &top,
-                                 &child) != 0;
+    return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child) != 0;
 }
 
 }  // namespace morvek::platform
