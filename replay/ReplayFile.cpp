@@ -285,6 +285,12 @@ std::string MakeShareText(const TReplayRecord& record, std::string_view log) {
     return text + Base64BreakLines(encoded);
 }
 
+bool ParseShareRecordLine(const std::vector<std::string>& fields, TReplayRecord& record) {
+    return ParseRecordLine(fields, record);
+}
+
+Md5Digest ShareRecordDigest(const TReplayRecord& record) { return RecordDigestOf(record); }
+
 // ---- File ----------------------------------------------------------------------------------
 
 // The open replay file; every failure raises ReplayIoError.

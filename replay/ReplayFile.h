@@ -63,6 +63,13 @@ struct TReplayIndexEntry {
 // Base64 lines of 76. Its data length and digest describe the Base64 text without line breaks.
 std::string MakeShareText(const TReplayRecord& record, std::string_view log);
 
+// The record of a share text's first line, split at its bars: fills what parses, false when any
+// field fails or is missing.
+bool ParseShareRecordLine(const std::vector<std::string>& fields, TReplayRecord& record);
+
+// The record digest a share text (and a file entry) carries: over the record's identity bytes.
+Md5Digest ShareRecordDigest(const TReplayRecord& record);
+
 class TReplayFile {
 public:
     using SleepFunction = std::function<void(uint32_t ms)>;
