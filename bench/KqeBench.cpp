@@ -3,12 +3,15 @@
 #include <lz4.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "graphics/kqeReader.h"
 #include "tools/KqeEncoder.h"
 
@@ -49,11 +52,12 @@ struct Sample {
     TKqeInfo info;
 };
 
+// As the program decodes: a scratch of its own for each picture, left uninitialised.
 bool DecodeKqe(const Sample& s, std::vector<uint32_t>& out) {
-    std::vector<uint8_t> scratch(s.info.ScratchSize, 0);
+    const auto scratch = std::make_unique_for_overwrite<uint8_t[]>(s.info.ScratchSize);
     return morvek::DecodeKqeImage(s.kqe.data(), s.kqe.data() + s.kqe.size(),
-                                  {out.data(), s.width, s.height, ptrdiff_t(s.width) * 4, 1}, scratch.data(),
-                                  scratch.data() + scratch.size());
+                                  {out.data(), s.width, s.height, ptrdiff_t(s.width) * 4, 1}, scratch.get(),
+                                  scratch.get() + s.info.ScratchSize);
 }
 
 bool DecodePng(const Sample& s, std::vector<uint32_t>& out) {
@@ -117,26 +121,59 @@ void BM_Png800x600(benchmark::State& state) { Png(state, Screen()); }
 void BM_KqeSprite128(benchmark::State& state) { Kqe(state, Sprite()); }
 void BM_PngSprite128(benchmark::State& state) { Png(state, Sprite()); }
 
-// The colour section's LZ4 block alone: the floor under any decoder of this file.
-void BM_Lz4Colour800x600(benchmark::State& state) {
-    const Sample& s = Screen();
-    // The colour section follows the alpha section, which follows the header.
+// The colour section's LZ4 block: the colour section follows the alpha section, which follows the
+// header.
+struct ColourSection {
+    const char* packed;
+    int packedSize;
+    int unpackedSize;
+};
+
+ColourSection ColourOf(const Sample& s) {
     uint32_t alphaSize = 0, packed = 0, unpacked = 0;
     std::memcpy(&alphaSize, s.kqe.data() + 32, 4);
     const uint8_t* section = s.kqe.data() + 36 + alphaSize;
     std::memcpy(&packed, section, 4);
     std::memcpy(&unpacked, section + 4, 4);
-    std::vector<char> out(unpacked);
+    return {reinterpret_cast<const char*>(section + 8), int(packed - 4), int(unpacked)};
+}
+
+// The LZ4 pass alone.
+void BM_Lz4Colour800x600(benchmark::State& state) {
+    const ColourSection colour = ColourOf(Screen());
+    std::vector<char> out(size_t(colour.unpackedSize));
     for (auto _ : state)
-        benchmark::DoNotOptimize(LZ4_decompress_safe(reinterpret_cast<const char*>(section + 8), out.data(),
-                                                     int(packed - 4), int(unpacked)));
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(unpacked));
+        benchmark::DoNotOptimize(
+            LZ4_decompress_safe(colour.packed, out.data(), colour.packedSize, colour.unpackedSize));
+    state.SetBytesProcessed(int64_t(state.iterations()) * colour.unpackedSize);
+}
+
+// The floor under any decoder of this file: every pixel of the frame written once, and the LZ4 pass.
+void BM_KqeLimit800x600(benchmark::State& state) {
+    const Sample& s = Screen();
+    const ColourSection colour = ColourOf(s);
+    std::vector<uint32_t> frame(s.pixels.size());
+    std::vector<char> out(size_t(colour.unpackedSize));
+    uint32_t fill = 0;
+    for (auto _ : state) {
+        std::fill(frame.begin(), frame.end(), ++fill);
+        benchmark::DoNotOptimize(
+            LZ4_decompress_safe(colour.packed, out.data(), colour.packedSize, colour.unpackedSize));
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()) * 4);
 }
 
 BENCHMARK(BM_Kqe800x600);
 BENCHMARK(BM_Png800x600);
 BENCHMARK(BM_Lz4Colour800x600);
+BENCHMARK(BM_KqeLimit800x600);
 BENCHMARK(BM_KqeSprite128);
 BENCHMARK(BM_PngSprite128);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return morvek::bench::RunWithRatios(argc, argv, {{"BM_Kqe800x600", "BM_KqeLimit800x600"}});
+}

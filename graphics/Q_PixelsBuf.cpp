@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 
 #include "foundation/Exception.h"
 #include "foundation/VirtualFileSystem.h"
@@ -33,11 +34,12 @@ bool DecodeKqe(const uint8_t* first, const uint8_t* last, TPixelsSurface& pictur
     TKqeInfo info;
     if (!ReadKqeHeader(first, last, info) || !CheckKqeSizes(info)) return false;
     picture.SetSize(info.Width, info.Height);  // a new surface: zero-filled
-    std::vector<uint8_t> scratch(info.ScratchSize);
+    // The decoder writes every scratch byte it reads first: no need to clear it.
+    const auto scratch = std::make_unique_for_overwrite<uint8_t[]>(info.ScratchSize);
     const TARGBColor32BufRef view = picture.GetBufRef();
     const TKqeTarget target{reinterpret_cast<uint32_t*>(view.Bits), view.Width, view.Height, view.Pitch,
                             kKqeFormatArgb32};
-    return DecodeKqeImage(first, last, target, scratch.data(), scratch.data() + scratch.size());
+    return DecodeKqeImage(first, last, target, scratch.get(), scratch.get() + info.ScratchSize);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/ImageLimits.h"
 
 namespace morvek {
@@ -124,13 +128,74 @@ struct Block {
     int x, y, w, h;
 };
 
+// Eight pixels of a row at once. The block's fields are copied into locals by the callers: the pixel
+// stores could otherwise alias the block's and the image's ints and keep every value in memory.
+#if defined(__SSE2__)
+// colour | alpha << 24 for eight alpha bytes.
+inline void Row8(uint32_t* out, uint32_t colour, const uint8_t* alpha) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha)), zero);
+    const __m128i c = _mm_set1_epi32(int(colour));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(c, _mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                     _mm_or_si128(c, _mm_slli_epi32(_mm_unpackhi_epi16(a, zero), 24)));
+}
+
+inline void Row8(uint32_t* out, uint32_t pixel) {
+    const __m128i v = _mm_set1_epi32(int(pixel));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), v);
+}
+
+// Bit c of bits picks high over low for pixel c; alpha, where given, is or-ed in above.
+inline void Select8(uint32_t* out, uint32_t bits, uint32_t low, uint32_t high, const uint8_t* alpha) {
+    const __m128i b = _mm_set1_epi32(int(bits));
+    const __m128i lowBits = _mm_setr_epi32(1, 2, 4, 8), highBits = _mm_setr_epi32(16, 32, 64, 128);
+    const __m128i l = _mm_set1_epi32(int(low)), diff = _mm_set1_epi32(int(low ^ high));
+    __m128i first = _mm_xor_si128(l, _mm_and_si128(diff, _mm_cmpeq_epi32(_mm_and_si128(b, lowBits), lowBits)));
+    __m128i second = _mm_xor_si128(l, _mm_and_si128(diff, _mm_cmpeq_epi32(_mm_and_si128(b, highBits), highBits)));
+    if (alpha) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha)), zero);
+        first = _mm_or_si128(first, _mm_slli_epi32(_mm_unpacklo_epi16(a, zero), 24));
+        second = _mm_or_si128(second, _mm_slli_epi32(_mm_unpackhi_epi16(a, zero), 24));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), second);
+}
+#else
+inline void Row8(uint32_t* __restrict out, uint32_t colour, const uint8_t* __restrict alpha) {
+    for (int c = 0; c < 8; ++c) out[c] = colour | uint32_t(alpha[c]) << 24;
+}
+
+inline void Row8(uint32_t* __restrict out, uint32_t pixel) {
+    for (int c = 0; c < 8; ++c) out[c] = pixel;
+}
+
+inline void Select8(uint32_t* __restrict out, uint32_t bits, uint32_t low, uint32_t high,
+                    const uint8_t* __restrict alpha) {
+    for (int c = 0; c < 8; ++c) out[c] = ((bits >> c) & 1 ? high : low) | (alpha ? uint32_t(alpha[c]) << 24 : 0);
+}
+#endif
+
 template <bool BlockAlpha>
 void FillBlock(const Image& image, const Block& b, uint32_t colour) {
-    const uint32_t blockAlpha = uint32_t(image.AlphaRow(b.y)[b.x]) << 24;
-    for (int r = 0; r < b.h; ++r) {
-        uint32_t* out = image.Row(b.y + r) + b.x;
-        const uint8_t* alpha = image.AlphaRow(b.y + r) + b.x;
-        for (int c = 0; c < b.w; ++c) out[c] = colour | (BlockAlpha ? blockAlpha : uint32_t(alpha[c]) << 24);
+    const int x = b.x, y = b.y, w = b.w, h = b.h;
+    const ptrdiff_t pitch = image.pitch, alphaPitch = image.alphaPitch;
+    uint8_t* row = reinterpret_cast<uint8_t*>(image.pixels) + y * pitch + 4 * ptrdiff_t(x);
+    const uint8_t* alpha = image.AlphaRow(y) + x;
+    if constexpr (BlockAlpha) {
+        // Block alpha only comes with whole 8-pixel rows.
+        const uint32_t pixel = colour | uint32_t(*alpha) << 24;
+        for (int r = 0; r < h; ++r, row += pitch) Row8(reinterpret_cast<uint32_t*>(row), pixel);
+    } else if (w == 8) {
+        for (int r = 0; r < h; ++r, row += pitch, alpha += alphaPitch)
+            Row8(reinterpret_cast<uint32_t*>(row), colour, alpha);
+    } else {
+        for (int r = 0; r < h; ++r, row += pitch, alpha += alphaPitch) {
+            uint32_t* out = reinterpret_cast<uint32_t*>(row);
+            for (int c = 0; c < w; ++c) out[c] = colour | uint32_t(alpha[c]) << 24;
+        }
     }
 }
 
@@ -152,14 +217,22 @@ void PutIndexed(const Image& image, const Block& b, const uint8_t* index, const 
     constexpr uint32_t kMask = (1u << K) - 1;
     if (b.w == 8) {
         // Each row is K whole bytes: one load, eight shifts.
-        const uint32_t blockAlpha = uint32_t(image.AlphaRow(b.y)[b.x]) << 24;
-        for (int r = 0; r < b.h; ++r, index += K) {
+        const int x = b.x, y = b.y, h = b.h;
+        const ptrdiff_t pitch = image.pitch, alphaPitch = image.alphaPitch;
+        uint8_t* row = reinterpret_cast<uint8_t*>(image.pixels) + y * pitch + 4 * ptrdiff_t(x);
+        const uint8_t* alphaRow = image.AlphaRow(y) + x;
+        const uint32_t blockAlpha = BlockAlpha ? uint32_t(*alphaRow) << 24 : 0;
+        for (int r = 0; r < h; ++r, index += K, row += pitch, alphaRow += alphaPitch) {
             uint32_t bits = 0;
             for (int i = 0; i < K; ++i) bits |= uint32_t(index[i]) << (8 * i);
-            uint32_t* out = image.Row(b.y + r) + b.x;
-            const uint8_t* alpha = image.AlphaRow(b.y + r) + b.x;
-            for (int c = 0; c < 8; ++c)
-                out[c] = palette[(bits >> (K * c)) & kMask] | (BlockAlpha ? blockAlpha : uint32_t(alpha[c]) << 24);
+            uint32_t* out = reinterpret_cast<uint32_t*>(row);
+            if constexpr (K == 1) {
+                // Two colours: a select on each pixel's bit in place of eight table loads.
+                Select8(out, bits, palette[0] | blockAlpha, palette[1] | blockAlpha, BlockAlpha ? nullptr : alphaRow);
+            } else {
+                for (int c = 0; c < 8; ++c)
+                    out[c] = palette[(bits >> (K * c)) & kMask] | (BlockAlpha ? blockAlpha : uint32_t(alphaRow[c]) << 24);
+            }
         }
         return;
     }
