@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "graphics/Q_Blend.h"
 #include "graphics/Q_LZMA.h"
 #include "graphics/Q_RLE.h"
 #include "tools/KqEncoder.h"
+#include "tools/StandInAssets/Painter.h"
 
 namespace {
 
@@ -81,34 +84,56 @@ struct PackedBody {
     size_t unpacked = 0;
 };
 
-const PackedBody& Body() {
-    static const PackedBody body = [] {
-        const std::vector<uint8_t>& file = File('c');
-        auto u32 = [&](size_t at) {
-            return file[at] | uint32_t{file[at + 1]} << 8 | uint32_t{file[at + 2]} << 16 | uint32_t{file[at + 3]} << 24;
-        };
-        PackedBody b;
-        b.unpacked = u32(6);
-        b.packed.assign(file.begin() + 14, file.begin() + 14 + u32(10));
-        return b;
+PackedBody BodyOf(const std::vector<uint8_t>& file) {
+    auto u32 = [&](size_t at) {
+        return file[at] | uint32_t{file[at + 1]} << 8 | uint32_t{file[at + 2]} << 16 | uint32_t{file[at + 3]} << 24;
+    };
+    PackedBody b;
+    b.unpacked = u32(6);
+    b.packed.assign(file.begin() + 14, file.begin() + 14 + u32(10));
+    return b;
+}
+
+// A screen as the stand-in set paints the program's pictures: a backdrop, panels and buttons, whose
+// runs and repeats give the long matches the random blocks above lack.
+std::vector<uint32_t> MakeScreen() {
+    standin::Canvas canvas(kWidth, kHeight);
+    standin::PaintBackdrop(canvas, 0, 0, kWidth, kHeight, "HallBack", "大厅");
+    for (int i = 0; i < 6; ++i)
+        standin::PaintPanel(canvas, 40 + (i % 3) * 320, 80 + (i / 3) * 300, 280, 250, "RoomPanel" + std::to_string(i),
+                            "房间");
+    for (int i = 0; i < 8; ++i)
+        standin::PaintButton(canvas, 40 + i * 120, 700, 100, 40, "Button" + std::to_string(i), "按钮", 0);
+    return canvas.Pixels();
+}
+
+// Argument 0: the random blocks; 1: the stand-in screen.
+const PackedBody& Body(int64_t kind) {
+    static const PackedBody random = BodyOf(File('c'));
+    static const PackedBody screen = [] {
+        const std::vector<uint32_t> pixels = MakeScreen();
+        KqOptions options;
+        options.Kind = 'c';
+        return BodyOf(EncodeKq(pixels.data(), kWidth, kHeight, options));
     }();
-    return body;
+    return kind == 0 ? random : screen;
 }
 
 // Target: within 1.25x liblzma's time.
 void BM_LzmaBlock(benchmark::State& state) {
-    const PackedBody& body = Body();
+    const PackedBody& body = Body(state.range(0));
     for (auto _ : state) {
         const TLzmaBlock block =
             LzmaDecompressBlock(body.packed.data(), int64_t(body.packed.size()), int64_t(body.unpacked));
         benchmark::DoNotOptimize(block.get());
     }
     state.SetBytesProcessed(state.iterations() * int64_t(body.unpacked));
+    state.counters["packed_bytes"] = double(body.packed.size());
 }
-BENCHMARK(BM_LzmaBlock);
+BENCHMARK(BM_LzmaBlock)->ArgName("screen")->Arg(0)->Arg(1);
 
 void BM_LiblzmaRaw(benchmark::State& state) {
-    const PackedBody& body = Body();
+    const PackedBody& body = Body(state.range(0));
     std::vector<uint8_t> out(body.unpacked);
     for (auto _ : state) {
         lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
@@ -128,6 +153,12 @@ void BM_LiblzmaRaw(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * int64_t(body.unpacked));
 }
-BENCHMARK(BM_LiblzmaRaw);
+BENCHMARK(BM_LiblzmaRaw)->ArgName("screen")->Arg(0)->Arg(1);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return morvek::bench::RunWithRatios(
+        argc, argv,
+        {{"BM_LzmaBlock/screen:0", "BM_LiblzmaRaw/screen:0"}, {"BM_LzmaBlock/screen:1", "BM_LiblzmaRaw/screen:1"}});
+}

@@ -145,14 +145,16 @@ void BM_DrawNearEnd(benchmark::State& state) {
     for (auto _ : state) chat.memo.Draw(chat.surface);
 }
 
-// Adds the state.range(0)-th paragraph; the memo is filled again, untimed, between the runs.
+// Adds the state.range(0)-th paragraph; the oldest goes again, untimed, between the runs (a refill
+// of the whole memo would cost far more than what is timed).
 void BM_AddLine(benchmark::State& state) {
     const int paragraphs = static_cast<int>(state.range(0));
     ChatMemo chat(paragraphs - 1);
+    int line = paragraphs;
     for (auto _ : state) {
-        chat.memo.AddLine(ChatLine(paragraphs));
+        chat.memo.AddLine(ChatLine(line++));
         state.PauseTiming();
-        chat.Fill(paragraphs - 1);
+        chat.memo.DeleteFirstParagraphs(1);
         state.ResumeTiming();
     }
 }

@@ -507,6 +507,67 @@ MORVEK_AVX2 void CubicLineAvx2(TARGBColor32* dst, const TARGBColor32BufRef& src,
     }
 }
 
+// BlendSample on two pixels: the samples' channels as eight words, the targets' as eight bytes.
+inline __m128i BlendWords(__m128i targetBytes, __m128i samples) {
+    const __m128i d = _mm_unpacklo_epi8(targetBytes, _mm_setzero_si128());
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(samples, 0xFF), 0xFF);
+    const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(256), a);
+    // At most 255 * 256 per word: no carry, and alpha 0 gives the target back exactly.
+    const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, inverse), _mm_mullo_epi16(samples, a)), 8);
+    const __m128i opaque = _mm_cmpeq_epi16(a, _mm_set1_epi16(255));
+    return _mm_or_si128(_mm_and_si128(opaque, samples), _mm_andnot_si128(opaque, mixed));
+}
+
+// Two 128-bit halves in one register.
+MORVEK_AVX2 inline __m256i Halves(__m128i first, __m128i second) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+}
+
+MORVEK_AVX2 inline __m256i PairOfTaps(const uint8_t* p0, const uint8_t* p1) {
+    return Halves(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+}
+
+// Two pixels of the bilinear kernel at once, one in each 128-bit half: the same lanes, products and
+// shifts as LinearSample.
+template <bool blend>
+MORVEK_AVX2 void LinearLineAvx2(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x, int64_t y,
+                                int64_t stepX, int64_t stepY) {
+    const TLineWeights& w = LineWeights();
+    const __m256i zero = _mm256_setzero_si256();
+    const uint8_t* bits = src.Bits;
+    const ptrdiff_t pitch = src.Pitch;
+    int32_t i = 0;
+    for (; i + 2 <= n; i += 2, x += 2 * stepX, y += 2 * stepY) {
+        const auto x0 = int32_t(x), y0 = int32_t(y), x1 = int32_t(x + stepX), y1 = int32_t(y + stepY);
+        const uint8_t* p0 = bits + ptrdiff_t{FixedToInt(y0)} * pitch + ptrdiff_t{FixedToInt(x0)} * 4;
+        const uint8_t* p1 = bits + ptrdiff_t{FixedToInt(y1)} * pitch + ptrdiff_t{FixedToInt(x1)} * 4;
+        const __m256i wx = Halves(w.Linear[FractionIndex(x0)], w.Linear[FractionIndex(x1)]);
+        const __m256i top = _mm256_mullo_epi16(_mm256_unpacklo_epi8(PairOfTaps(p0, p1), zero), wx);
+        const __m256i bottom = _mm256_mullo_epi16(_mm256_unpacklo_epi8(PairOfTaps(p0 + pitch, p1 + pitch), zero), wx);
+        const __m256i sums = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_unpacklo_epi64(top, bottom), _mm256_unpackhi_epi64(top, bottom)), 8);
+        const __m256i down = _mm256_mullo_epi16(sums, Halves(w.Linear[FractionIndex(y0)], w.Linear[FractionIndex(y1)]));
+        const __m256i lanes = _mm256_srli_epi16(_mm256_add_epi16(down, _mm256_srli_si256(down, 8)), 8);
+        // The two samples' channels side by side as words: lanes 0-3 and 8-11 hold them.
+        const __m128i words = _mm_unpacklo_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+        if (blend) {
+            __m128i* target = reinterpret_cast<__m128i*>(dst + i);
+            _mm_storel_epi64(target, _mm_packus_epi16(BlendWords(_mm_loadl_epi64(target), words), words));
+        } else {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(words, words));
+        }
+    }
+    if (i < n) {
+        const auto sample = TARGBColor32(_mm_cvtsi128_si32(
+            _mm_packus_epi16(LinearSample(bits, pitch, int32_t(x), int32_t(y), w), _mm_setzero_si128())));
+        if (blend)
+            BlendSample(dst + i, sample);
+        else
+            dst[i] = sample;
+    }
+}
+
 template <bool cubic, bool blend>
 void SampleLineWith(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x, int64_t y, int64_t stepX,
                     int64_t stepY) {
@@ -527,9 +588,12 @@ void SampleLineWith(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n,
 // (x + i * stepX, y + i * stepY), blended in by the family's BlendPixel32 or stored; every tap inside.
 void SampleLine(uint8_t filter, bool blend, TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x,
                 int64_t y, int64_t stepX, int64_t stepY) {
-    if (filter == 1)
+    const bool avx2 = CpuSimdLevel() == TSimdLevel::AVX2;
+    if (filter == 1 && avx2)
+        (blend ? LinearLineAvx2<true> : LinearLineAvx2<false>)(dst, src, n, x, y, stepX, stepY);
+    else if (filter == 1)
         (blend ? SampleLineWith<false, true> : SampleLineWith<false, false>)(dst, src, n, x, y, stepX, stepY);
-    else if (CpuSimdLevel() == TSimdLevel::AVX2)
+    else if (avx2)
         (blend ? CubicLineAvx2<true> : CubicLineAvx2<false>)(dst, src, n, x, y, stepX, stepY);
     else
         (blend ? SampleLineWith<true, true> : SampleLineWith<true, false>)(dst, src, n, x, y, stepX, stepY);

@@ -231,7 +231,8 @@ void PutIndexed(const Image& image, const Block& b, const uint8_t* index, const 
                 Select8(out, bits, palette[0] | blockAlpha, palette[1] | blockAlpha, BlockAlpha ? nullptr : alphaRow);
             } else {
                 for (int c = 0; c < 8; ++c)
-                    out[c] = palette[(bits >> (K * c)) & kMask] | (BlockAlpha ? blockAlpha : uint32_t(alphaRow[c]) << 24);
+                    out[c] =
+                        palette[(bits >> (K * c)) & kMask] | (BlockAlpha ? blockAlpha : uint32_t(alphaRow[c]) << 24);
             }
         }
         return;

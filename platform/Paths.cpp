@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -91,14 +93,73 @@ bool DirectoryExists(std::string_view path) {
 }
 
 // One folder as Resolve finds it: the entries by name, and by their folded GBK name the first in
-// byte order, as FindFolded picks it.
+// byte order, as FindFolded picks it. Shared between batches and threads once made: only the folded
+// index is filled in later, once.
 struct FileExistsCache::Listing {
     bool isFolder = false;
+    bool trusted = false;  // see Listed
+    timespec modified{};
     std::string resolved;                                  // with a trailing "/" unless empty
     std::unordered_map<std::string, unsigned char> types;  // UTF-8 name -> d_type
-    std::unordered_map<std::string, std::string> folded;   // folded GBK name -> UTF-8 name
-    bool foldedMade = false;
+    mutable std::once_flag foldedOnce;
+    mutable std::unordered_map<std::string, std::string> folded;  // folded GBK name -> UTF-8 name
+
+    const std::unordered_map<std::string, std::string>& Folded() const {
+        std::call_once(foldedOnce, [this] {
+            for (const auto& [entry, type] : types) {
+                const auto [slot, added] = folded.emplace(UpperAsciiGbk(Utf8ToGbk(entry)), entry);
+                if (!added && entry < slot->second) slot->second = entry;
+            }
+        });
+        return folded;
+    }
 };
+
+namespace {
+
+// A folder changed in the same tick of the file system's clock as its listing was made could keep
+// its modification time: only a listing made well after the folder's last change is kept.
+constexpr int64_t kTrustedAfterNs = 100'000'000;
+constexpr size_t kMaxSharedListings = 256;
+
+int64_t Nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+}  // namespace
+
+std::shared_ptr<const FileExistsCache::Listing> FileExistsCache::Listed(std::string_view folder) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::shared_ptr<const Listing>> shared;
+    const std::lock_guard lock(mutex);
+    auto [slot, added] = shared.try_emplace(std::string(folder));
+    if (!added) {
+        const Listing& kept = *slot->second;
+        struct stat info {};
+        if (kept.trusted && ::stat(kept.resolved.empty() ? "." : kept.resolved.c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode) && Nanoseconds(info.st_mtim) == Nanoseconds(kept.modified))
+            return slot->second;
+    }
+    auto listing = std::make_shared<Listing>();
+    listing->resolved = folder.empty() ? std::string() : Resolve(folder);
+    if (!listing->resolved.empty() && listing->resolved.back() != '/') listing->resolved += '/';
+    const char* path = listing->resolved.empty() ? "." : listing->resolved.c_str();
+    // The time is taken before the entries are read: a change while they are read shows at the next batch.
+    struct stat info {};
+    const bool stated = ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path), ::closedir);
+    listing->isFolder = dir != nullptr;
+    while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr)
+        listing->types.emplace(entry->d_name, entry->d_type);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing->modified = info.st_mtim;
+    listing->trusted = stated && listing->isFolder && Nanoseconds(now) - Nanoseconds(info.st_mtim) > kTrustedAfterNs;
+    if (shared.size() > kMaxSharedListings) {
+        shared.clear();
+        slot = shared.try_emplace(std::string(folder)).first;
+    }
+    slot->second = listing;
+    return listing;
+}
 
 FileExistsCache::FileExistsCache() = default;
 FileExistsCache::~FileExistsCache() = default;
@@ -128,32 +189,17 @@ bool FileExistsCache::FileExists(std::string_view path, std::string* resolved) {
         lastFolder_ = folder;
         last_ = &folders_[lastFolder_];
     }
-    std::unique_ptr<Listing>& listing = *last_;
-    if (!listing) {
-        listing = std::make_unique<Listing>();
-        listing->resolved = folder.empty() ? std::string() : Resolve(folder);
-        if (!listing->resolved.empty() && listing->resolved.back() != '/') listing->resolved += '/';
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(listing->resolved.empty() ? "." : listing->resolved.c_str()),
-                                                ::closedir);
-        listing->isFolder = dir != nullptr;
-        while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr)
-            listing->types.emplace(entry->d_name, entry->d_type);
-    }
+    std::shared_ptr<const Listing>& listing = *last_;
+    if (!listing) listing = Listed(folder);
     if (!listing->isFolder) return false;
 
     std::string name = GbkToUtf8(leaf);
     auto found = listing->types.find(name);
     if (found == listing->types.end()) {
         // Most names are spelled as on disk: the folded index is made at the first that is not.
-        if (!listing->foldedMade) {
-            listing->foldedMade = true;
-            for (const auto& [entry, type] : listing->types) {
-                const auto [slot, added] = listing->folded.emplace(UpperAsciiGbk(Utf8ToGbk(entry)), entry);
-                if (!added && entry < slot->second) slot->second = entry;
-            }
-        }
-        const auto folded = listing->folded.find(UpperAsciiGbk(leaf));
-        if (folded == listing->folded.end()) return false;
+        const auto& index = listing->Folded();
+        const auto folded = index.find(UpperAsciiGbk(leaf));
+        if (folded == index.end()) return false;
         name = folded->second;
         found = listing->types.find(name);
     }

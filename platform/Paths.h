@@ -23,7 +23,8 @@ bool DirectoryExists(std::string_view path);
 
 // FileExists for many names at once: each folder is resolved and listed once, then names in it are
 // answered from the listing. The answers are FileExists's as long as the disk does not change, so
-// a cache lives only for one batch of look-ups (the pictures of one description, say).
+// a cache lives only for one batch of look-ups (the pictures of one description, say); the folders'
+// listings outlive it, checked at the next batch with one stat of each folder.
 class FileExistsCache {
 public:
     FileExistsCache();
@@ -37,9 +38,13 @@ public:
 
 private:
     struct Listing;
-    std::unordered_map<std::string, std::unique_ptr<Listing>> folders_;
+    // The folder's listing: kept from an earlier batch while the folder's modification time says
+    // nothing has changed in it since, else made anew.
+    static std::shared_ptr<const Listing> Listed(std::string_view folder);
+
+    std::unordered_map<std::string, std::shared_ptr<const Listing>> folders_;
     std::string lastFolder_;
-    std::unique_ptr<Listing>* last_ = nullptr;
+    std::shared_ptr<const Listing>* last_ = nullptr;
 };
 
 // Makes ProgramFolder() answer another folder while it lives (tests). The folder should end in "/".

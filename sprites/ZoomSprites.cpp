@@ -1,5 +1,6 @@
 #include "sprites/ZoomSprites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -179,6 +180,12 @@ void VRotarySprite::SetScaleY(double Scale) {
     MarkDirty();
 }
 
+void VRotarySprite::SetMoving(bool Value) {
+    if (Value == Moving) return;
+    Moving = Value;
+    MarkDirty();
+}
+
 void VRotarySprite::SetSource(AbstractSurface* Value) {
     Source = Value;
     MarkDirty();
@@ -202,7 +209,7 @@ void VRotarySprite::Rebuild() {
     OffsetY = (d - height) / 2;
     // The source's centre pixel on the offsets' grid: unturned and unscaled the copy is exact.
     DrawRotated(SurfacePixels(*Cache), OffsetX + (width - 1) / 2, OffsetY + (height - 1) / 2, SurfacePixels(*Source),
-                Angle, ScaleX, ScaleY, Mode, false);
+                Angle, ScaleX, ScaleY, Moving ? std::min<uint8_t>(Mode, 1) : Mode, false);
 }
 
 AbstractSurface& VRotarySprite::GetRotatedSurface() {
@@ -211,6 +218,14 @@ AbstractSurface& VRotarySprite::GetRotatedSurface() {
 }
 
 void VRotarySprite::DrawAt(AbstractSurface& Surface, int32_t X, int32_t Y, bool WriteAlpha, TARGBColor32 Color) {
+    if (Moving && Color == 0xFFFFFFFFu && Source != nullptr) {
+        // The cache's centre lies at the offsets plus the source's centre: the same place here.
+        const int32_t width = Source->GetWidth(), height = Source->GetHeight();
+        if (width > 0 && height > 0)
+            DrawRotated(SurfacePixels(Surface), X + (width - 1) / 2, Y + (height - 1) / 2, SurfacePixels(*Source),
+                        Angle, ScaleX, ScaleY, std::min<uint8_t>(Mode, 1), true);
+        return;
+    }
     Rebuild();
     if (Cache->IsEmpty()) return;
     if (Color == 0xFFFFFFFFu)

@@ -90,6 +90,11 @@ public:
     int32_t GetOffsetX() const { return OffsetX; }
     int32_t GetOffsetY() const { return OffsetY; }
     bool GetDirty() const { return Dirty; }
+    // While the sprite moves its picture changes on almost every frame: each draw turns it with the
+    // bilinear kernel straight onto the target, past the cache. When it stops it is turned once
+    // more with its own filter into the cache, so a picture at rest is the same as ever.
+    void SetMoving(bool Moving);
+    bool GetMoving() const { return Moving; }
 
     // The picture with the source's top-left at (X, Y): copied with its alpha for Color
     // $FFFFFFFF, else modulated by Color, WriteAlpha deciding whether alpha is written.
@@ -107,6 +112,7 @@ private:
     double ScaleX = 1;
     double ScaleY = 1;
     bool Dirty = true;
+    bool Moving = false;
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;
     std::unique_ptr<AbstractSurface> Cache;

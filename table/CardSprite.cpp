@@ -139,6 +139,12 @@ void VRotaryCardSprite::SetMode(uint8_t Mode) {
     Dirty();
 }
 
+void VRotaryCardSprite::SetMoving(bool Moving) {
+    if (Moving == Rotary->GetMoving()) return;
+    Rotary->SetMoving(Moving);
+    Dirty();
+}
+
 void VRotaryCardSprite::SetScale(double Scale) {
     if (Scale != Rotary->GetScaleX() || Scale != Rotary->GetScaleY()) Rotary->SetScale(Scale);
     Dirty();

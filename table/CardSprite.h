@@ -74,6 +74,8 @@ public:
     void SetScale(double Scale);
     void SetScaleX(double Scale);
     void SetScaleY(double Scale);
+    // See VRotarySprite::SetMoving.
+    void SetMoving(bool Moving);
     VRotarySprite& GetRotary() { return *Rotary; }
 
     virtual int32_t GetOffsetX() { return 0; }

@@ -136,6 +136,7 @@ bool VRotaryMoveAnimation::Step(AbstractSprite* Sprite, int32_t Ms) {
     if (auto* card = dynamic_cast<VRotaryCardSprite*>(Sprite); card != nullptr) {
         const double part = DurationMs > 0 ? double(ElapsedMs) / DurationMs : 1.0;
         card->SetAngle(std::trunc(Angle * part));
+        card->SetMoving(ElapsedMs < DurationMs);
     }
     VSimpleMoveAnimation::Step(Sprite, Ms);
     return ElapsedMs >= DurationMs;
@@ -355,6 +356,7 @@ TActionPtr VDesktopCardsMgr::Scatter(int32_t ToPosition) {
         for (const TPush& push : pushes) {
             if (!Living(push.Life)) continue;
             VRotaryCardSpriteEx* card = push.Card;
+            card->SetMoving(false);  // also where the move was cut short
             if (card->GetLeft() != card->TargetRect.Left || card->GetTop() != card->TargetRect.Top)
                 card->SetAngle(card->Angle);
             card->SetPosition(card->TargetRect.Left, card->TargetRect.Top);

@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -110,6 +112,35 @@ TEST_F(PathsTest, FileExistsCacheAnswersAsFileExists) {
             EXPECT_EQ(resolved, found ? Paths::Resolve(path) : "untouched") << path;
         }
     EXPECT_TRUE(cache.FileExists("../a/EXACT.TXT"));
+}
+
+// A later batch answers from the folder's listing while the folder's modification time says nothing
+// was added or removed since; the first change to it is seen at the next batch.
+TEST_F(PathsTest, ALaterBatchKeepsAFoldersListingUntilTheFolderChanges) {
+    const fs::path folder = root / "kept";
+    fs::create_directories(folder);
+    std::ofstream(folder / "one.png") << "x";
+    const auto backdate = [&] {  // a change long past: the listing is kept
+        const timespec times[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    };
+    backdate();
+    const std::string one = "../kept/ONE.png", two = "../kept/two.png";
+    EXPECT_TRUE(Paths::FileExistsCache().FileExists(one));
+    EXPECT_FALSE(Paths::FileExistsCache().FileExists(two));
+
+    std::ofstream(folder / "two.png") << "x";  // the folder's time moves on
+    EXPECT_TRUE(Paths::FileExistsCache().FileExists(two));
+
+    // The same time again: the listing made just now is not trusted (it is too close to the change),
+    // so even a change that kept the time is seen; once listed long after, the listing is kept.
+    fs::remove(folder / "two.png");
+    backdate();
+    EXPECT_FALSE(Paths::FileExistsCache().FileExists(two));
+    std::ofstream(folder / "two.png") << "x";
+    backdate();
+    EXPECT_FALSE(Paths::FileExistsCache().FileExists(two)) << "answered from the kept listing";
+    EXPECT_EQ(Paths::FileExists(two), true);
 }
 
 TEST(Paths, ProgramFolderEndsInASlashAndCanBeOverridden) {

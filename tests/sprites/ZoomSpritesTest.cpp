@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -139,6 +140,48 @@ TEST(RotarySprite, ANewAngleReStampsAtOnceAndTurnsThePicture) {
     EXPECT_EQ(copy->GetSource(), source.get());
     EXPECT_TRUE(copy->HitTest(9, -6));
     EXPECT_FALSE(copy->GetDirty());
+}
+
+// The box of the pixels that are no longer the ground.
+TRect Painted(VQSurface& target, TARGBColor32 ground) {
+    TRect box{target.GetWidth(), target.GetHeight(), 0, 0};
+    for (int32_t y = 0; y < target.GetHeight(); ++y)
+        for (int32_t x = 0; x < target.GetWidth(); ++x)
+            if (target.Pixels->GetPixel(x, y) != ground)
+                box = {std::min(box.Left, x), std::min(box.Top, y), std::max(box.Right, x + 1),
+                       std::max(box.Bottom, y + 1)};
+    return box;
+}
+
+TEST(RotarySprite, AMovingPictureIsTurnedOntoTheTargetAndOnceStillIsTheSameAsEver) {
+    auto source = test::Gradient(30, 40);
+    VRotarySprite still(source.get(), 2), moving(source.get(), 2);
+    for (VRotarySprite* sprite : {&still, &moving}) {
+        sprite->SetScale(0.75);
+        sprite->SetAngle(0.3);
+        sprite->SetPosition(60, 50);
+    }
+    auto atRest = test::Filled(160, 160, 0xFF000000u);
+    still.Draw(*atRest);
+
+    moving.SetMoving(true);
+    auto inFlight = test::Filled(160, 160, 0xFF000000u);
+    moving.Draw(*inFlight);
+    EXPECT_TRUE(moving.GetDirty());  // drawn past the cache
+    const TRect flown = Painted(*inFlight, 0xFF000000u), rested = Painted(*atRest, 0xFF000000u);
+    EXPECT_LE(std::abs(flown.Left - rested.Left), 1);
+    EXPECT_LE(std::abs(flown.Top - rested.Top), 1);
+    EXPECT_LE(std::abs(flown.Right - rested.Right), 1);
+    EXPECT_LE(std::abs(flown.Bottom - rested.Bottom), 1);
+
+    const int64_t stamp = moving.GetStamp();
+    moving.SetMoving(false);
+    EXPECT_NE(moving.GetStamp(), stamp);  // the stop is drawn
+    auto stopped = test::Filled(160, 160, 0xFF000000u);
+    moving.Draw(*stopped);
+    for (int32_t y = 0; y < 160; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            ASSERT_EQ(stopped->Pixels->GetPixel(x, y), atRest->Pixels->GetPixel(x, y)) << x << "," << y;
 }
 
 TEST(RotarySprite, AColourOtherThanWhiteDrawsModulated) {

@@ -656,7 +656,9 @@ TEST_F(PlayedCardsTest, TheOldPlayIsPushedAsideAtRandom) {
     for (int32_t ms = 0; ms < 50; ++ms) engine().Tick(1);
     EXPECT_EQ(Lying(0)->GetRotary().GetAngle(),
               std::trunc(80.0 * move->ElapsedMs / move->DurationMs) * 0.017453292519943295);
+    EXPECT_TRUE(Lying(0)->GetRotary().GetMoving());
     Run(*scatter);
+    EXPECT_FALSE(Lying(0)->GetRotary().GetMoving());  // at rest: turned with its own filter again
     for (int32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(Lying(i)->GetLeft(), Lying(i)->TargetRect.Left);
         EXPECT_EQ(Lying(i)->GetTop(), Lying(i)->TargetRect.Top);
