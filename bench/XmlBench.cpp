@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "platform/FakeClock.h"
 #include "platform/ManualMultimediaTimer.h"
 #include "platform/MessageLoop.h"
@@ -184,3 +185,7 @@ void BM_TimerMessageWithNoFrameDue(benchmark::State& state) {
 BENCHMARK(BM_TimerMessageWithNoFrameDue);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return morvek::bench::RunWithRatios(argc, argv, {{"BM_LoadXml", "BM_PugiLoadBuffer"}});
+}

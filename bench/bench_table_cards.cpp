@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/Ratios.h"
 #include "graphics/q_Impl.h"
 #include "sprites/GameBase.h"
 #include "table/DesktopCardsMgr.h"
@@ -109,4 +110,6 @@ BENCHMARK(BM_BlendTurnedPictures)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace morvek
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return morvek::bench::RunWithRatios(argc, argv, {{"BM_PlayedCardsArea", "BM_BlendTurnedPictures"}});
+}

@@ -115,20 +115,17 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
-bool IsAsciiText(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // Walks the raw name once: names are compared on every element and attribute of a walk. A name we
 // look for is ASCII, and no converted or escaped text equals it unless its raw bytes already do.
 bool NameMatches(const char* raw, std::string_view name, const XmlDocument& document) {
-    if (!IsAsciiText(name)) return SameTextGbk(document.Text(raw), name);
-    const auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
     for (size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(raw[i]);
-        if (c == 0 || fold(c) != fold(static_cast<unsigned char>(name[i]))) return false;
+        const auto n = static_cast<unsigned char>(name[i]), c = static_cast<unsigned char>(raw[i]);
+        // Up to here both are the same ASCII: the rest compares as GBK text.
+        if (n >= 0x80) return SameTextGbk(document.Text(raw), name);
+        if (c == n) continue;
+        // Only letters fold: they differ in bit 5 alone.
+        const unsigned lower = c | 0x20u;
+        if ((c ^ n) != 0x20u || lower < 'a' || lower > 'z') return false;
     }
     return raw[name.size()] == 0;
 }
@@ -195,21 +192,31 @@ XmlDocument::~XmlDocument() = default;
 
 XmlElement XmlDocument::Root() const { return XmlElement(impl_->document.document_element().internal_object(), this); }
 
+namespace {
+
+bool IsPlain(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '&') return false;
+    return true;
+}
+
+}  // namespace
+
 std::string XmlDocument::Text(const char* raw) const {
     const std::string_view text(raw);
-    bool plain = true;
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '&') {
-            plain = false;
-            break;
-        }
-    if (plain) return std::string(text);
+    if (IsPlain(text)) return std::string(text);
     if (!utf8_) return Unescape(text);
     return Unescape(Utf8ToGbk(text));
 }
 
 std::string XmlAttribute::Name() const { return document_->Text(Attr(attribute_).name()); }
 std::string XmlAttribute::Value() const { return document_->Text(Attr(attribute_).value()); }
+std::string_view XmlAttribute::ValueView(std::string& storage) const {
+    const std::string_view raw(Attr(attribute_).value());
+    if (IsPlain(raw)) return raw;
+    storage = document_->Text(raw.data());
+    return storage;
+}
 bool XmlAttribute::NameIs(std::string_view name) const {
     return NameMatches(Attr(attribute_).name(), name, *document_);
 }

@@ -28,6 +28,9 @@ public:
     explicit operator bool() const { return attribute_ != nullptr; }
     std::string Name() const;
     std::string Value() const;
+    // The value without a copy where the document holds it as it reads (plain ASCII, no
+    // references); else converted into storage. Valid while the document and storage live.
+    std::string_view ValueView(std::string& storage) const;
     bool NameIs(std::string_view name) const;
     // The next attribute in document order.
     XmlAttribute Next() const;

@@ -35,6 +35,12 @@ AbstractPropertyObject* VObjList::Find(std::string_view name) const {
     return index < 0 ? nullptr : Items[static_cast<size_t>(index)].get();
 }
 
+void VObjList::Reserve(int32_t more) {
+    if (more <= 0) return;
+    Items.reserve(Items.size() + size_t(more));
+    Names.reserve(Items.size() + size_t(more));
+}
+
 AbstractPropertyObject* VObjList::Append(std::unique_ptr<AbstractPropertyObject> object) {
     const int32_t index = Count();
     Names.try_emplace(Key(object->GetName()), index);

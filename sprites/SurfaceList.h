@@ -43,6 +43,8 @@ public:
     // Frees the objects from that position on, last first, with their names: a failed load leaves
     // the list as it found it.
     void TruncateTo(int32_t count);
+    // Room for that many more objects, so that adding them moves and rehashes nothing.
+    void Reserve(int32_t more);
 
 protected:
     // Appends under the object's own name and follows its renames.

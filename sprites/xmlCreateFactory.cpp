@@ -32,7 +32,7 @@ std::string FolderOf(const std::string& fileName) {
     return fileName.substr(0, end);
 }
 
-bool KeepsItsPlace(const std::string& name) {
+bool KeepsItsPlace(std::string_view name) {
     if (name.size() >= 2 && name[1] == ':') return true;  // a drive
     return !name.empty() && (name[0] == '/' || name[0] == '\\');
 }
@@ -46,7 +46,8 @@ std::string WorkingFolder() {
 }
 
 // The attributes one kind of element reads, in one pass over its attributes; the first of a name
-// wins, as a look-up by name would find it.
+// wins, as a look-up by name would find it. Values are views into the document where it holds them
+// as they read: only what an object keeps is copied.
 template <size_t N>
 class Attributes {
 public:
@@ -55,32 +56,40 @@ public:
         for (platform::XmlAttribute attribute = element.FirstAttribute(); attribute; attribute = attribute.Next())
             for (size_t i = 0; i < N; ++i)
                 if (!values_[i] && attribute.NameIs(names[i])) {
-                    values_[i] = attribute.Value();
+                    values_[i] = attribute.ValueView(storage_[i]);
                     break;
                 }
     }
 
-    std::string Required(size_t index) {
+    std::string_view Required(size_t index) const {
         if (!values_[index])
             throw EConvertError("Element \"" + element_.Name() + "\" has no attribute \"" + std::string(names_[index]) +
                                 "\"");
-        return std::move(*values_[index]);
+        return *values_[index];
     }
-    std::string Optional(size_t index, std::string fallback = {}) {
-        return values_[index] ? std::move(*values_[index]) : std::move(fallback);
+    std::string_view Optional(size_t index, std::string_view fallback = {}) const {
+        return values_[index] ? *values_[index] : fallback;
     }
     bool Has(size_t index) const { return values_[index].has_value(); }
 
 private:
     const XmlElement& element_;
     const std::array<std::string_view, N>& names_;
-    std::array<std::optional<std::string>, N> values_;
+    std::array<std::optional<std::string_view>, N> values_;
+    std::array<std::string, N> storage_;
 };
 
 constexpr std::array<std::string_view, 5> kSurfaceAttributes = {"name", "filename", "transparent", "autoscale",
                                                                 "aliasname"};
 constexpr std::array<std::string_view, 4> kClipAttributes = {"name", "surface", "rows", "cols"};
 constexpr std::array<std::string_view, 2> kSpriteAttributes = {"name", "type"};
+
+// The elements a list holds, for the room its objects take.
+int32_t CountChildren(const XmlElement& list) {
+    int32_t count = 0;
+    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) ++count;
+    return count;
+}
 
 void CheckDepth(int depth) {
     if (depth > kMaxXmlDepth)
@@ -164,19 +173,17 @@ void VXmlFactory::RollBack(int32_t surfaceCount, int32_t clipCount, size_t sprit
     Surfaces.TruncateTo(surfaceCount);
 }
 
-std::string VXmlFactory::ResolveFileName(const std::string& name) {
-    if (KeepsItsPlace(name)) return name;
-    const auto exists = [this](const std::string& path) {
-        return Exists ? Exists->FileExists(path) : platform::Paths::FileExists(path);
+std::string VXmlFactory::ResolveFileName(std::string_view name) {
+    if (KeepsItsPlace(name)) return std::string(name);
+    const auto exists = [this, name](const std::string& folder) {
+        Candidate.assign(folder).append(name);
+        return Exists ? Exists->FileExists(Candidate) : platform::Paths::FileExists(Candidate);
     };
-    const std::string inXmlFolder = XmlFolder + name;
-    if (exists(inXmlFolder)) return inXmlFolder;
-    const std::string inProgramFolder = platform::Paths::ProgramFolder() + name;
-    if (exists(inProgramFolder)) return inProgramFolder;
-    const std::string inWorkingFolder = (Exists ? WorkingFolderText : WorkingFolder()) + name;
-    if (exists(inWorkingFolder)) return inWorkingFolder;
+    if (exists(XmlFolder) || exists(platform::Paths::ProgramFolder()) ||
+        exists(Exists ? WorkingFolderText : WorkingFolder()))
+        return Candidate;
     // Pictures inside the packages are found by this name.
-    return inXmlFolder;
+    return XmlFolder + std::string(name);
 }
 
 platform::StringList VXmlFactory::AttributeList(const XmlElement& element) {
@@ -210,24 +217,26 @@ void VXmlFactory::Visit(const XmlElement& element, int depth) {
 }
 
 void VXmlFactory::ReadSurfaces(const XmlElement& list) {
+    Surfaces.Reserve(CountChildren(list));
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
         if (!item.NameIs("surface")) continue;
-        Attributes attributes(item, kSurfaceAttributes);
-        const std::string name = attributes.Required(0);
+        const Attributes attributes(item, kSurfaceAttributes);
+        const std::string name(attributes.Required(0));
         const std::string fileName = ResolveFileName(attributes.Required(1));
         const bool transparent = StrToBool(attributes.Required(2));
         const bool scalable = StrToBool(attributes.Optional(3, "true"));
         if (attributes.Has(4))
-            Surfaces.AddAliasSurface(name, fileName, attributes.Optional(4), transparent, scalable);
+            Surfaces.AddAliasSurface(name, fileName, std::string(attributes.Optional(4)), transparent, scalable);
         else
             Surfaces.AddSurface(name, fileName, transparent, scalable);
     }
 }
 
 void VXmlFactory::ReadClips(const XmlElement& list) {
+    Clips.Reserve(CountChildren(list));
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
-        Attributes attributes(item, kClipAttributes);
-        const std::string name = attributes.Required(0);
+        const Attributes attributes(item, kClipAttributes);
+        const std::string name(attributes.Required(0));
         AbstractSurface* surface = Surfaces.GetSurface(attributes.Required(1), 1, 1, false);
         const int32_t rows = StrToInt(attributes.Required(2));
         const int32_t cols = StrToInt(attributes.Required(3));
@@ -241,8 +250,8 @@ void VXmlFactory::ReadSprites(const XmlElement& list, AbstractSprite* parent, in
         if (!item.NameIs("sprite")) continue;
         const platform::StringList properties = AttributeList(item);
         std::unique_ptr<AbstractSprite> made =
-            SpriteFactory->CreateSprite(Attributes(item, kSpriteAttributes).Optional(0),
-                                        Attributes(item, kSpriteAttributes).Optional(1), properties);
+            SpriteFactory->CreateSprite(std::string(Attributes(item, kSpriteAttributes).Optional(0)),
+                                        std::string(Attributes(item, kSpriteAttributes).Optional(1)), properties);
         AbstractSprite* sprite = made.get();
         if (parent)
             parent->AddChild(std::move(made));

@@ -75,7 +75,7 @@ public:
 
     // The file name as a description gives it, resolved against the description's folder, the
     // program's folder and the working folder in that order; the first folder when it is nowhere.
-    std::string ResolveFileName(const std::string& name);
+    std::string ResolveFileName(std::string_view name);
     // Every attribute as a lower-case "name=value" line; "(surface)X" loads surface X and
     // "(bitmapclip)X" looks clip X up, failing as GetSurface and GetClip do.
     platform::StringList AttributeList(const platform::XmlElement& element);
@@ -92,6 +92,7 @@ private:
     // For the pictures of one load: the folders are listed once, not stat'ed per name.
     std::unique_ptr<platform::Paths::FileExistsCache> Exists;
     std::string WorkingFolderText;
+    std::string Candidate;  // the path ResolveFileName tries, its buffer kept between names
     VSurfaceList& Surfaces;
     VBitmapClipList& Clips;
     VSpriteEngine* Engine;
