@@ -6,7 +6,25 @@ namespace morvek {
 
 VObjList::~VObjList() { Clear(); }
 
-std::string VObjList::Key(std::string_view name) { return platform::LowerAsciiGbk(name); }
+size_t VObjList::FoldedHash::operator()(std::string_view name) const {
+    // FNV-1a over the bytes LowerAsciiGbk would give: a trail byte is not folded.
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        if (platform::IsGbkLeadByte(c) && i + 1 < name.size()) {
+            hash = (hash ^ c) * 0x100000001b3u;
+            c = static_cast<unsigned char>(name[++i]);
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        }
+        hash = (hash ^ c) * 0x100000001b3u;
+    }
+    return size_t(hash);
+}
+
+bool VObjList::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return platform::SameTextGbk(a, b);
+}
 
 AbstractPropertyObject* VObjList::GetItem(int32_t index) const {
     if (index < 0 || index >= Count()) throw EListError(index);
@@ -26,7 +44,7 @@ void VObjList::TruncateTo(int32_t count) {
 }
 
 int32_t VObjList::IndexOf(std::string_view name) const {
-    const auto found = Names.find(Key(name));
+    const auto found = Names.find(name);
     return found == Names.end() ? -1 : found->second;
 }
 
@@ -43,25 +61,25 @@ void VObjList::Reserve(int32_t more) {
 
 AbstractPropertyObject* VObjList::Append(std::unique_ptr<AbstractPropertyObject> object) {
     const int32_t index = Count();
-    Names.try_emplace(Key(object->GetName()), index);
+    Names.try_emplace(object->GetName(), index);
     object->SetOnNameChange(TNameChangeEvent::Of<&VObjList::NameChanged>(this));
     Items.push_back(std::move(object));
     return Items.back().get();
 }
 
 void VObjList::NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName) {
-    const auto found = Names.find(Key(oldName));
+    const auto found = Names.find(oldName);
     if (found == Names.end()) throw EFindException("can not find obj named: " + oldName);
     if (Items[static_cast<size_t>(found->second)].get() != object) {
         // A later object of a name listed twice: the first keeps that name, and this one may take
         // a free new one.
         for (size_t i = 0; i < Items.size(); ++i)
-            if (Items[i].get() == object) Names.try_emplace(Key(newName), static_cast<int32_t>(i));
+            if (Items[i].get() == object) Names.try_emplace(newName, static_cast<int32_t>(i));
         return;
     }
     const int32_t index = found->second;
     Names.erase(found);
-    Names[Key(newName)] = index;
+    Names[newName] = index;
 }
 
 VSurfaceList::VSurfaceList(AbstractGraphicFactory& factory, bool lazyLoad) : Factory(factory), LazyLoad(lazyLoad) {}

@@ -51,11 +51,21 @@ protected:
     AbstractPropertyObject* Append(std::unique_ptr<AbstractPropertyObject> object);
 
 private:
-    static std::string Key(std::string_view name);
+    // Names as given, hashed and compared without regard to ASCII case: a look-up folds nothing
+    // into a new string.
+    struct FoldedHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const;
+    };
+    struct FoldedEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+
     void NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName);
 
     std::vector<std::unique_ptr<AbstractPropertyObject>> Items;
-    std::unordered_map<std::string, int32_t> Names;
+    std::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> Names;
 };
 
 class VSurfaceList : public VObjList {
