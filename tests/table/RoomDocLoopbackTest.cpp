@@ -156,14 +156,18 @@ bool AnyCallStartsWith(const Calls& calls, const std::string& prefix) {
 
 // A server that names 30,000 cards in one frame: each list past what the three packs hold is
 // refused with one debug line, so the document keeps no more cards than the packs have and the
-// screen is asked to show none of them.
-TEST_F(RoomDocLoopbackTest, CardListsPastThePacksAreRefusedOverTheWire) {
+// screen is asked to show none of them. So is a money list of more changes than the table has
+// seats, each of which would cost the screen a number and a flight of coins.
+TEST_F(RoomDocLoopbackTest, ListsPastWhatTheTableHoldsAreRefusedOverTheWire) {
     LocalCfg().IsWriteDebugLog = true;
     auto values = std::make_shared<tools::ScriptValues>();
     values->Set("many", RepeatedCardList(30000));
     values->Set("manyFields", RepeatedCardFields(30000));
     values->Set("over", RepeatedCardList(kTableCardLimit + 1));
     values->Set("full", RepeatedCardList(kTableCardLimit));
+    std::string moneyFlood = "0;-1";
+    while (moneyFlood.size() < 60000) moneyFlood += ";1;-1";
+    values->Set("moneyFlood", moneyFlood);
     tools::GameServer server(test::TableScript("long-card-lists.script"), std::chrono::seconds(20), values);
     platform::FakeClock clock;
     test::StandInDocument hall("127.0.0.1", server.Port(), clock);
@@ -200,10 +204,18 @@ TEST_F(RoomDocLoopbackTest, CardListsPastThePacksAreRefusedOverTheWire) {
          {"screen.ShowPlayedCards(", "screen.ShowDun(", "screen.ClearPlayedCards", "screen.ShowHandCards("})
         EXPECT_FALSE(AnyCallStartsWith(calls, shown)) << shown;
 
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.starts_with("screen.ShowMoneyChanges("); }),
+              1);
+    EXPECT_TRUE(AnyCallStartsWith(calls, "screen.ShowMoneyChanges([0,-1;1,-1;2,-1;3,3])"));
+    EXPECT_EQ(table.Players(3).GetMoney(), 3);
+
     const std::string log = DebugLog();
     for (const char* refusal : {"[sg_Da_Pai] ignored: 30000 cards", "[sg_Dun] ignored: 30000 cards",
                                 "[sg_Da_Pai_Result] ignored: 30000 cards", "[sg_Hand_Pai] ignored: 30000 cards",
-                                "[sg_Base_Pai] ignored: 163 cards", "[sg_Fa_Pai] ignored: 30000 cards"}) {
+                                "[sg_Base_Pai] ignored: 163 cards", "[sg_Fa_Pai] ignored: 30000 cards",
+                                "[sg_Xia_Yu] ignored: 12001 changes, more than the seats' 64",
+                                "MoneyChanged ignored: 5 changes, more than the table's 4 seats"}) {
         const size_t line = log.find(refusal);
         EXPECT_NE(line, std::string::npos) << refusal;
         EXPECT_EQ(log.find(refusal, line + 1), std::string::npos) << "one line: " << refusal;
