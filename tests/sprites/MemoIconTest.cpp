@@ -92,8 +92,9 @@ TEST_F(MemoIcons, TheViewEndsAtTheFirstLineThatDoesNotFit) {
     EXPECT_EQ(document_.SectionAt(0, 13, 0)->Text, ":)");
 }
 
-// A memo asks for each icon once and keeps the answer: the set's description going later changes
-// none of the icons it knows, a missing one included.
+// A memo asks for each icon once and keeps the answer, and it finds the icon set once: the set's
+// description going later changes none of the icons it knows, a missing one included, and a name
+// asked afterwards still comes from the set it found.
 TEST_F(MemoIcons, TheIconsAMemoKnowsStayWhenTheSetGoes) {
     document_.AddParagraph("{\\\\icon=hi}:){//}x{\\\\icon=nope}?");
     std::filesystem::remove(root_.Path() + "Common/IconChat/IconChat.xml");
@@ -104,7 +105,7 @@ TEST_F(MemoIcons, TheIconsAMemoKnowsStayWhenTheSetGoes) {
     EXPECT_EQ(line.Sections[0]->Width, 24);
     EXPECT_NE(line.Sections[0]->Icon, nullptr);
     EXPECT_EQ(line.Sections[2]->Icon, nullptr);
-    EXPECT_EQ(document_.GetParagraph(1)->Lines.at(0)->Sections[0]->Icon, nullptr);  // asked after it went
+    EXPECT_NE(document_.GetParagraph(1)->Lines.at(0)->Sections[0]->Icon, nullptr);  // asked after it went
 }
 
 // The icon set as a memo asks it, counted by name.
@@ -153,6 +154,30 @@ TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
         EXPECT_GT(document.GetLineCount(), 0);
         EXPECT_EQ(counted.asked, c.Asked);
     }
+}
+
+// A mission text of 4,369 different icon names, laid out again and again: the memo asks the set
+// for no more names than it keeps, each once; the names past them are no icon without asking.
+TEST(MemoIconLookUps, PastTheNamesKeptANewNameIsNoIconWithoutAsking) {
+    test::MemoGlyphs glyphs;
+    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/memo-4369-icon-names.fz", std::ios::binary);
+    const std::string found{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(found.size(), 65536u);
+    CountedIcons counted;
+    VDocument document;
+    document.Icons = counted.Icons();
+    document.SetWidth(40);
+    document.SetLineHeight(12);
+    document.SetCharWidth(6);
+    document.SetHeight(40);
+    document.AddParagraph(found.substr(1));
+    document.SetWordWrap(false);
+    document.SetWordWrap(true);
+    document.SetWidth(400);
+    EXPECT_GT(document.GetLineCount(), 0);
+    EXPECT_EQ(counted.asked.size(), VChatIcons::kMaxNames);
+    for (const auto& [name, times] : counted.asked) ASSERT_EQ(times, 1) << name;
+    EXPECT_EQ(counted.asked.count("icon!!"), 1u);  // the first name of the text
 }
 
 }  // namespace
