@@ -168,6 +168,7 @@ TEST_F(RoomDocLoopbackTest, ListsPastWhatTheTableHoldsAreRefusedOverTheWire) {
     std::string moneyFlood = "0;-1";
     while (moneyFlood.size() < 60000) moneyFlood += ";1;-1";
     values->Set("moneyFlood", moneyFlood);
+    values->Set("controlBytes", "\x1B[2J\a\b\n2013-05-07 08:09:10 Send    : forged\x7F");
     tools::GameServer server(test::TableScript("long-card-lists.script"), std::chrono::seconds(20), values);
     platform::FakeClock clock;
     test::StandInDocument hall("127.0.0.1", server.Port(), clock);
@@ -219,6 +220,15 @@ TEST_F(RoomDocLoopbackTest, ListsPastWhatTheTableHoldsAreRefusedOverTheWire) {
         const size_t line = log.find(refusal);
         EXPECT_NE(line, std::string::npos) << refusal;
         EXPECT_EQ(log.find(refusal, line + 1), std::string::npos) << "one line: " << refusal;
+    }
+    // The debug log holds no byte of the server's as it came: only its own line ends.
+    EXPECT_NE(log.find("me{/#13/}{/#27/}[2J{/#7/}{/#8/}{/#10/}2013-05-07 08:09:10 Send    : forged{/#127/}"),
+              std::string::npos);
+    for (size_t i = 0; i < log.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(log[i]);
+        const bool lineEnd =
+            (byte == '\r' && i + 1 < log.size() && log[i + 1] == '\n') || (byte == '\n' && i > 0 && log[i - 1] == '\r');
+        ASSERT_TRUE((byte >= 0x20 && byte != 0x7F) || lineEnd) << "byte " << int(byte) << " at " << i;
     }
     EXPECT_FALSE(folder.Exists("cError.log"));
 
