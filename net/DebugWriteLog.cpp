@@ -168,14 +168,21 @@ void AppendTextFile(const std::string& fileName, const std::string& text, bool l
 
 bool IsDebugLogOn() { return LocalCfg().IsWriteDebugLog; }
 
-void WriteDatedLog(const std::string& line, const std::string& kind) {
+namespace {
+
+void AppendDatedLine(const std::string& escaped, const std::string& kind) {
     if (!IsDebugLogOn()) return;
     try {
-        AppendTextFile(platform::GbkToUtf8(GetDebugLogPrefix() + kind + DateForFileName() + ".log"),
-                       EscapeControlBytes(line, true), true);
+        AppendTextFile(platform::GbkToUtf8(GetDebugLogPrefix() + kind + DateForFileName() + ".log"), escaped, true);
     } catch (const std::exception& e) {
         platform::DebugOutput(std::string("Debug log line lost: ") + e.what());
     }
+}
+
+}  // namespace
+
+void WriteDatedLog(const std::string& line, const std::string& kind) {
+    AppendDatedLine(EscapeControlBytes(line, false), kind);
 }
 
 void WriteDebugLog(const std::string& line) { WriteDatedLog(line, "c"); }
@@ -205,13 +212,14 @@ ScopedDebugLogPrefix::~ScopedDebugLogPrefix() { Prefix() = saved_; }
 void SetMessageRecorder(IMessageRecorder* newRecorder) { recorder = newRecorder; }
 
 void LogSend(const std::string& text) {
-    if (IsDebugLogOn()) WriteDebugLog(NowText() + " Send    : " + MaskedSent(text));
+    // The CRs of a sent text are the client's own field separators: they go into the log as they are.
+    if (IsDebugLogOn()) AppendDatedLine(NowText() + " Send    : " + EscapeControlBytes(MaskedSent(text), true), "c");
     if (Recording()) recorder->RecordMessage(text, false);
 }
 
 void LogReceived(const std::string& text) {
     if (Recording()) recorder->RecordMessage(text, true);
-    if (IsDebugLogOn()) WriteDebugLog(NowText() + " Received:" + EscapeControlBytes(MaskedReceived(text), false));
+    if (IsDebugLogOn()) WriteDebugLog(NowText() + " Received:" + MaskedReceived(text));
 }
 
 void InstallDebugWriteLog() { SetCommLogTaps(&taps); }

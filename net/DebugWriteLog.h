@@ -30,8 +30,8 @@ void AppendTextFile(const std::string& fileName, const std::string& text, bool l
 // The setting "IsWriteDebugLog".
 bool IsDebugLogOn();
 // With debug logging on, appends the line to prefix + kind + "yyyy_mm_dd" + ".log" (the name goes
-// to disk as UTF-8), every byte below 0x20 but CR, and 0x7F, written as "{/#<code>/}" (ESC as
-// "{/#27/}"). An error loses the line and writes one debug-output line.
+// to disk as UTF-8), every byte below 0x20 and 0x7F written as "{/#<code>/}" (CR as "{/#13/}",
+// ESC as "{/#27/}"). An error loses the line and writes one debug-output line.
 void WriteDatedLog(const std::string& line, const std::string& kind);
 void WriteDebugLog(const std::string& line);  // kind "c"
 
@@ -61,7 +61,7 @@ public:
 void SetMessageRecorder(IMessageRecorder* recorder);
 
 // The taps of the connections: a sent text is logged, then recorded; a received one recorded, then
-// logged with each CR as "{/#13/}" (and every other control byte as the dated log writes it). The logon challenge and
+// logged with each CR as "{/#13/}" like every control byte (a sent text keeps its CRs). The logon challenge and
 // enciphered texts are masked in the log. Neither raises for an I/O error.
 void LogSend(const std::string& text);
 void LogReceived(const std::string& text);

@@ -32,7 +32,7 @@ VChatIcons::TLookUp IconsOfChatSet() {
     return [factory = std::optional<VIconChatFactory*>()](const std::string& name) mutable -> AbstractSurface* {
         try {
             if (!factory) {
-                factory = nullptr;
+                factory = nullptr;  // a set that does not load is none for the document's life
                 factory = GetIconChatFactory();
             }
             return *factory == nullptr ? nullptr : (*factory)->GetIcon(name);

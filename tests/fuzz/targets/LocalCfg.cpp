@@ -15,7 +15,8 @@
 using namespace morvek;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string file = test::WriteScratchFile("LocalCfg.vol", std::string(reinterpret_cast<const char*>(data), size));
+    const std::string file =
+        test::WriteScratchFile("LocalCfg.vol", std::string(reinterpret_cast<const char*>(data), size));
     const platform::Paths::ScopedProgramFolder program(file.substr(0, file.rfind('/') + 1));
     try {
         LoadLocalCfg();
