@@ -120,19 +120,40 @@ public:
     std::map<std::string, int> asked;
 };
 
+// A regression input of the memo's fuzz target: its markup, without the width byte in front.
+std::string FoundMarkup(const std::string& name) {
+    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/" + name, std::ios::binary);
+    const std::string found{std::istreambuf_iterator<char>(in), {}};
+    return found.empty() ? found : found.substr(1);
+}
+
+// The paragraphs laid out as the mission panel lays them out, again and again, asking `counted`.
+void LayOutAgainAndAgain(const std::vector<std::string>& paragraphs, CountedIcons& counted) {
+    VDocument document;
+    document.Icons = counted.Icons();
+    document.SetWidth(40);
+    document.SetLineHeight(12);
+    document.SetCharWidth(6);
+    document.SetHeight(40);
+    for (const std::string& paragraph : paragraphs) document.AddParagraph(paragraph);
+    document.SetWordWrap(false);
+    document.SetWordWrap(true);
+    document.SetWidth(400);
+    EXPECT_GT(document.GetLineCount(), 0);
+}
+
 // An icon tag left open makes every later run of its line an icon run: the mission text found by
 // fuzzing, laid out as the mission panel lays it out again and again, asks for its one name once.
 TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
     test::MemoGlyphs glyphs;
-    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/memo-unclosed-icon-tag-64k.fz", std::ios::binary);
-    const std::string found{std::istreambuf_iterator<char>(in), {}};
+    const std::string found = FoundMarkup("memo-unclosed-icon-tag-64k.fz");
     ASSERT_GT(found.size(), 60000u);
     const struct {
         const char* Name;
         std::string Markup;
         std::map<std::string, int> Asked;
     } cases[] = {
-        {"the fuzzed line", found.substr(1), {{"a", 1}}},
+        {"the fuzzed line", found, {{"a", 1}}},
         {"names repeated",
          "{\\\\icon=hi}a{//}{\\\\icon=x}b{\\\\icon=hi}c{//}d{//}{\\\\icon=hi}e",
          {{"hi", 1}, {"x", 1}}},
@@ -140,18 +161,7 @@ TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         CountedIcons counted;
-        VDocument document;
-        document.Icons = counted.Icons();
-        document.SetWidth(40);
-        document.SetLineHeight(12);
-        document.SetCharWidth(6);
-        document.SetHeight(40);
-        document.AddParagraph(c.Markup);
-        document.AddParagraph(c.Markup);
-        document.SetWordWrap(false);
-        document.SetWordWrap(true);
-        document.SetWidth(400);
-        EXPECT_GT(document.GetLineCount(), 0);
+        LayOutAgainAndAgain({c.Markup, c.Markup}, counted);
         EXPECT_EQ(counted.asked, c.Asked);
     }
 }
@@ -160,21 +170,10 @@ TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
 // for no more names than it keeps, each once; the names past them are no icon without asking.
 TEST(MemoIconLookUps, PastTheNamesKeptANewNameIsNoIconWithoutAsking) {
     test::MemoGlyphs glyphs;
-    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/memo-4369-icon-names.fz", std::ios::binary);
-    const std::string found{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_EQ(found.size(), 65536u);
+    const std::string found = FoundMarkup("memo-4369-icon-names.fz");
+    ASSERT_EQ(found.size(), 65535u);
     CountedIcons counted;
-    VDocument document;
-    document.Icons = counted.Icons();
-    document.SetWidth(40);
-    document.SetLineHeight(12);
-    document.SetCharWidth(6);
-    document.SetHeight(40);
-    document.AddParagraph(found.substr(1));
-    document.SetWordWrap(false);
-    document.SetWordWrap(true);
-    document.SetWidth(400);
-    EXPECT_GT(document.GetLineCount(), 0);
+    LayOutAgainAndAgain({found}, counted);
     EXPECT_EQ(counted.asked.size(), VChatIcons::kMaxNames);
     for (const auto& [name, times] : counted.asked) ASSERT_EQ(times, 1) << name;
     EXPECT_EQ(counted.asked.count("icon!!"), 1u);  // the first name of the text
