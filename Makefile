@@ -4,6 +4,7 @@ BENCH_ARGS ?= --benchmark_min_time=0.05
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
+FUZZ_FLAGS ?=
 SOAK_CYCLES ?= 200
 CMAKE_CONFIGURE = cmake -S . -G Ninja -Wno-dev
 
@@ -50,7 +51,7 @@ format: deps
 
 # Not part of make test: builds build/fuzz with clang and runs every fuzz target (scripts/fuzz).
 fuzz:
-	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash scripts/fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_FLAGS="$(FUZZ_FLAGS)" bash scripts/fuzz
 
 clean:
 	rm -rf build

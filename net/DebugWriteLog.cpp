@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Convert.h"
@@ -29,6 +32,57 @@ std::string& Prefix() {
 
 IMessageRecorder* recorder = nullptr;
 
+// The error log counts a line that repeats instead of writing it again: a server's stray messages,
+// one error line each, would otherwise push every earlier line, a crash report too, out of it.
+// Lines compare without the date-time in front. The count is written when it reaches 10, 100,
+// 1000 and so on. What is known belongs to the file as this process last left it: a file that has
+// gone, started over or been changed by anyone else starts the count afresh.
+constexpr size_t kErrorLogKeptLines = 1024;
+constexpr size_t kDateTimeLength = 19;  // "yyyy-mm-dd hh:mm:ss"
+
+struct TErrorLogFile {
+    std::mutex lock;
+    std::unordered_map<std::string, uint64_t> seen;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+};
+
+TErrorLogFile& ErrorLogFile() {
+    static TErrorLogFile file;
+    return file;
+}
+
+bool StartsWithDateTime(std::string_view line) {
+    if (line.size() < kDateTimeLength) return false;
+    for (size_t i = 0; i < kDateTimeLength; ++i) {
+        const char c = line[i];
+        const char expected = "0000-00-00 00:00:00"[i];
+        if (expected == '0' ? c < '0' || c > '9' : c != expected) return false;
+    }
+    return true;
+}
+
+bool IsPowerOfTen(uint64_t value) {
+    while (value >= 10 && value % 10 == 0) value /= 10;
+    return value == 1;
+}
+
+// Every byte below 0x20 and 0x7F as "{/#<code>/}", CR too unless keepCr: a server's bytes must
+// neither run as terminal sequences when the log is printed nor forge lines of their own.
+std::string EscapeControlBytes(std::string_view text, bool keepCr) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 || byte == 0x7F) && !(keepCr && c == '\r'))
+            escaped += "{/#" + std::to_string(byte) + "/}";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes, bool append) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
     if (fd < 0) throw EInOutError("Cannot open " + path + ": " + std::strerror(errno));
@@ -51,12 +105,6 @@ std::string DateForFileName() {
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%Y_%m_%d", &now);
     return buffer;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 bool Recording() { return recorder != nullptr && LocalCfg().IsWriteReplayFile; }
@@ -90,10 +138,28 @@ Taps taps;
 }  // namespace
 
 void WriteErrorLog(const std::string& line) {
+    TErrorLogFile& file = ErrorLogFile();
+    const std::lock_guard<std::mutex> hold(file.lock);
     struct stat info {};
-    const bool append =
-        ::stat(kErrorLogFile, &info) == 0 && static_cast<uintmax_t>(info.st_size) < kErrorLogRestartSize;
-    WriteFile(kErrorLogFile, line + kLineEnd, append);
+    const bool exists = ::stat(kErrorLogFile, &info) == 0;
+    const bool append = exists && static_cast<uintmax_t>(info.st_size) < kErrorLogRestartSize;
+    if (!append || info.st_dev != file.device || info.st_ino != file.inode || info.st_size != file.size)
+        file.seen.clear();
+    const std::string body = StartsWithDateTime(line) ? line.substr(kDateTimeLength) : " " + line;
+    std::string text = line;
+    if (const auto known = file.seen.find(body); known != file.seen.end()) {
+        if (!IsPowerOfTen(++known->second)) return;
+        text = NowText() + " (" + std::to_string(known->second) + " times)" + body;
+    } else if (file.seen.size() < kErrorLogKeptLines) {
+        file.seen.emplace(body, 1);
+    }
+    file.size = -1;
+    WriteFile(kErrorLogFile, text + kLineEnd, append);
+    if (::stat(kErrorLogFile, &info) == 0) {
+        file.device = info.st_dev;
+        file.inode = info.st_ino;
+        file.size = info.st_size;
+    }
 }
 
 void AppendTextFile(const std::string& fileName, const std::string& text, bool lineEnd) {
@@ -102,13 +168,21 @@ void AppendTextFile(const std::string& fileName, const std::string& text, bool l
 
 bool IsDebugLogOn() { return LocalCfg().IsWriteDebugLog; }
 
-void WriteDatedLog(const std::string& line, const std::string& kind) {
+namespace {
+
+void AppendDatedLine(const std::string& escaped, const std::string& kind) {
     if (!IsDebugLogOn()) return;
     try {
-        AppendTextFile(platform::GbkToUtf8(GetDebugLogPrefix() + kind + DateForFileName() + ".log"), line, true);
+        AppendTextFile(platform::GbkToUtf8(GetDebugLogPrefix() + kind + DateForFileName() + ".log"), escaped, true);
     } catch (const std::exception& e) {
         platform::DebugOutput(std::string("Debug log line lost: ") + e.what());
     }
+}
+
+}  // namespace
+
+void WriteDatedLog(const std::string& line, const std::string& kind) {
+    AppendDatedLine(EscapeControlBytes(line, false), kind);
 }
 
 void WriteDebugLog(const std::string& line) { WriteDatedLog(line, "c"); }
@@ -138,14 +212,14 @@ ScopedDebugLogPrefix::~ScopedDebugLogPrefix() { Prefix() = saved_; }
 void SetMessageRecorder(IMessageRecorder* newRecorder) { recorder = newRecorder; }
 
 void LogSend(const std::string& text) {
-    if (IsDebugLogOn()) WriteDebugLog(NowText() + " Send    : " + MaskedSent(text));
+    // The CRs of a sent text are the client's own field separators: they go into the log as they are.
+    if (IsDebugLogOn()) AppendDatedLine(NowText() + " Send    : " + EscapeControlBytes(MaskedSent(text), true), "c");
     if (Recording()) recorder->RecordMessage(text, false);
 }
 
 void LogReceived(const std::string& text) {
     if (Recording()) recorder->RecordMessage(text, true);
-    if (IsDebugLogOn())
-        WriteDebugLog(NowText() + " Received:" + ReplaceAll(MaskedReceived(text), kFieldSeparator, "{/#13/}"));
+    if (IsDebugLogOn()) WriteDebugLog(NowText() + " Received:" + MaskedReceived(text));
 }
 
 void InstallDebugWriteLog() { SetCommLogTaps(&taps); }

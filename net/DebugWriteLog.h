@@ -19,7 +19,10 @@ constexpr char kErrorLogFile[] = "cError.log";
 // A file of this size or more starts over.
 constexpr uintmax_t kErrorLogRestartSize = 1048577;
 
-// Appends the line (or starts the file over, see above); raises EInOutError when it cannot.
+// Appends the line (or starts the file over, see above); raises EInOutError when it cannot. A line
+// this process wrote into the file before (compared without a date-time in front) is counted, not
+// written again: at its 10th, 100th, 1000th ... time one line "<date-time> (<n> times)<line>"
+// stands for it.
 void WriteErrorLog(const std::string& line);
 // Appends the text, with CR LF when lineEnd, creating the file; raises EInOutError when it cannot.
 void AppendTextFile(const std::string& fileName, const std::string& text, bool lineEnd);
@@ -27,7 +30,8 @@ void AppendTextFile(const std::string& fileName, const std::string& text, bool l
 // The setting "IsWriteDebugLog".
 bool IsDebugLogOn();
 // With debug logging on, appends the line to prefix + kind + "yyyy_mm_dd" + ".log" (the name goes
-// to disk as UTF-8). An error loses the line and writes one debug-output line.
+// to disk as UTF-8), every byte below 0x20 and 0x7F written as "{/#<code>/}" (CR as "{/#13/}",
+// ESC as "{/#27/}"). An error loses the line and writes one debug-output line.
 void WriteDatedLog(const std::string& line, const std::string& kind);
 void WriteDebugLog(const std::string& line);  // kind "c"
 
@@ -57,8 +61,8 @@ public:
 void SetMessageRecorder(IMessageRecorder* recorder);
 
 // The taps of the connections: a sent text is logged, then recorded; a received one recorded, then
-// logged with each CR as "{/#13/}". The logon challenge and enciphered texts are masked in the log.
-// Neither raises for an I/O error.
+// logged with each CR as "{/#13/}" like every control byte (a sent text keeps its CRs). The logon challenge and
+// enciphered texts are masked in the log. Neither raises for an I/O error.
 void LogSend(const std::string& text);
 void LogReceived(const std::string& text);
 

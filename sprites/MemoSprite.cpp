@@ -25,15 +25,21 @@ bool IsLead(char c) { return platform::IsGbkLeadByte(static_cast<unsigned char>(
 // The byte length of the character starting at text[i]: two for a lead byte with a byte after it.
 size_t CharLength(std::string_view text, size_t i) { return IsLead(text[i]) && i + 1 < text.size() ? 2 : 1; }
 
-// The chat icon of a name; none while the icon set is not there. Any failure (an unknown name, a
-// picture that does not load, a description that does not read) counts as no icon.
-AbstractSurface* IconOfChatSet(const std::string& name) {
-    try {
-        VIconChatFactory* factory = GetIconChatFactory();
-        return factory == nullptr ? nullptr : factory->GetIcon(name);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+// The chat icons of the process's icon set, found at the first name asked; none when the set is not
+// there. Any failure (an unknown name, a picture that does not load, a description that does not
+// read) counts as no icon.
+VChatIcons::TLookUp IconsOfChatSet() {
+    return [factory = std::optional<VIconChatFactory*>()](const std::string& name) mutable -> AbstractSurface* {
+        try {
+            if (!factory) {
+                factory = nullptr;  // a set that does not load is none for the document's life
+                factory = GetIconChatFactory();
+            }
+            return *factory == nullptr ? nullptr : (*factory)->GetIcon(name);
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    };
 }
 
 // The height of "A" in the font, through the glyph cache.
@@ -295,15 +301,13 @@ void VParseText::Parse(std::string_view markup, const VTextAttribute& base) {
 
 // ---- VChatIcons ----------------------------------------------------------------------------------
 
-VChatIcons::VChatIcons(TLookUp lookUp) : lookUp_(lookUp ? std::move(lookUp) : TLookUp(IconOfChatSet)) {}
+VChatIcons::VChatIcons(TLookUp lookUp) : lookUp_(lookUp ? std::move(lookUp) : IconsOfChatSet()) {}
 
 AbstractSurface* VChatIcons::Find(const std::string& name) {
     const auto known = known_.find(name);
     if (known != known_.end()) return known->second;
+    if (known_.size() >= kMaxNames) return nullptr;
     AbstractSurface* icon = lookUp_(name);
-    // Other players choose the names in their chat lines: a long-lived chat view must not keep one
-    // for every line it ever showed.
-    if (known_.size() >= kMaxNames) known_.clear();
     known_.emplace(name, icon);
     return icon;
 }

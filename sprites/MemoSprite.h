@@ -110,11 +110,14 @@ public:
 // The chat icons a document has asked for. Each name is asked of the icon set once and the answer
 // kept for the document's life, an icon or none (a name the set lacks, a set that is not there, a
 // picture that does not load), so that a line of a thousand icon runs costs one look-up, and every
-// layout after the first none. The icons are borrowed from the process's icon set.
+// layout after the first none. The icons are borrowed from the process's icon set, which is found
+// once, at the first name asked.
 class VChatIcons {
 public:
     using TLookUp = std::function<AbstractSurface*(const std::string& name)>;
-    // Past this many names the answers kept are forgotten and asked again as they come.
+    // Other players choose the names in their chat lines: once this many names are kept, a name
+    // not among them is no icon, without asking the set (which would cost a miss on the disk each
+    // time, at every layout).
     static constexpr size_t kMaxNames = 4096;
 
     // lookUp: how a name is asked; empty: of the process's chat icon set (GetIconChatFactory).

@@ -223,12 +223,20 @@ void VDesktopCardsMgr::ShowPlay(int32_t NewPosition, const TCardNoArray& Cards, 
         Row = row;
         RowLife = row->Alive();
     }
+    // A row whose play never landed holds that play's cards, which lie on the desk already.
+    row->ClearChildren();
     row->SetScale(RowScale);
     row->SetVisible(false);
     row->Step = kRowStep;
     Position = uint8_t(std::clamp(NewPosition, 0, 3));
     for (uint8_t card : Cards) row->AddCard(card);
 
+    // The plays stay until the trick's result, which a server may never send: the desk holds at
+    // most the packs' cards, and the oldest plays make room for the new one.
+    const int32_t limit = int32_t(kTableCardLimit);
+    const int32_t dropped = std::clamp(Children.Count() + std::min(Count, limit) - limit, 0, Children.Count());
+    for (int32_t i = 0; i < dropped; ++i) Children.Delete(0);
+    PrevCount = std::min(PrevCount, Children.Count());
     LastOld = Children.Count() - 1;
     ComputeRects();
     ReleaseBomb();

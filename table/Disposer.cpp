@@ -1,5 +1,6 @@
 #include "table/Disposer.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "foundation/CommonTool.h"
@@ -154,6 +155,16 @@ void TGameDisposer::DoXiaYu(const std::vector<std::string>& f, uint32_t) {
     // The changes are 64-bit: a change beyond 32 bits would otherwise fail and lose the money shown.
     TXiaYuDataArray changes;
     std::string text = Field(f, 1);
+    // Each change costs the screen a number and a flight of coins: a list may name no more changes
+    // than a table has seats, and a longer one is refused before any of it is read.
+    const size_t items =
+        static_cast<size_t>(std::count(text.begin(), text.end(), ';')) + (text.empty() || text.back() == ';' ? 0 : 1);
+    const size_t listed = (items + 1) / 2;
+    if (listed > static_cast<size_t>(kSeatLimit)) {
+        WriteIgnoredLine("[sg_Xia_Yu] ignored: " + std::to_string(listed) + " changes, more than the seats' " +
+                         std::to_string(kSeatLimit));
+        return;
+    }
     while (!text.empty()) {
         const std::vector<std::string> seatField = {FetchToken(text, ";")};
         TXiaYuData change;

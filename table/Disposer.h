@@ -58,7 +58,9 @@ public:
 // strictly and every seat checked before the document is called: a bad field raises (the dispatcher
 // logs it) and a seat outside the table's range drops the message with one debug-log line, so the
 // document sees a whole message or none. So does a card list or dealt hand of more cards than the
-// packs hold (kTableCardLimit): "<name> ignored: <n> cards, more than the packs' <limit>".
+// packs hold (kTableCardLimit): "<name> ignored: <n> cards, more than the packs' <limit>", and a
+// money list of more changes than a table can have seats (kSeatLimit):
+// "[sg_Xia_Yu] ignored: <n> changes, more than the seats' <limit>".
 class TGameDisposer : public TGameDisposer_Base {
 public:
     // The documents are borrowed; hallUsers may be null.

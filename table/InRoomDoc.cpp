@@ -216,7 +216,13 @@ void TRoomDoc::DunShown(int32_t seat, int32_t count, const TCardNoArray& cards) 
 
 void TRoomDoc::MoneyChanged(const TXiaYuDataArray& changes) {
     // Worked out on a copy first: a record with a bad seat or a sum past the 64-bit range drops the
-    // whole message before anything shows or changes. A seat named twice takes both changes.
+    // whole message before anything shows or changes. A seat named twice takes both changes. Every
+    // change shows a number and coins: a list of more changes than the table has seats is refused.
+    if (changes.size() > static_cast<size_t>(OwnedTable->SeatCount())) {
+        DebugLine("MoneyChanged ignored: " + std::to_string(changes.size()) + " changes, more than the table's " +
+                  std::to_string(OwnedTable->SeatCount()) + " seats");
+        return;
+    }
     std::vector<int64_t> money;
     for (int32_t seat = 0; seat < OwnedTable->PlayerCount(); ++seat)
         money.push_back(OwnedTable->Players(seat).GetMoney());

@@ -293,6 +293,33 @@ void LogonSeeds() {
         std::string("[general]\r\nIsUseProxy=1\r\nProxyAddress=127.0.0.1\r\nProxyPort=1080\r\nProxyLevel=5\r\n"
                     "ProxyUserName=u\r\nProxyPassword=p\r\n"));
     Put("logon", "challenge.txt", std::string("17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1"));
+    // The document's logon as the main server leads it: a plain and a stored password, a challenge
+    // that parses, the data after it and the end of the list; and challenges that do not parse.
+    const std::string logon =
+        "[sh_Logon_Validate]x\r17,34,51,68,85,102,119,136,153,170,187,204,221,238,255,1\n"
+        "[sh_Logon]bob\r1\r2\rt\n[sh_Player_Region]01\rx\n"
+        "[sh_SI]s\r127.0.0.1\r3001\r1\r2\n[sh_Server_Finish]";
+    Put("logon_document", "plain.bin", Flagged(3, "Secret\n" + logon));
+    Put("logon_document", "stored.bin", Flagged(2, "0A1B2C3D4E5F\n" + logon));
+    Put("logon_document", "bad-challenges.bin",
+        Flagged(1,
+                "Secret\n[sh_Logon_Validate]x\r1,2,3\n[sh_Logon_Validate]x\r1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,"
+                "256\n[sh_Logon_Validate]"));
+    Put("logon_document", "no-owner.bin", Flagged(0, "Secret\n[s_Error]busy\n[sh_Logon_Validate]x\r,,,"));
+}
+
+// Local settings files as the client and its setup write them: every key kind, a Chinese value, a
+// blank leave time, the bets; a number that is none, which ends the reading there.
+void LocalCfgSeeds() {
+    Put("local_cfg", "LocalCfg.vol",
+        std::string("[general]\r\nUserName=\xD6\xD0\xCE\xC4\r\nHostAddress=127.0.0.1\r\nHostPort=3000\r\n"
+                    "ScreenWidth=1024\r\nScreenHeight=768\r\nIsFullScreen=0\r\nIsWriteDebugLog=1\r\n"
+                    "IsWriteReplayFile=1\r\nHomePageURL=http://h/\r\nfps=60\r\nVisualizePath=pic\\v\r\n"
+                    "LastLoginServerDelayTime=x\r\nLastLeaveServerDateTime= \r\nRNHostPort=3001\r\n"
+                    "Bet1=10\r\nBet8=-5\r\nVoiceIsClose=1\r\n"));
+    Put("local_cfg", "bad-port.vol", std::string("[general]\nUserName=bob\nHostPort=30x0\nfps=5000\n"));
+    Put("local_cfg", "other-sections.vol",
+        std::string("[General]\nHostPort=1\n[general]\n;c\nfps=-3\n[general]\nfps=2\n"));
 }
 
 morvek::TReplayRecord ReplayRecord(int id, bool marked) {
@@ -363,6 +390,10 @@ void ReplaySeeds() {
         Put("sharetext", name + "-strict.txt", Flagged(1, share));
         Put("sharetext", name + "-loose.txt", Flagged(0, share));
     }
+    // Bit 2: the log itself, of which the target makes the share text.
+    Put("sharetext", "log.txt", Flagged(5, GameLog(4)));
+    Put("sharetext", "log-loose.txt", Flagged(4, log));
+    Put("sharetext", "log-empty.txt", Flagged(5, ""));
     // Bit 1 keeps the digests as written: a mutated body is then refused, as the client refuses it.
     Put("sharetext", "unrepaired.txt", Flagged(3, morvek::MakeShareText(ReplayRecord(4, false), GameLog(4))));
 
@@ -450,6 +481,28 @@ void GameMessageSeeds() {
         std::string(1, '\0') +
             "[sg_Xia_Yu]r\r0;-100;1\n[sg_Da_Pai_Select]r\r0\r0\rt\r1\rR|B\n[sg_Fa_Pai]r\r64\r1\n"
             "[sg_Pop_Question]r\rx\r10\n[sg_Fan_Pai]r\r256\n[sg_Win_None_SvMoney]");
+    // Every list at the packs' and the seats' bound and one past it: the refusals are reached.
+    const auto cards = [](size_t n, const char* separator) {
+        std::string list;
+        for (size_t i = 0; i < n; ++i) list += (i == 0 ? "" : separator) + std::to_string(i % 54 + 1);
+        return list;
+    };
+    const auto changes = [](size_t n) {
+        std::string list;
+        for (size_t i = 0; i < n; ++i) list += (i == 0 ? "" : ";") + std::to_string(i % 4) + ";-" + std::to_string(i);
+        return list;
+    };
+    std::string lists;
+    for (const size_t n : {size_t(162), size_t(163)}) {
+        lists += "[sg_Fa_Pai]r\r1\r" + cards(n, "\r") + "\n";
+        lists += "[sg_Dun]r\r2\r8\r" + cards(n, ";") + "\n";
+        lists += "[sg_Da_Pai]r\r1\r" + cards(n, ";") + "\r0\n";
+        lists += "[sg_Da_Pai_Result]r\r1\r1\r" + cards(n, ";") + "\n";
+        lists += "[sg_Hand_Pai]r\r3\r1\r" + cards(n, ";") + "\n";
+        lists += "[sg_Base_Pai]r\r" + cards(n, ";") + "\n";
+    }
+    lists += "[sg_Xia_Yu]r\r" + changes(64) + "\n[sg_Xia_Yu]r\r" + changes(65);
+    Put("game_messages", "long-lists.bin", std::string(1, '\0') + lists);
 }
 
 // Sign-on answers: a challenge, a user, a key, and texts that are not what the calls expect.
@@ -563,6 +616,7 @@ int main(int argc, char** argv) {
         XmlSeeds();
         IniSeeds();
         LogonSeeds();
+        LocalCfgSeeds();
         ReplaySeeds();
         WireSeeds();
         SsoAnswerSeeds();

@@ -225,7 +225,8 @@ TEST_F(ProgramRunTest, APackageThatCannotBeMountedIsToldAndEndsTheRunBeforeTheFo
 
 // As root a read-only folder does not stop a write, so the settings file is one that cannot be
 // replaced: a link to a file whose name leaves no room for the temporary file a write makes beside
-// it. Each failed write goes to the error log, the player is told once, the file stays as it was.
+// it. A failed write goes to the error log (the same line once: the log counts it after), the player
+// is told once, the file stays as it was.
 TEST_F(ProgramRunTest, SettingsThatCannotBeSavedGoToTheErrorLogAndAreToldOnce) {
     const std::string stored = "[general]\r\nUserName=alice\r\n";
     const std::string target = std::string(250, 's') + ".vol";
@@ -252,7 +253,7 @@ TEST_F(ProgramRunTest, SettingsThatCannotBeSavedGoToTheErrorLogAndAreToldOnce) {
     const std::string line = " LocalCfg Error Unable to write to " + folder.Path() + "LocalCfg.vol\r\n";
     size_t lines = 0;
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
-    EXPECT_GE(lines, 3u) << log;  // the three above, and whatever the client's own run wrote
+    EXPECT_EQ(lines, 1u) << log;  // the three above and the client's own, counted
     EXPECT_EQ(folder.Read(target), stored);
 }
 

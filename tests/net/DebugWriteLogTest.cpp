@@ -87,6 +87,47 @@ TEST_F(DebugWriteLogTest, DatedLogNamesAndLines) {
                       "__k2013_05_07.log"));
 }
 
+// A server's control bytes would run as terminal sequences when the log is printed, or forge lines
+// of their own: every byte below 0x20 and 0x7F is written as "{/#<code>/}". A sent text keeps the
+// CRs the client put between its fields; GBK text is left as it is.
+TEST_F(DebugWriteLogTest, ControlBytesAreWrittenEscaped) {
+    LocalCfg().IsWriteDebugLog = true;
+    LogReceived(std::string("[sg_Chat]\x1B[2J\a\b\n2013-05-07 08:09:10 Send    : x\x7F\r\xB0\xA1\x01\x1F"));
+    LogSend("0000[ch_X]\x1B]0;t\x07\rb");
+    WriteDebugLog("toDisposeMsg:[sg_\x1B]");
+    EXPECT_EQ(DatedLog(),
+              "2013-05-07 08:09:10 Received:[sg_Chat]{/#27/}[2J{/#7/}{/#8/}{/#10/}2013-05-07 08:09:10 Send    : "
+              "x{/#127/}{/#13/}\xB0\xA1{/#1/}{/#31/}\r\n"
+              "2013-05-07 08:09:10 Send    : 0000[ch_X]{/#27/}]0;t{/#7/}\rb\r\n"
+              "toDisposeMsg:[sg_{/#27/}]\r\n");
+}
+
+// 100,000 stray table messages write one error line each: a line that repeats is counted, so the
+// lines before them stay in the log, and the count shows how often it came.
+TEST_F(DebugWriteLogTest, TheErrorLogCountsALineThatRepeats) {
+    WriteErrorLog("crash report");
+    for (int i = 0; i < 100000; ++i)
+        WriteErrorLog(NowText() + " DisposeMessage Error no DisposeProc:[sg_" + (i % 2 == 0 ? "A]" : "B]"));
+    WriteErrorLog("crash report");  // counted too: the date-time in front is no part of a line
+    std::string expected =
+        "crash report\r\n"
+        "2013-05-07 08:09:10 DisposeMessage Error no DisposeProc:[sg_A]\r\n"
+        "2013-05-07 08:09:10 DisposeMessage Error no DisposeProc:[sg_B]\r\n";
+    for (const char* times : {"10", "100", "1000", "10000"})
+        for (const char* name : {"A", "B"})
+            expected += std::string("2013-05-07 08:09:10 (") + times +
+                        " times) DisposeMessage Error no DisposeProc:[sg_" + name + "]\r\n";
+    EXPECT_EQ(folder.Read("cError.log"), expected);
+
+    // A file that went, or that someone else changed, knows none of the lines.
+    std::filesystem::remove(folder.Path() + "cError.log");
+    WriteErrorLog("crash report");
+    EXPECT_EQ(folder.Read("cError.log"), "crash report\r\n");
+    folder.Write("cError.log", "edited\r\n");
+    WriteErrorLog("crash report");
+    EXPECT_EQ(folder.Read("cError.log"), "edited\r\ncrash report\r\n");
+}
+
 TEST_F(DebugWriteLogTest, SecretsNeverReachTheLog) {
     LocalCfg().IsWriteDebugLog = true;
     LocalCfg().IsWriteReplayFile = true;

@@ -290,7 +290,9 @@ TEST_F(DispatcherTest, TheDebugLogShowsLocksAndHandledMessages) {
     const std::string failed = std::string(kNow) + " DisposeMessage Error :[sh_Logon_Validate]*\r\n*\r\n";
     EXPECT_EQ(ErrorLog(), failed + "\r\n");
     log = folder.Read(GetDebugLogPrefix() + "c2013_05_07.log");
-    EXPECT_EQ(log, "toDisposeMsg:[sh_Logon_Validate]*{/#13/}*\r\n" + failed + "\r\n");
+    // Its line breaks are written escaped there, as the debug log writes every control byte.
+    EXPECT_EQ(log, "toDisposeMsg:[sh_Logon_Validate]*{/#13/}*\r\n" + std::string(kNow) +
+                       " DisposeMessage Error :[sh_Logon_Validate]*{/#13/}{/#10/}*{/#13/}{/#10/}\r\n");
 }
 
 TEST_F(DispatcherTest, AnUnpairedUnlockLeavesItsCounterAtZero) {

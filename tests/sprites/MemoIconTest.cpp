@@ -92,8 +92,9 @@ TEST_F(MemoIcons, TheViewEndsAtTheFirstLineThatDoesNotFit) {
     EXPECT_EQ(document_.SectionAt(0, 13, 0)->Text, ":)");
 }
 
-// A memo asks for each icon once and keeps the answer: the set's description going later changes
-// none of the icons it knows, a missing one included.
+// A memo asks for each icon once and keeps the answer, and it finds the icon set once: the set's
+// description going later changes none of the icons it knows, a missing one included, and a name
+// asked afterwards still comes from the set it found.
 TEST_F(MemoIcons, TheIconsAMemoKnowsStayWhenTheSetGoes) {
     document_.AddParagraph("{\\\\icon=hi}:){//}x{\\\\icon=nope}?");
     std::filesystem::remove(root_.Path() + "Common/IconChat/IconChat.xml");
@@ -104,7 +105,7 @@ TEST_F(MemoIcons, TheIconsAMemoKnowsStayWhenTheSetGoes) {
     EXPECT_EQ(line.Sections[0]->Width, 24);
     EXPECT_NE(line.Sections[0]->Icon, nullptr);
     EXPECT_EQ(line.Sections[2]->Icon, nullptr);
-    EXPECT_EQ(document_.GetParagraph(1)->Lines.at(0)->Sections[0]->Icon, nullptr);  // asked after it went
+    EXPECT_NE(document_.GetParagraph(1)->Lines.at(0)->Sections[0]->Icon, nullptr);  // asked after it went
 }
 
 // The icon set as a memo asks it, counted by name.
@@ -119,19 +120,40 @@ public:
     std::map<std::string, int> asked;
 };
 
+// A regression input of the memo's fuzz target: its markup, without the width byte in front.
+std::string FoundMarkup(const std::string& name) {
+    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/" + name, std::ios::binary);
+    const std::string found{std::istreambuf_iterator<char>(in), {}};
+    return found.empty() ? found : found.substr(1);
+}
+
+// The paragraphs laid out as the mission panel lays them out, again and again, asking `counted`.
+void LayOutAgainAndAgain(const std::vector<std::string>& paragraphs, CountedIcons& counted) {
+    VDocument document;
+    document.Icons = counted.Icons();
+    document.SetWidth(40);
+    document.SetLineHeight(12);
+    document.SetCharWidth(6);
+    document.SetHeight(40);
+    for (const std::string& paragraph : paragraphs) document.AddParagraph(paragraph);
+    document.SetWordWrap(false);
+    document.SetWordWrap(true);
+    document.SetWidth(400);
+    EXPECT_GT(document.GetLineCount(), 0);
+}
+
 // An icon tag left open makes every later run of its line an icon run: the mission text found by
 // fuzzing, laid out as the mission panel lays it out again and again, asks for its one name once.
 TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
     test::MemoGlyphs glyphs;
-    std::ifstream in(std::string(MORVEK_FUZZ_REGRESSIONS) + "/memo/memo-unclosed-icon-tag-64k.fz", std::ios::binary);
-    const std::string found{std::istreambuf_iterator<char>(in), {}};
+    const std::string found = FoundMarkup("memo-unclosed-icon-tag-64k.fz");
     ASSERT_GT(found.size(), 60000u);
     const struct {
         const char* Name;
         std::string Markup;
         std::map<std::string, int> Asked;
     } cases[] = {
-        {"the fuzzed line", found.substr(1), {{"a", 1}}},
+        {"the fuzzed line", found, {{"a", 1}}},
         {"names repeated",
          "{\\\\icon=hi}a{//}{\\\\icon=x}b{\\\\icon=hi}c{//}d{//}{\\\\icon=hi}e",
          {{"hi", 1}, {"x", 1}}},
@@ -139,20 +161,22 @@ TEST(MemoIconLookUps, EachNameIsAskedOnceWhateverTheLineAndItsLayouts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         CountedIcons counted;
-        VDocument document;
-        document.Icons = counted.Icons();
-        document.SetWidth(40);
-        document.SetLineHeight(12);
-        document.SetCharWidth(6);
-        document.SetHeight(40);
-        document.AddParagraph(c.Markup);
-        document.AddParagraph(c.Markup);
-        document.SetWordWrap(false);
-        document.SetWordWrap(true);
-        document.SetWidth(400);
-        EXPECT_GT(document.GetLineCount(), 0);
+        LayOutAgainAndAgain({c.Markup, c.Markup}, counted);
         EXPECT_EQ(counted.asked, c.Asked);
     }
+}
+
+// A mission text of 4,369 different icon names, laid out again and again: the memo asks the set
+// for no more names than it keeps, each once; the names past them are no icon without asking.
+TEST(MemoIconLookUps, PastTheNamesKeptANewNameIsNoIconWithoutAsking) {
+    test::MemoGlyphs glyphs;
+    const std::string found = FoundMarkup("memo-4369-icon-names.fz");
+    ASSERT_EQ(found.size(), 65535u);
+    CountedIcons counted;
+    LayOutAgainAndAgain({found}, counted);
+    EXPECT_EQ(counted.asked.size(), VChatIcons::kMaxNames);
+    for (const auto& [name, times] : counted.asked) ASSERT_EQ(times, 1) << name;
+    EXPECT_EQ(counted.asked.count("icon!!"), 1u);  // the first name of the text
 }
 
 }  // namespace

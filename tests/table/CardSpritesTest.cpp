@@ -666,6 +666,32 @@ TEST_F(PlayedCardsTest, TheOldPlayIsPushedAsideAtRandom) {
     EXPECT_EQ(mgr->GetPrevCount(), 1);
 }
 
+// A server that never sends a trick's result: the desk keeps the newest plays up to the packs'
+// 162 cards, the oldest going first, and the play before the new one still shrinks and is pushed.
+TEST_F(PlayedCardsTest, TheDeskHoldsAtMostThePacksCardsTheOldestPlaysGoingFirst) {
+    const auto play = [](int32_t n, int32_t rank) { return TCardNoArray(size_t(n), Card(rank)); };
+    Play(0, play(100, 3));
+    Play(1, play(100, 4));
+    ASSERT_EQ(mgr->GetChildren().Count(), 162);
+    EXPECT_EQ(Lying(0)->GetCardNo(), Card(3));  // 62 of the first play are left, behind the new one
+    EXPECT_EQ(Lying(61)->GetCardNo(), Card(3));
+    EXPECT_EQ(Lying(62)->GetCardNo(), Card(4));
+    EXPECT_EQ(Lying(0)->Scattered, 1);
+    EXPECT_EQ(Lying(0)->GetRotary().GetScaleX(), 0.75);
+    EXPECT_EQ(Lying(62)->Scattered, 0);
+
+    // A play of all three packs leaves nothing older: nothing to shrink or push.
+    Play(2, play(162, 5));
+    ASSERT_EQ(mgr->GetChildren().Count(), 162);
+    for (int32_t i = 0; i < 162; ++i) ASSERT_EQ(Lying(i)->GetCardNo(), Card(5)) << i;
+    EXPECT_EQ(Lying(0)->Scattered, 0);
+    EXPECT_EQ(Lying(0)->GetRotary().GetScaleX(), 1.0);
+    for (int32_t i = 0; i < 24; ++i) mgr->ShowPlay(i % 4, play(162, 6), 1.0);  // none lands
+    EXPECT_EQ(mgr->GetChildren().Count(), 162);
+    ASSERT_NE(mgr->GetRow(), nullptr);
+    EXPECT_EQ(mgr->GetRow()->GetChildren().Count(), 162);  // the row holds the newest play only
+}
+
 TEST_F(PlayedCardsTest, TheFadeMoveShowsAndPlacesItsSprite) {
     AbstractSprite sprite;
     sprite.SetVisible(false);

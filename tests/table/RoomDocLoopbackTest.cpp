@@ -156,14 +156,19 @@ bool AnyCallStartsWith(const Calls& calls, const std::string& prefix) {
 
 // A server that names 30,000 cards in one frame: each list past what the three packs hold is
 // refused with one debug line, so the document keeps no more cards than the packs have and the
-// screen is asked to show none of them.
-TEST_F(RoomDocLoopbackTest, CardListsPastThePacksAreRefusedOverTheWire) {
+// screen is asked to show none of them. So is a money list of more changes than the table has
+// seats, each of which would cost the screen a number and a flight of coins.
+TEST_F(RoomDocLoopbackTest, ListsPastWhatTheTableHoldsAreRefusedOverTheWire) {
     LocalCfg().IsWriteDebugLog = true;
     auto values = std::make_shared<tools::ScriptValues>();
     values->Set("many", RepeatedCardList(30000));
     values->Set("manyFields", RepeatedCardFields(30000));
     values->Set("over", RepeatedCardList(kTableCardLimit + 1));
     values->Set("full", RepeatedCardList(kTableCardLimit));
+    std::string moneyFlood = "0;-1";
+    while (moneyFlood.size() < 60000) moneyFlood += ";1;-1";
+    values->Set("moneyFlood", moneyFlood);
+    values->Set("controlBytes", "\x1B[2J\a\b\n2013-05-07 08:09:10 Send    : forged\x7F");
     tools::GameServer server(test::TableScript("long-card-lists.script"), std::chrono::seconds(20), values);
     platform::FakeClock clock;
     test::StandInDocument hall("127.0.0.1", server.Port(), clock);
@@ -200,13 +205,30 @@ TEST_F(RoomDocLoopbackTest, CardListsPastThePacksAreRefusedOverTheWire) {
          {"screen.ShowPlayedCards(", "screen.ShowDun(", "screen.ClearPlayedCards", "screen.ShowHandCards("})
         EXPECT_FALSE(AnyCallStartsWith(calls, shown)) << shown;
 
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& call) { return call.starts_with("screen.ShowMoneyChanges("); }),
+              1);
+    EXPECT_TRUE(AnyCallStartsWith(calls, "screen.ShowMoneyChanges([0,-1;1,-1;2,-1;3,3])"));
+    EXPECT_EQ(table.Players(3).GetMoney(), 3);
+
     const std::string log = DebugLog();
     for (const char* refusal : {"[sg_Da_Pai] ignored: 30000 cards", "[sg_Dun] ignored: 30000 cards",
                                 "[sg_Da_Pai_Result] ignored: 30000 cards", "[sg_Hand_Pai] ignored: 30000 cards",
-                                "[sg_Base_Pai] ignored: 163 cards", "[sg_Fa_Pai] ignored: 30000 cards"}) {
+                                "[sg_Base_Pai] ignored: 163 cards", "[sg_Fa_Pai] ignored: 30000 cards",
+                                "[sg_Xia_Yu] ignored: 12001 changes, more than the seats' 64",
+                                "MoneyChanged ignored: 5 changes, more than the table's 4 seats"}) {
         const size_t line = log.find(refusal);
         EXPECT_NE(line, std::string::npos) << refusal;
         EXPECT_EQ(log.find(refusal, line + 1), std::string::npos) << "one line: " << refusal;
+    }
+    // The debug log holds no byte of the server's as it came: only its own line ends.
+    EXPECT_NE(log.find("me{/#13/}{/#27/}[2J{/#7/}{/#8/}{/#10/}2013-05-07 08:09:10 Send    : forged{/#127/}"),
+              std::string::npos);
+    for (size_t i = 0; i < log.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(log[i]);
+        const bool lineEnd =
+            (byte == '\r' && i + 1 < log.size() && log[i + 1] == '\n') || (byte == '\n' && i > 0 && log[i - 1] == '\r');
+        ASSERT_TRUE((byte >= 0x20 && byte != 0x7F) || lineEnd) << "byte " << int(byte) << " at " << i;
     }
     EXPECT_FALSE(folder.Exists("cError.log"));
 

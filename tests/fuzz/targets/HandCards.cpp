@@ -17,8 +17,8 @@ using namespace morvek;
 
 namespace {
 
-// More cards only repeat what a full hand does, slower.
-constexpr int32_t kMaxCards = 40;
+// As many cards as the table's handlers pass on: all three packs.
+constexpr int32_t kMaxCards = int32_t(kTableCardLimit);
 constexpr int32_t kMaxPlays = 8;
 constexpr int32_t kMaxClicks = 16;
 
