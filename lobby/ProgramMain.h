@@ -29,9 +29,11 @@ constexpr int kNoDisplayStatus = 2;
 // Also the status of a run that ends because its picture package cannot be mounted.
 constexpr int kStartupErrorStatus = 1;
 
-// What the player is told when the package of that name cannot be mounted: the program's files are
+// What the player is told when the package at that path cannot be mounted: the program's files are
 // damaged or missing and want reinstalling.
 std::string DamagedInstallText(const std::string& fileName);
+// What the player is told when the start fails before the package is mounted.
+std::string StartupFailureText(const std::string& error);
 // What the player is told, once a run, when a setting cannot be saved.
 constexpr char kSettingsNotSavedText[] = "游戏设置无法保存，请检查磁盘空间和程序文件夹的写入权限。";
 
