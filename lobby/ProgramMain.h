@@ -90,8 +90,10 @@ struct TProgramOptions {
     std::function<void(TfrmMain&)> FormCreated;
 };
 
-// The whole run; returns the process's exit status. A picture package that cannot be mounted is
-// told in a box and written to the error log, and the run ends there (kStartupErrorStatus). Each
+// The whole run; returns the process's exit status. The program folder is the program file's, or
+// the folder the run is started in when only that one holds the picture package. A package that
+// cannot be mounted, or a unit that cannot start, is told in a box of the program's own look and
+// written to the error log, and the run ends there (kStartupErrorStatus). Each
 // settings write that fails goes to the error log; the first of the run is told in a box.
 int ProgramMain(TProgramOptions options);
 

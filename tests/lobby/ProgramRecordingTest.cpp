@@ -215,7 +215,8 @@ TEST_F(ProgramRecordingTest, ARoundIsRecordedListedAndPlayedBackInTheProgram) {
         ASSERT_TRUE(Drive(form, [&] {
             return form.Room() != nullptr && form.Room()->Table().MyPlayer().PaiInfo().Cards.size() == 39;
         }));
-        ASSERT_TRUE(Drive(form, [&] { return !GetReplayServer()->PlayerActive() && form.Room() == nullptr; }, 6000));
+        ASSERT_TRUE(Drive(
+            form, [&] { return !GetReplayServer()->PlayerActive() && form.Room() == nullptr; }, 6000));
         EXPECT_EQ(ReplayListIds(form), std::vector<std::string>{"1"});
         played = true;
         form.Close();
