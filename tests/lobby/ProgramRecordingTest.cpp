@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <condition_variable>  // also std::chrono: <chrono> itself cannot be compiled to GBK
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -266,11 +267,17 @@ TEST_F(ProgramRecordingTest, ClosingDuringAGameSendsTheForcedCloseBeforeTheProgr
     ASSERT_NE(at, std::string::npos);
     script.replace(at, lead.size(), "await 0000[cg_Force_Close]\n");
     Open(script);
+    std::chrono::steady_clock::time_point closed;
     options.FormCreated = [&](TfrmMain& form) {
         ASSERT_TRUE(ToTheTable(form));
+        closed = std::chrono::steady_clock::now();
         form.Close();
     };
     EXPECT_EQ(ProgramMain(options), 0);
+    // The form waited after the forced close and after giving the display mode back, as long as
+    // it says, whatever else the exit took.
+    EXPECT_GE(std::chrono::steady_clock::now() - closed,
+              std::chrono::milliseconds(kForceCloseWaitMs + kRestoreModeWaitMs));
     // Read by the server once the program has ended: nothing of the client is left to send it then.
     EXPECT_TRUE(hall->WaitForFrame("0000[cg_Force_Close]", std::chrono::seconds(20)));
 }
