@@ -232,6 +232,14 @@ std::string ChooseProgramFolder() {
     return platform::Paths::FileExists(working + kPicturePackage) ? working : own;
 }
 
+// The boxes on the run's loop and, unless a test gave its own, its frame timers.
+TMessageBoxHost BoxHostOn(platform::MessageLoop& loop, platform::MultimediaTimer& timers) {
+    TMessageBoxHost host = MessageBoxHost();
+    host.Loop = &loop;
+    if (host.Timer == nullptr || host.Timer == &platform::SystemMultimediaTimer()) host.Timer = &timers;
+    return host;
+}
+
 // A box of the program's own look (the package may be what failed) on the loop, told in the error
 // log first. A termination request answers it, as it closes the main form otherwise. Nothing here
 // is an exception of the program: no crash report is made.
@@ -267,10 +275,7 @@ void TellUnitsFailure(const TProgramOptions& options, const std::string& error) 
     {
         platform::MessageLoop loop(options.Form.Clock ? *options.Form.Clock : platform::SystemClock());
         platform::LoopMultimediaTimer timers(loop, platform::SystemClock());
-        TMessageBoxHost host = MessageBoxHost();
-        host.Loop = &loop;
-        if (host.Timer == nullptr || host.Timer == &platform::SystemMultimediaTimer()) host.Timer = &timers;
-        const TMessageBoxHost previousHost = SetMessageBoxHost(host);
+        const TMessageBoxHost previousHost = SetMessageBoxHost(BoxHostOn(loop, timers));
         TellStartupFailure(loop, " Startup Error " + error, StartupFailureText(error));
         SetMessageBoxHost(previousHost);
     }
@@ -489,10 +494,7 @@ int ProgramMain(TProgramOptions options) {
                 TWakeUps& wakeUps;
                 ~TForget() { wakeUps.Forget(); }
             } forget{wakeUps};
-            TMessageBoxHost host = MessageBoxHost();
-            host.Loop = &loop;
-            if (host.Timer == nullptr || host.Timer == &platform::SystemMultimediaTimer()) host.Timer = &frameTimers;
-            const TMessageBoxHost previousHost = SetMessageBoxHost(host);
+            const TMessageBoxHost previousHost = SetMessageBoxHost(BoxHostOn(loop, frameTimers));
             if (mounted) {
                 // The player's replay timer is a window timer of this loop: the recorder and the
                 // player live as long as the loop does.
