@@ -6,6 +6,7 @@
 #include "foundation/Convert.h"
 #include "foundation/LoaderCfg.h"
 #include "foundation/LocalCfg.h"
+#include "platform/DebugOutput.h"
 #include "platform/Paths.h"
 
 namespace morvek {
@@ -21,8 +22,17 @@ GamePublicState& TheGamePublicState() {
     return state;
 }
 
-// A size text the reading never reached is empty: that is 0, not a start-up error.
-int32_t SizeOf(const std::string& text) { return text.empty() ? 0 : StrToInt(text); }
+// A size text the reading never reached is empty, and one that is no number is mistyped: both are
+// 0, as for a missing key (the latter with a debug line), not a start-up error.
+int32_t SizeOf(const char* key, const std::string& text) {
+    if (text.empty()) return 0;
+    try {
+        return StrToInt(text);
+    } catch (const EConvertError& e) {
+        platform::DebugOutput(std::string("LocalCfg: \"") + key + "\" takes its default 0: " + e.what());
+        return 0;
+    }
+}
 
 }  // namespace
 
@@ -33,8 +43,8 @@ void InitGamePublic() {
     if (state.initialised) return;
     state.initialised = true;
     InitLoaderCfg();
-    state.values.ScreenWidth = SizeOf(LocalCfg().ScreenWidth);
-    state.values.ScreenHeight = SizeOf(LocalCfg().ScreenHeight);
+    state.values.ScreenWidth = SizeOf("ScreenWidth", LocalCfg().ScreenWidth);
+    state.values.ScreenHeight = SizeOf("ScreenHeight", LocalCfg().ScreenHeight);
     if (LocalCfg().fps > 0) state.values.FrameRate = std::min(LocalCfg().fps, kMaxFrameRate);
 }
 

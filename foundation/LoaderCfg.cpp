@@ -34,7 +34,13 @@ void LoadLoaderCfg() {
     v.ProgramVersion = ini.ReadString(kLoaderCfgSection, "ProgramVersion", "");
     v.ProgramCaption = ini.ReadString(kLoaderCfgSection, "ProgramCaption", "");
     v.ProgramLogo = ini.ReadString(kLoaderCfgSection, "ProgramLogo", "");
-    v.IsAutoUpdate = StrToInt(ini.ReadString(kLoaderCfgSection, "IsAutoUpdate", "0")) != 0;
+    // A mistyped switch is off, as a missing one: one debug line, and the start goes on.
+    try {
+        v.IsAutoUpdate = StrToInt(ini.ReadString(kLoaderCfgSection, "IsAutoUpdate", "0")) != 0;
+    } catch (const EConvertError& e) {
+        platform::DebugOutput(std::string("LoaderCfg: \"IsAutoUpdate\" takes its default 0: ") + e.what());
+        v.IsAutoUpdate = false;
+    }
 }
 
 void SetLoaderCfgFile(const std::string& file) {

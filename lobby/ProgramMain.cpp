@@ -92,10 +92,6 @@ public:
             InstallLoginDialog();
             InstallBrowserWindow();
             LoadReplayShareList();
-            if (LocalCfg().IsWriteReplayFile) {
-                replayServer_ = true;
-                InitReplayServer();
-            }
             soundConfig_ = true;
             LoadSoundConfig();
         } catch (...) {
@@ -110,7 +106,6 @@ public:
 private:
     void Finalise() {
         if (soundConfig_) FreeSoundConfig();
-        if (replayServer_) FreeReplayServer();
         BrowserWindowOpener().Set({});
         SetLoginDialog({});
         SetDefaultMessageDisplay(nullptr);
@@ -120,13 +115,12 @@ private:
         if (localCfg_) FreeLocalCfg();
         platform::SetXErrorLog({});
         RemoveDebugWriteLog();
-        soundConfig_ = replayServer_ = exceptionReport_ = gamePublic_ = localCfg_ = false;
+        soundConfig_ = exceptionReport_ = gamePublic_ = localCfg_ = false;
     }
 
     bool localCfg_ = false;
     bool gamePublic_ = false;
     bool exceptionReport_ = false;
-    bool replayServer_ = false;
     bool soundConfig_ = false;
 };
 
@@ -225,21 +219,68 @@ private:
     bool changed_ = false;
 };
 
-// The program cannot run without its pictures: the error log keeps the path, the player is told
-// which file to reinstall, and the run ends before anything logs on. A termination request answers
-// the box, as it closes the main form otherwise. Nothing here is an exception of the program: no
-// crash report is made.
-void TellDamagedInstall(platform::MessageLoop& loop, const std::string& package) {
-    WriteCommErrorLog(" Package Error cannot mount:" + package);
+// The folder of the game's files: the program file's own, unless it holds no picture package and
+// the folder the program is started in does (a client built elsewhere, started in the player's
+// game folder).
+std::string ChooseProgramFolder() {
+    const std::string& own = platform::Paths::ProgramFolder();
+    if (platform::Paths::FileExists(own + kPicturePackage)) return own;
+    std::error_code error;
+    std::string working = std::filesystem::current_path(error).string();
+    if (error || working.empty()) return own;
+    if (working.back() != '/') working += '/';
+    return platform::Paths::FileExists(working + kPicturePackage) ? working : own;
+}
+
+// The boxes on the run's loop and, unless a test gave its own, its frame timers.
+TMessageBoxHost BoxHostOn(platform::MessageLoop& loop, platform::MultimediaTimer& timers) {
+    TMessageBoxHost host = MessageBoxHost();
+    host.Loop = &loop;
+    if (host.Timer == nullptr || host.Timer == &platform::SystemMultimediaTimer()) host.Timer = &timers;
+    return host;
+}
+
+// A box of the program's own look (the package may be what failed) on the loop, told in the error
+// log first. A termination request answers it, as it closes the main form otherwise. Nothing here
+// is an exception of the program: no crash report is made.
+void TellStartupFailure(platform::MessageLoop& loop, const std::string& logLine, const std::string& text) {
+    WriteCommErrorLog(logLine);
     const platform::TerminationSignalWatcher signals([&loop](int) { loop.Quit(); });
-    const std::string text = DamagedInstallText(kPicturePackage);
+    TMessageBoxHost host = MessageBoxHost();
+    const bool ownLook = std::exchange(host.OwnLook, true);
+    SetMessageBoxHost(host);
     try {
         MessageDisplay().ShowMessage(text, kMessageBoxCaption);
     } catch (const std::exception& e) {
-        // The box's own pictures may be what is missing: the text stays on the debug output.
         platform::DebugOutput(text);
         platform::DebugOutput(std::string("The box cannot be shown: ") + e.what());
     }
+    host = MessageBoxHost();
+    host.OwnLook = ownLook;
+    SetMessageBoxHost(host);
+}
+
+// The program cannot run without its pictures: the error log keeps the path, the player is told
+// which file to reinstall, and the run ends before anything logs on.
+void TellDamagedInstall(platform::MessageLoop& loop, const std::string& package) {
+    TellStartupFailure(loop, " Package Error cannot mount:" + package,
+                       DamagedInstallText(platform::Utf8ToGbk(package)));
+}
+
+// A unit that could not start (its settings unreadable, say): told as the damaged install is, on a
+// loop of its own, before the run ends.
+void TellUnitsFailure(const TProgramOptions& options, const std::string& error) {
+    InstallDebugWriteLog();
+    InstallMessageBoxDisplay();
+    {
+        platform::MessageLoop loop(options.Form.Clock ? *options.Form.Clock : platform::SystemClock());
+        platform::LoopMultimediaTimer timers(loop, platform::SystemClock());
+        const TMessageBoxHost previousHost = SetMessageBoxHost(BoxHostOn(loop, timers));
+        TellStartupFailure(loop, " Startup Error " + error, StartupFailureText(error));
+        SetMessageBoxHost(previousHost);
+    }
+    SetDefaultMessageDisplay(nullptr);
+    RemoveDebugWriteLog();
 }
 
 // Settings that cannot be saved (a full disk, a folder the program may not write): every failed
@@ -272,6 +313,15 @@ private:
     bool told_ = false;
 };
 
+// With "IsWriteReplayFile" on, the replay recorder and player while it lives.
+class TReplayServerRun {
+public:
+    TReplayServerRun() { InitReplayServer(); }
+    ~TReplayServerRun() { FreeReplayServer(); }
+    TReplayServerRun(const TReplayServerRun&) = delete;
+    TReplayServerRun& operator=(const TReplayServerRun&) = delete;
+};
+
 // The client's run from its main form to the end of the loop.
 void RunMainForm(platform::MessageLoop& loop, platform::LoopMultimediaTimer& frameTimers, TWakeUps& wakeUps,
                  const TProgramOptions& options) {
@@ -301,6 +351,8 @@ void RunMainForm(platform::MessageLoop& loop, platform::LoopMultimediaTimer& fra
 }
 
 }  // namespace
+
+std::string StartupFailureText(const std::string& error) { return "程序无法启动：" + error; }
 
 std::string DamagedInstallText(const std::string& fileName) {
     return "程序文件“" + fileName + "”已损坏或丢失，请重新安装游戏！";
@@ -353,7 +405,8 @@ bool StartSingleInstanceAndCef(const std::string& programPath) {
     // has tried to wake a running one (and only one process of the user can listen).
     if (!instance.Mutex) platform::DebugOutput("The instance mutex could not be opened");
     instance.FirstInstance = !instance.Mutex || instance.Mutex->IsFirstInstance();
-    instance.RootFolder = GetRootFolder(programPath);
+    // The platform's folders lie around the game's files, wherever the program file is.
+    instance.RootFolder = GetRootFolder(platform::Paths::ProgramFolder() + FileNameOf(programPath));
     // The engine starts with the first page; it only learns where its cache goes.
     try {
         platform::WebRuntime().Prepare(instance.RootFolder + "Cache");
@@ -385,6 +438,7 @@ int ProgramMain(TProgramOptions options) {
     }
     platform::SetWindowBackend(options.Headless ? platform::WindowBackend::Null : platform::WindowBackend::Sdl);
     if (options.ProgramPath.empty()) options.ProgramPath = RunningProgram();
+    const platform::Paths::ScopedProgramFolder programFolder(ChooseProgramFolder());
     const TProgramWorkingFolder workingFolder(platform::Paths::ProgramFolder());
 
     std::unique_ptr<TUnits> units;
@@ -392,6 +446,7 @@ int ProgramMain(TProgramOptions options) {
         units = std::make_unique<TUnits>();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvek: %s\n", e.what());
+        TellUnitsFailure(options, e.what());
         return kStartupErrorStatus;
     }
 
@@ -439,11 +494,11 @@ int ProgramMain(TProgramOptions options) {
                 TWakeUps& wakeUps;
                 ~TForget() { wakeUps.Forget(); }
             } forget{wakeUps};
-            TMessageBoxHost host = MessageBoxHost();
-            host.Loop = &loop;
-            if (host.Timer == nullptr || host.Timer == &platform::SystemMultimediaTimer()) host.Timer = &frameTimers;
-            const TMessageBoxHost previousHost = SetMessageBoxHost(host);
+            const TMessageBoxHost previousHost = SetMessageBoxHost(BoxHostOn(loop, frameTimers));
             if (mounted) {
+                // The player's replay timer is a window timer of this loop: the recorder and the
+                // player live as long as the loop does.
+                const TReplayServerRun replays;
                 RunMainForm(loop, frameTimers, wakeUps, options);
             } else {
                 TellDamagedInstall(loop, package);

@@ -29,9 +29,11 @@ constexpr int kNoDisplayStatus = 2;
 // Also the status of a run that ends because its picture package cannot be mounted.
 constexpr int kStartupErrorStatus = 1;
 
-// What the player is told when the package of that name cannot be mounted: the program's files are
+// What the player is told when the package at that path cannot be mounted: the program's files are
 // damaged or missing and want reinstalling.
 std::string DamagedInstallText(const std::string& fileName);
+// What the player is told when the start fails before the package is mounted.
+std::string StartupFailureText(const std::string& error);
 // What the player is told, once a run, when a setting cannot be saved.
 constexpr char kSettingsNotSavedText[] = "游戏设置无法保存，请检查磁盘空间和程序文件夹的写入权限。";
 
@@ -88,8 +90,10 @@ struct TProgramOptions {
     std::function<void(TfrmMain&)> FormCreated;
 };
 
-// The whole run; returns the process's exit status. A picture package that cannot be mounted is
-// told in a box and written to the error log, and the run ends there (kStartupErrorStatus). Each
+// The whole run; returns the process's exit status. The program folder is the program file's, or
+// the folder the run is started in when only that one holds the picture package. A package that
+// cannot be mounted, or a unit that cannot start, is told in a box of the program's own look and
+// written to the error log, and the run ends there (kStartupErrorStatus). Each
 // settings write that fails goes to the error log; the first of the run is told in a box.
 int ProgramMain(TProgramOptions options);
 

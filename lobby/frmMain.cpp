@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 
 #include "foundation/CommonTool.h"
 #include "foundation/Format.h"
@@ -81,6 +82,8 @@ bool& FirstLogin() {
 TfrmMain::TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks) : loop_(loop), hooks_(std::move(hooks)) {
     if (!hooks_.Clock) hooks_.Clock = &platform::SystemClock();
     if (!hooks_.Processes) hooks_.Processes = &platform::HostProcesses();
+    // The exit's waits are real ones: the forced close of a table has that long to reach the server.
+    if (!hooks_.Sleep) hooks_.Sleep = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     if (!hooks_.HallView) hooks_.HallView = CreateHallProcess;
     if (!hooks_.Table) hooks_.Table = PaiRoomScreenFactory();
     if (!hooks_.Screen) hooks_.Screen = [](platform::Window& window) { return CreateScreen(window); };
@@ -114,9 +117,7 @@ TfrmMain::~TfrmMain() {
     // 1. IMainForm withdrawn.
     if (GamePublic().MainForm == this) GamePublic().MainForm = nullptr;
     SetCrashCaptionSource({});
-    const auto sleep = [this](uint32_t ms) {
-        if (hooks_.Sleep) hooks_.Sleep(ms);
-    };
+    const auto& sleep = hooks_.Sleep;
     // 2. Out of full screen.
     if (LocalCfg().IsFullScreen) {
         try {

@@ -64,7 +64,7 @@ using TScreenFactory = std::function<std::unique_ptr<AbstractScreen>(platform::W
 // What the form is built from. Null members: the real services.
 struct TMainFormHooks {
     platform::Clock* Clock = nullptr;
-    // The exit's waits and the launcher hand-off's polling.
+    // The exit's waits and the launcher hand-off's polling; null: real waits.
     std::function<void(uint32_t ms)> Sleep;
     platform::Process* Processes = nullptr;
     platform::DisplayModes* DisplayModes = nullptr;

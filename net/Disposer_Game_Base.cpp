@@ -18,14 +18,7 @@ constexpr const char* kTableBarriers[] = {"[cg_Choose_Seat]", "[sg_Exch_Seat]", 
                                           "[sg_Swap_Room]",   "[sg_Win_Balance]", "[s_Pet_Info]"};
 
 // The table messages whose field 0 is not the room id.
-constexpr std::string_view kNotRoomScoped[] = {"[sg_Pai_Pu]", "[sg_Win_None_SvMoney]"};
-
-bool IsRoomScoped(std::string_view name) {
-    if (!name.starts_with("[sg_")) return false;
-    for (std::string_view other : kNotRoomScoped)
-        if (name == other) return false;
-    return true;
-}
+constexpr std::string_view kNotRoomScoped[] = {"sg_Pai_Pu", "sg_Win_None_SvMoney"};
 
 struct TCountDownEntry {
     int32_t Seat;
@@ -34,6 +27,14 @@ struct TCountDownEntry {
 };
 
 }  // namespace
+
+bool IsRoomScoped(std::string_view name) {
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    if (!name.starts_with("sg_")) return false;
+    for (std::string_view other : kNotRoomScoped)
+        if (name == other) return false;
+    return true;
+}
 
 #define MORVEK_REGISTER(Mode, Name, Handler) Mode(Name, TDisposeProc::Of<&TGameDisposer_Base::Handler>(this))
 

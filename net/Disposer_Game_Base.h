@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/Disposer_Hall.h"
@@ -13,6 +14,10 @@
 // The messages every game table understands, whatever the card game: seats, start, chat, money,
 // grades, countdowns, results and replay flags.
 namespace morvek {
+
+// A table message whose field 0 is the room id, named with or without its brackets: every "sg_"
+// name but those of the few that carry something else there.
+bool IsRoomScoped(std::string_view name);
 
 // What the common table handlers change: the table document. A game's document adds its own
 // operations after these.

@@ -47,7 +47,8 @@ private:
     std::shared_ptr<const Listing>* last_ = nullptr;
 };
 
-// Makes ProgramFolder() answer another folder while it lives (tests). The folder should end in "/".
+// Makes ProgramFolder() answer another folder while it lives (a start in the player's game folder,
+// tests). The folder should end in "/".
 class ScopedProgramFolder {
 public:
     explicit ScopedProgramFolder(std::string folder);

@@ -165,6 +165,8 @@ public:
     const TReplayRecord& Record() const { return record_; }
     bool Recording() const { return recording_; }
     int32_t OwnSeat() const { return ownSeat_; }
+    // The room of the table the hall handed over last (moved by a room swap); empty before.
+    const std::string& OwnRoom() const { return ownRoom_; }
     int32_t OwnResult() const { return ownResult_; }
     TReplayWriteFile& File() { return file_; }
 
@@ -193,6 +195,7 @@ private:
     int32_t ownResult_ = 0;
     TPaiShiData_Base* table_ = nullptr;
     int32_t ownSeat_ = 0;
+    std::string ownRoom_;
     std::string gameCode_;
     std::string formatVersion_;
     TReplayWriteFile file_;

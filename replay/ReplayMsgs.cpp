@@ -7,6 +7,7 @@
 
 #include "foundation/CommonTool.h"
 #include "foundation/Convert.h"
+#include "net/Disposer_Game_Base.h"
 #include "platform/DebugOutput.h"
 #include "platform/TextCase.h"
 #include "platform/TextLines.h"
@@ -172,6 +173,12 @@ void TReceivedMsgs::Record(const std::string& text, bool received) {
             break;
         }
     }
+    // The hall's connection carries every table's messages: another room's are not this game's,
+    // and change nothing of it (its end, its seat, its id).
+    if (received && !ownRoom_.empty() && IsRoomScoped(name)) {
+        if (fields.empty()) fields = MessageFields(text);
+        if (Field(fields, 0) != ownRoom_) return;
+    }
     if (name == "sg_ChouMa_Info") {
         chipLine_ = kReceivedMarker + CrAsMark(text);
     } else if (name == "sh_UI") {
@@ -181,7 +188,11 @@ void TReceivedMsgs::Record(const std::string& text, bool received) {
         } else if (Field(fields, 0) == ownName_) {
             ownUserLine_ = text;
         }
-    } else if (name == "sh_Qiju_Join_Self" || name == "sg_Swap_Room") {
+    } else if (name == "sh_Qiju_Join_Self") {
+        ownRoom_ = Field(fields, 0);
+        ownSeat_ = IntegerField(fields, 2);
+    } else if (name == "sg_Swap_Room") {
+        if (!ownRoom_.empty()) ownRoom_ = Field(fields, 1);
         ownSeat_ = IntegerField(fields, 2);
     } else if (name == "sg_Exch_Seat") {
         if (IntegerField(fields, 1) == ownSeat_) ownSeat_ = IntegerField(fields, 2);

@@ -77,6 +77,9 @@ void MixStream(StreamBuffer& b, float* out, int32_t frames, int32_t outRate) {
 }
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open() {
+    // SIGINT and SIGTERM keep their meaning for the program that loads the library: SDL would turn
+    // them into quit events that nobody reads, and the program would play on.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec want{};
     want.freq = config::kDeviceRate;

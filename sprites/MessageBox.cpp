@@ -82,8 +82,45 @@ VMessageBox::VMessageBox(TfrmMessageBox& form) : Form(form) {
     Screen->SetFps(GamePublic().FrameRate);
     Screen->SetAlign(alClient);
     Game = std::make_unique<VGameBase>(GetGraphicFactory(), Screen.get(), 0);
-    Game->LoadXml(platform::Paths::ProgramFolder() + kMessageBoxXml);
+    if (host.OwnLook)
+        MakeOwnLook();
+    else
+        Game->LoadXml(platform::Paths::ProgramFolder() + kMessageBoxXml);
     SetBackground();
+}
+
+void VMessageBox::MakeOwnLook() {
+    const auto add = [this](const char* name, int32_t width, int32_t height) {
+        return Game->GetSurfaces().AddDrawnSurface(name, width, height);
+    };
+    // The panel the window takes its size from, as the package's background does.
+    AbstractSurface& back = *add("MessageBG", kOwnLookWidth, kOwnLookHeight);
+    AbstractCanvas& panel = back.GetCanvas();
+    panel.Clear(ColorToColor32(0x4A2E1C), false);
+    panel.Bevel(TRect{0, 0, kOwnLookWidth, kOwnLookHeight}, 2);
+    AbstractSurface& edit = *add("EditBG", 233, 24);
+    edit.GetCanvas().Clear(ColorToColor32(0x2A1A10), false);
+    edit.GetCanvas().Bevel(TRect{0, 0, 233, 24}, -1);
+    // Four states side by side, each with the caption: normal, hovered, pressed, disabled.
+    const struct {
+        const char* Clip;
+        const char* Caption;
+    } buttons[] = {
+        {"BtnOk", kOwnLookOkCaption}, {"BtnCancel", kOwnLookCancelCaption}, {"BtnInvite", kOwnLookInviteCaption}};
+    constexpr int32_t kWidth = 90, kHeight = 28;
+    const uint32_t faces[] = {0x7A5A3C, 0x9C7A54, 0x5A3E26, 0x606060};
+    for (const auto& button : buttons) {
+        AbstractSurface& strip = *add(button.Clip, kWidth * 4, kHeight);
+        AbstractCanvas& canvas = strip.GetCanvas();
+        canvas.GetFont().SetSize(10);
+        for (int32_t state = 0; state < 4; ++state) {
+            const TRect face{state * kWidth, 0, (state + 1) * kWidth, kHeight};
+            canvas.FillRect(face, ColorToColor32(faces[state]), false);
+            canvas.Bevel(face, state == 2 ? -1 : 1);
+            canvas.DrawText(face, 1, button.Caption, state == 3 ? 0xFFB0B0B0 : 0xFFFFFFFF);
+        }
+        Game->GetClips().AddClip(button.Clip, 1, 4, &strip);
+    }
 }
 
 VMessageBox::~VMessageBox() {

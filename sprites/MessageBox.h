@@ -49,6 +49,9 @@ struct TMessageBoxHost {
     platform::Clock* Clock = nullptr;
     platform::MultimediaTimer* Timer = nullptr;
     platform::Window* Owner = nullptr;  // the main form, kept below the boxes
+    // Drawn from what the program carries itself, not from "MessageBox.xml" and the picture
+    // package: the boxes that tell of a damaged install or a start that failed.
+    bool OwnLook = false;
 };
 // Returns the previous host.
 TMessageBoxHost SetMessageBoxHost(const TMessageBoxHost& Host);
@@ -64,6 +67,12 @@ std::vector<TRect> RegionFromAlpha(AbstractSurface& Surface);
 constexpr char kDefaultInputPrompt[] = "请输入值：";
 constexpr char kMessageBoxCaption[] = "Morvek";
 constexpr char kMessageBoxXml[] = "MessageBox.xml";
+// The size of the program's own look, and the captions of its buttons.
+constexpr int32_t kOwnLookWidth = 313;
+constexpr int32_t kOwnLookHeight = 144;
+constexpr char kOwnLookOkCaption[] = "确定";
+constexpr char kOwnLookCancelCaption[] = "取消";
+constexpr char kOwnLookInviteCaption[] = "邀请";
 // The memo's text starts white; the caller's markup follows.
 constexpr char kMessageBoxTextStyle[] = "{\\\\style=\\c$FFFFFF}";
 
@@ -104,6 +113,9 @@ public:
 private:
     // "MessageBG" on the background, the window cut to its opaque pixels and sized to it.
     void SetBackground();
+    // The surfaces and clips the description would give, drawn here: a plain panel, an edit
+    // field and buttons whose captions are drawn on them.
+    void MakeOwnLook();
     void AddMemo(const std::string& Text);
     VButtonSprite* AddButton(const char* Clip, int32_t Left, int32_t Top);
     void EditEnter(AbstractSprite* Sender);

@@ -95,6 +95,15 @@ AbstractSurface* VSurfaceList::AddSurface(const std::string& name, const std::st
     return static_cast<AbstractSurface*>(Append(std::move(surface)));
 }
 
+AbstractSurface* VSurfaceList::AddDrawnSurface(const std::string& name, int32_t width, int32_t height) {
+    std::unique_ptr<AbstractSurface> surface = Factory.CreateSurface();
+    surface->SetName(name);
+    surface->Scalable = false;
+    surface->SetWidth(width);
+    surface->SetHeight(height);
+    return static_cast<AbstractSurface*>(Append(std::move(surface)));
+}
+
 AbstractSurface* VSurfaceList::AddAliasSurface(const std::string& name, const std::string& fileName,
                                                const std::string& aliasName, bool transparent, bool scalable) {
     AbstractSurface* surface = AddSurface(name, fileName, transparent, scalable);

@@ -81,6 +81,8 @@ public:
     AbstractSurface* AddSurface(const std::string& name, const std::string& fileName, bool transparent, bool scalable);
     AbstractSurface* AddAliasSurface(const std::string& name, const std::string& fileName, const std::string& aliasName,
                                      bool transparent, bool scalable);
+    // A blank surface of that size for the program to draw on: no file, never scaled.
+    AbstractSurface* AddDrawnSurface(const std::string& name, int32_t width, int32_t height);
     // With loadIfEmpty an empty surface is loaded now, cut into whole rows x cols frames. An unknown
     // name raises EListError (-1).
     AbstractSurface* GetSurface(std::string_view name, int32_t rows = 1, int32_t cols = 1, bool loadIfEmpty = true);

@@ -128,19 +128,23 @@ TEST_F(SettingsTest, DefaultsFromOtherKeysAndLenientKeys) {
     EXPECT_EQ(folder.Read("LocalCfg.vol").find("2013"), std::string::npos);
 }
 
-TEST_F(SettingsTest, SizeAndAutoUpdateTextsAreStartUpErrors) {
+// A mistyped size or update switch is no start-up error: that key's default, as for a missing key,
+// with one debug line; the values read after it keep theirs.
+TEST_F(SettingsTest, MistypedSizeAndAutoUpdateTextsTakeTheirDefaults) {
+    WriteLocal("ScreenWidth=1024px\r\nScreenHeight=768p\r\nfps=30\r\n");
+    folder.Write("LoaderCfg.vol", "[General]\r\nIsAutoUpdate=on\r\nProgramLogo=logo\r\n");
+    platform::ScopedDebugOutputCapture log;
     InitLocalCfg();
-    LocalCfg().ScreenWidth = "abc";
-    try {
-        InitGamePublic();
-        ADD_FAILURE();
-    } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-    }
-    TearDown();
-    folder.Write("LoaderCfg.vol", "[General]\r\nIsAutoUpdate=x\r\n");
-    InitLocalCfg();
-    EXPECT_THROW(InitGamePublic(), EConvertError);
+    InitGamePublic();
+    EXPECT_EQ(GamePublic().ScreenWidth, 0);
+    EXPECT_EQ(GamePublic().ScreenHeight, 0);
+    EXPECT_EQ(GamePublic().FrameRate, 30);
+    EXPECT_FALSE(LoaderCfg().IsAutoUpdate);
+    EXPECT_EQ(LoaderCfg().ProgramLogo, "logo");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                               "LoaderCfg: \"IsAutoUpdate\" takes its default 0: 'on' is not a valid integer value",
+                               "LocalCfg: \"ScreenWidth\" takes its default 0: '1024px' is not a valid integer value",
+                               "LocalCfg: \"ScreenHeight\" takes its default 0: '768p' is not a valid integer value"}));
 }
 
 TEST_F(SettingsTest, QFilesArePreferred) {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "foundation/GamePublic.h"
+#include "foundation/LoaderCfg.h"
 #include "foundation/LocalCfg.h"
 #include "foundation/VirtualFileSystem.h"
+#include "graphics/GraphicInter.h"
 #include "lobby/FrmWebBrowser.h"
 #include "net/DebugWriteLog.h"
 #include "platform/DebugOutput.h"
@@ -26,6 +28,9 @@
 #include "platform/ProgramArguments.h"
 #include "platform/TextCase.h"
 #include "platform/Window.h"
+#include "sprites/BitmapClip.h"
+#include "sprites/ControlSprites.h"
+#include "sprites/MessageBox.h"
 #include "tests/support/OtherUserListener.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/StandInSet.h"
@@ -85,6 +90,20 @@ TEST(ProgramMainTest, TheCommandLineBecomesGbkArgumentsWithoutTheHeadlessOption)
     const char* plain[] = {"/p/morvek", "RondomID=abc"};
     EXPECT_EQ(CommandLineToArguments(2, plain, headless), (std::vector<std::string>{"/p/morvek", "RondomID=abc"}));
     EXPECT_FALSE(headless);
+}
+
+// Whether the button's normal face shows a caption: pixels inside its bevel other than the face's.
+bool CaptionDrawn(VButtonSprite& button) {
+    AbstractSurface& face = *button.GetClip()->GetFrame(0);
+    TARGBColor32BufRef view;
+    face.GetCanvas().GetBufRef(view);
+    if (face.GetWidth() < 8 || face.GetHeight() < 8) return false;
+    const TARGBColor32 plain = GetPixel32(view, 3, 3);
+    int drawn = 0;
+    for (int32_t y = 3; y + 3 < face.GetHeight(); ++y)
+        for (int32_t x = 3; x + 3 < face.GetWidth(); ++x)
+            if (GetPixel32(view, x, y) != plain) ++drawn;
+    return drawn >= 10;
 }
 
 // A whole run of the entry, in this process on the null window: settings from a temporary program
@@ -160,21 +179,53 @@ TEST_F(ProgramRunTest, ASecondStartWakesTheRunningClientUnderAnyFileNameAndShows
     EXPECT_EQ(signals, (std::vector<uint32_t>{WM_MAIN_REACTIVATE}));
 }
 
-TEST_F(ProgramRunTest, AStartUpSettingThatIsNotANumberEndsWithAMessageAndNoWindow) {
-    folder.Write("LocalCfg.vol", "[general]\r\nScreenWidth=abc\r\n");
+// A mistyped screen size or loader switch takes that key's default with one debug line, and the
+// client starts.
+TEST_F(ProgramRunTest, AMistypedStartUpSettingTakesItsDefaultAndTheClientStarts) {
+    folder.Write("LocalCfg.vol", "[general]\r\nScreenWidth=1024px\r\nScreenHeight=768p\r\nfps=30\r\n");
+    folder.Write("LoaderCfg.vol", "[General]\r\nIsAutoUpdate=on\r\nProgramName=morvek\r\n");
+    bool formMade = false;
+    options.FormCreated = [&](TfrmMain& form) {
+        formMade = true;
+        EXPECT_EQ(GamePublic().ScreenWidth, 0);
+        EXPECT_EQ(GamePublic().ScreenHeight, 0);
+        EXPECT_EQ(GamePublic().FrameRate, 30);  // read after them
+        EXPECT_FALSE(LoaderCfg().IsAutoUpdate);
+        EXPECT_EQ(LoaderCfg().ProgramName, "morvek");
+        form.Close();
+    };
+    platform::ScopedDebugOutputCapture log;
+    EXPECT_EQ(ProgramMain(options), 0);
+    EXPECT_TRUE(formMade);
+    for (const char* key : {"\"ScreenWidth\"", "\"ScreenHeight\"", "\"IsAutoUpdate\""}) {
+        const std::vector<std::string> lines = log.Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) {
+                                    return line.find(key) != std::string::npos &&
+                                           line.find("takes its default 0") != std::string::npos;
+                                }),
+                  1)
+            << key;
+    }
+}
+
+// A start that fails in the units (a settings file that cannot be read at all) is told in a box of
+// the program's own look and written to the error log, not only to standard error.
+TEST_F(ProgramRunTest, AStartUpErrorIsToldInABoxAndWrittenToTheErrorLog) {
+    std::filesystem::create_directory(folder.Path() + "LoaderCfg.vol");
+    test::RecordingMessageDisplay boxes;
+    bool ownLook = false;
+    boxes.During = [&] { ownLook = MessageBoxHost().OwnLook; };
     bool formMade = false;
     options.FormCreated = [&](TfrmMain&) { formMade = true; };
     EXPECT_EQ(ProgramMain(options), kStartupErrorStatus);
     EXPECT_FALSE(formMade);
-    // Nothing of the failed start stays: a corrected setting starts the next run.
-    folder.Write("LocalCfg.vol", "[general]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n");
-    options.FormCreated = [&](TfrmMain& form) {
-        formMade = true;
-        EXPECT_EQ(GamePublic().ScreenWidth, 1024);
-        form.Close();
-    };
-    EXPECT_EQ(ProgramMain(options), 0);
-    EXPECT_TRUE(formMade);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].Text.rfind(StartupFailureText(""), 0), 0u) << boxes.Boxes[0].Text;
+    EXPECT_TRUE(ownLook);
+    EXPECT_FALSE(MessageBoxHost().OwnLook);
+    const std::string log = folder.Read(kErrorLogFile);
+    EXPECT_NE(log.find(" Startup Error "), std::string::npos) << log;
 }
 
 // The picture package cut to half (an entry past its end), zeroed, empty of entries or missing: the
@@ -196,6 +247,16 @@ TEST_F(ProgramRunTest, APackageThatCannotBeMountedIsToldAndEndsTheRunBeforeTheFo
         c.Damage();
         std::filesystem::remove(folder.Path() + kErrorLogFile);
         test::RecordingMessageDisplay boxes;
+        // The box the program shows then, built as the run would build it: drawn from nothing of
+        // the package, a caption on its button.
+        bool ownLook = false;
+        std::vector<std::string> captions;
+        boxes.During = [&] {
+            ownLook = MessageBoxHost().OwnLook;
+            TfrmMessageBox box(MessageBoxHost());
+            box.GetBox().SetupInfo("x");
+            captions.push_back(CaptionDrawn(*box.GetBox().OkButton) ? "drawn" : "none");
+        };
         bool formMade = false;
         options.FormCreated = [&](TfrmMain& form) {
             formMade = true;
@@ -205,8 +266,9 @@ TEST_F(ProgramRunTest, APackageThatCannotBeMountedIsToldAndEndsTheRunBeforeTheFo
         EXPECT_FALSE(formMade);
         ASSERT_EQ(boxes.Boxes.size(), 1u);
         EXPECT_EQ(boxes.Boxes[0].Kind, "message");
-        EXPECT_EQ(boxes.Boxes[0].Text, DamagedInstallText(kPicturePackage));
-        EXPECT_NE(boxes.Boxes[0].Text.find(kPicturePackage), std::string::npos);
+        EXPECT_EQ(boxes.Boxes[0].Text, DamagedInstallText(package));
+        EXPECT_TRUE(ownLook);
+        EXPECT_EQ(captions, std::vector<std::string>{"drawn"});
         const std::string log = folder.Read(kErrorLogFile);
         EXPECT_NE(log.find(" Package Error cannot mount:" + package + "\r\n"), std::string::npos) << log;
         EXPECT_EQ(log.find("|E="), std::string::npos) << log;
@@ -221,6 +283,31 @@ TEST_F(ProgramRunTest, APackageThatCannotBeMountedIsToldAndEndsTheRunBeforeTheFo
     };
     EXPECT_EQ(ProgramMain(options), 0);
     EXPECT_TRUE(formMade);
+}
+
+// A client built elsewhere, started in the player's game folder: the program file's folder holds
+// no package, the folder it is started in does, and every file of the program folder is that
+// folder's (settings read there, the loader settings written there, the package mounted from it).
+TEST_F(ProgramRunTest, AStartInTheGameFolderTakesItAsTheProgramFolderWhenTheProgramsOwnHasNoPackage) {
+    test::TempFolder game;
+    std::filesystem::rename(folder.Path() + kPicturePackage, game.Path() + kPicturePackage);
+    game.Write("LocalCfg.vol", "[general]\r\nScreenWidth=1024\r\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(game.Path());
+    std::string during;
+    options.FormCreated = [&](TfrmMain& form) {
+        during = platform::Paths::ProgramFolder();
+        EXPECT_EQ(GamePublic().ScreenWidth, 1024);
+        EXPECT_TRUE(FileExistsInPackages("pic\\messagebox\\btnok.kqe"));
+        form.Close();
+    };
+    const int status = ProgramMain(options);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(std::filesystem::equivalent(during, game.Path())) << during;
+    EXPECT_EQ(platform::Paths::ProgramFolder(), folder.Path());
+    EXPECT_TRUE(std::filesystem::exists(game.Path() + "LoaderCfg.vol"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "LoaderCfg.vol"));
 }
 
 // As root a read-only folder does not stop a write, so the settings file is one that cannot be

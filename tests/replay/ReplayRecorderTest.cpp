@@ -52,7 +52,7 @@ public:
     void StartGame(int ownSeat = 2) {
         Received("[sh_UI]alice\r1000");
         Received("[sh_Qiju_Join_Self]E\ralice\r" + std::to_string(ownSeat) + "\r1");
-        Received("[sg_QiJu_ID]x\rA_B_C_100_E_6");
+        Received("[sg_QiJu_ID]E\rA_B_C_100_E_6");
         recorder_.SetTable(table_.get());
         recorder_.FormatStartLines();
     }
@@ -88,8 +88,8 @@ TEST_F(ReplayRecorderTest, RecordsTheOwnGameThroughTheTapsIntoOneEntry) {
     now_.tm_sec = 11;
     LogSend("[ch_Living]");
     LogSend("[cg_Da_Pai]3\r4");
-    LogReceived("[sg_Chat]bob\r");
-    LogReceived("[sg_Chat]bob\rhi");
+    LogReceived("[sg_Chat]E\r");
+    LogReceived("[sg_Chat]E\rbob\rhi");
     LogReceived("[sh_Queue]x");
     LogReceived("[sg_Qiju_Join]E\reve\r5\r0");
     LogReceived("[sg_Win_MoneyChange]E\r-10\r20\r30\r-40");
@@ -121,9 +121,9 @@ TEST_F(ReplayRecorderTest, RecordsTheOwnGameThroughTheTapsIntoOneEntry) {
     EXPECT_EQ(data.substr(logStart - 2, 2), "\r\n");
     const std::string log = data.substr(logStart);
     EXPECT_EQ(log,
-              "2013-05-07 08:09:10 Received: [sg_QiJu_ID]x{/#13/}A_B_C_100_E_6\r\n"
+              "2013-05-07 08:09:10 Received: [sg_QiJu_ID]E{/#13/}A_B_C_100_E_6\r\n"
               "2013-05-07 08:09:11 Send    : [cg_Da_Pai]3{/#13/}4\r\n"
-              "2013-05-07 08:09:11 Received: [sg_Chat]bob{/#13/}hi\r\n"
+              "2013-05-07 08:09:11 Received: [sg_Chat]E{/#13/}bob{/#13/}hi\r\n"
               "2013-05-07 08:09:11 Received: [sg_Win_MoneyChange]E{/#13/}-10{/#13/}20{/#13/}30{/#13/}-40\r\n"
               "2013-05-07 08:09:11 Received: [sg_Win_Balance]E");
     EXPECT_FALSE(recorder_.Recording());
@@ -198,12 +198,45 @@ TEST_F(ReplayRecorderTest, LeavingBeforeTheEndSavesOnlyWithAChipLine) {
     EXPECT_TRUE(Stored().empty());
     EXPECT_FALSE(recorder_.Recording());
 
-    Received("[sg_ChouMa_Info]5");
+    Received("[sg_ChouMa_Info]E\r5");
     StartGame();
     Received("[sg_Qiju_PlayerOut]E\r1");  // another seat leaves: the game goes on
     EXPECT_TRUE(recorder_.Recording());
     Received("[sg_Qiju_PlayerOut]E\r2");
     EXPECT_EQ(Stored().size(), 1u);
+}
+
+// The hall's connection carries the other tables' messages too: those of another room neither end,
+// save, move nor rename the own game, nor go into its log.
+TEST_F(ReplayRecorderTest, AnotherRoomsMessagesLeaveTheOwnGameAlone) {
+    StartGame();
+    const std::string log = recorder_.Log();
+    for (const char* other :
+         {"[sg_Qiju_PlayerOut]F\r2", "[sg_Win_Balance]F\r3\r0", "[sg_Exch_Seat]F\r2\r3", "[sg_Swap_Room]F\rG\r1",
+          "[sg_QiJu_ID]F\rP_Q_R_5_F_9", "[sg_ChouMa_Info]F\r5", "[sg_Win_MoneyChange]F\r1\r2\r3\r4"}) {
+        SCOPED_TRACE(other);
+        Received(other);
+        EXPECT_TRUE(recorder_.Recording());
+        EXPECT_EQ(recorder_.OwnSeat(), 2);
+        EXPECT_EQ(recorder_.OwnRoom(), "E");
+        EXPECT_EQ(recorder_.Record().IdPart2, "B");
+        EXPECT_EQ(recorder_.Log(), log);
+    }
+    EXPECT_TRUE(Stored().empty());
+    // A message of no room (the replay notice) and the own room's are the game's.
+    Received("[sg_Pai_Pu]Start");
+    Received("[sg_Win_Balance]E\r3\r0");
+    ASSERT_EQ(Stored().size(), 1u);
+    const std::string data = StoredData(0);
+    EXPECT_NE(data.find("[sg_Pai_Pu]Start"), std::string::npos);
+    EXPECT_EQ(data.find("F{/#13/}"), std::string::npos);
+    // A room swap of the own room moves the game's room with it.
+    StartGame();
+    Received("[sg_Swap_Room]E\rG\r1");
+    EXPECT_EQ(recorder_.OwnRoom(), "G");
+    EXPECT_EQ(recorder_.OwnSeat(), 1);
+    Received("[sg_Qiju_PlayerOut]E\r1");
+    EXPECT_TRUE(recorder_.Recording());
 }
 
 TEST_F(ReplayRecorderTest, TracksTheOwnSeatAndSavedLines) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <thread>
 
@@ -51,6 +52,19 @@ TEST(SdlAudioDevice, DummyDriverMixesPlayingBuffers) {
             live.back()->SetCurrentPosition(round * 10);
         }
         std::this_thread::yield();
+    }
+}
+
+// A program that plays sounds still ends on SIGINT and SIGTERM: the device leaves their handlers
+// as the program set them.
+TEST(SdlAudioDevice, OpeningTheDeviceLeavesTheTerminationSignalsAlone) {
+    for (const int signal : {SIGINT, SIGTERM}) std::signal(signal, SIG_DFL);
+    auto device = SdlAudioDevice::Open();
+    ASSERT_NE(device, nullptr);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
     }
 }
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/DebugOutput.h"
+#include "sprites/BitmapClip.h"
 #include "sprites/ControlSprites.h"
 #include "sprites/EditSprite.h"
 #include "sprites/GameBase.h"
@@ -368,6 +371,68 @@ TEST_F(MessageBoxTest, BrokenDescriptionRaisesWithNothingLeftOpen) {
         EXPECT_ANY_THROW(ShowConfirmBox("x"));
         ExpectClosed();
     }
+}
+
+// Pixels inside the frame's bevel that are not its face colour: the caption drawn on it.
+int CaptionPixels(VBitmapClip& clip, int32_t frame) {
+    AbstractSurface& face = *clip.GetFrame(frame);
+    TARGBColor32BufRef view;
+    face.GetCanvas().GetBufRef(view);
+    const TARGBColor32 plain = GetPixel32(view, 3, 3);
+    int drawn = 0;
+    for (int32_t y = 3; y + 3 < face.GetHeight(); ++y)
+        for (int32_t x = 3; x + 3 < face.GetWidth(); ++x)
+            if (GetPixel32(view, x, y) != plain) ++drawn;
+    return drawn;
+}
+
+// The boxes that tell of a damaged install are drawn from nothing of the program folder or the
+// package: every kind opens without a description, each of its buttons shows its caption in every
+// state, and the box answers as the package's does.
+TEST_F(MessageBoxTest, TheProgramsOwnLookNeedsNoDescriptionAndCaptionsEveryButton) {
+    std::filesystem::remove(h.folder.Path() + "MessageBox.xml");
+    TMessageBoxHost host = MessageBoxHost();
+    host.OwnLook = true;
+    const TMessageBoxHost previous = SetMessageBoxHost(host);
+    std::string value = "v";
+    const struct {
+        const char* Name;
+        std::function<bool()> Show;
+        bool Cancel;
+    } cases[] = {
+        {"message",
+         [] {
+             ShowMessageBox("damaged");
+             return true;
+         },
+         false},
+        {"confirm", [] { return ShowConfirmBox("sure?"); }, true},
+        {"invite", [] { return ShowInviteBox("join?", true); }, true},
+        {"input", [&] { return ShowInputBox("", value); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        h.Then([&] {
+            VMessageBox& box = h.Box();
+            EXPECT_EQ(h.BoxWindow().ClientWidth(), kOwnLookWidth);
+            EXPECT_EQ(h.BoxWindow().ClientHeight(), kOwnLookHeight);
+            std::vector<VButtonSprite*> buttons{box.OkButton};
+            if (c.Cancel) buttons.push_back(box.CancelButton);
+            for (VButtonSprite* button : buttons) {
+                ASSERT_NE(button, nullptr);
+                for (int32_t state = 0; state < 4; ++state)
+                    EXPECT_GE(CaptionPixels(*button->GetClip(), state), 10) << state;
+            }
+            if (c.Cancel) {
+                EXPECT_NE(box.OkButton->GetClip(), box.CancelButton->GetClip());
+            }
+            h.ClickSprite(*box.OkButton);
+        });
+        h.Start();
+        EXPECT_TRUE(c.Show());
+        ExpectClosed();
+    }
+    SetMessageBoxHost(previous);
 }
 
 TEST_F(MessageBoxTest, AnOpaqueBackgroundKeepsTheWindowRectangular) {

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TReceivedMsgs recorder("MORVEK", path, "1.12", [](uint32_t) {});
         recorder.RecordMessage("[sh_UI]alice", true);
         recorder.RecordMessage("[sh_Qiju_Join_Self]E\ralice\r2\r1", true);
-        recorder.RecordMessage("[sg_QiJu_ID]x\rA_B_C_100_E_6", true);
+        recorder.RecordMessage("[sg_QiJu_ID]E\rA_B_C_100_E_6", true);
         recorder.SetTable(table.get());
         recorder.FormatStartLines();
         size_t start = 0;
