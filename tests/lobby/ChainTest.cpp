@@ -143,6 +143,18 @@ protected:
         EXPECT_EQ(form->State(), TfrmMain::TChainState::Hall);
     }
 
+    // The demo's main server and `hallScript` as the hall: logged on, in the hall on "Demo One", the
+    // server let go on to seat the player.
+    bool EnterDemoHall(const std::string& hallScript) {
+        Open(test::DemoScript("main.script"), hallScript);
+        MakeForm();
+        if (!Drive([&] { return form->ServerList() != nullptr; })) return false;
+        form->ServerList()->ChooseServer("Demo One");
+        if (!Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); })) return false;
+        hall->Release("seat");
+        return true;
+    }
+
     // The hall's dispatcher locks, sampled at the moments the chain asserts them.
     void Sample() {
         if (!form || form->Hall() == nullptr || form->Hall()->Dispatcher() == nullptr) return;
@@ -712,12 +724,7 @@ std::string DemoHallClosingAfterTheLead(const std::string& pause) {
 TEST_F(ChainTest, AnOrderlyCloseOfTheHallAfterTheLeadEndsTheTableAndGoesBackToLogin) {
     const std::string script = DemoHallClosingAfterTheLead("lost");
     ASSERT_FALSE(script.empty());
-    Open(test::DemoScript("main.script"), script);
-    MakeForm();
-    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
-    form->ServerList()->ChooseServer("Demo One");
-    ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
-    hall->Release("seat");
+    ASSERT_TRUE(EnterDemoHall(script));
     ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr && hall->WaitingAt() == "lost"; }));
     hall->Release("lost");
     ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
@@ -788,12 +795,7 @@ TEST_F(ChainTest, AHallThatClosesRightAfterARoundsLastMessagesShowsTheSettlement
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     const size_t logBefore = errorLog().size();
-    Open(test::DemoScript("main.script"), script);
-    MakeForm();
-    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
-    form->ServerList()->ChooseServer("Demo One");
-    ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
-    hall->Release("seat");
+    ASSERT_TRUE(EnterDemoHall(script));
     ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr; }));
     OnTurn()->SelectCardsOfNumber(form->Room()->Table().MyPlayer().PaiInfo().Cards.back(), 1);
     VButtonSprite* play = Table()->GetForm()->PlayButton();
