@@ -338,7 +338,7 @@ void THallDocBase::LoseConnection(const std::string& text) {
     KillTimer(kHallSilenceTimerId);
     WriteErrorLog("Hall connection given up: " + text);
     if (pendingError_.empty()) pendingError_ = text;
-    // The connection's own report of the close then ends the stay, once, as any loss does.
+    // Ended as a closed connection ends the stay; the close's own report then finds it ended.
     PostMessage(WMHallConnectionLost, 0, 0);
     manager_->Disconnect();
 }
@@ -397,7 +397,6 @@ void THallDocBase::HandleConnectionLost() {
         manager_->SetListener(nullptr);
         if (LossWaitsForTable()) return;
         lostAtTable_ = true;
-        manager_->SetListener(nullptr);
         const std::weak_ptr<void> alive = Alive();
         if (!disconnectReported_) {
             disconnectReported_ = true;
