@@ -116,6 +116,7 @@ THallDocBase::THallDocBase(VObject* owner, AbstractScreen* screen, const TtagMai
     photo_ = &data.Photo;
 
     platform::Clock& clock = hooks_.Clock != nullptr ? *hooks_.Clock : platform::SystemClock();
+    clock_ = &clock;
     dispatcher_ = std::make_unique<TDispatcher>(clock);
     target_ = {data.Server.Host, data.Server.Port, data.Server.Socks};
     manager_ = std::make_unique<VCommManager>(target_);
@@ -155,7 +156,9 @@ THallDocBase::~THallDocBase() {
     guarded([&] { view_ = nullptr; });
     guarded([&] { delay_.reset(); });
     guarded([&] {
-        if (loop_ != nullptr) loop_->KillTimer(Handle(), kKeepAliveTimerId);
+        if (loop_ != nullptr)
+            for (uintptr_t timer : {kKeepAliveTimerId, kHallLogonTimerId, kHallSilenceTimerId, kHallLossWaitTimerId})
+                loop_->KillTimer(Handle(), timer);
         deferral_.reset();
     });
     guarded([&] { command_.reset(); });
@@ -178,6 +181,10 @@ void THallDocBase::Start() {
         LogonAccepted(kReplayLogonNumber1, kReplayLogonNumber2, kReplayLogonText);
         return;
     }
+    // Neither the logon nor the stay may wait for ever on a hall that has stopped answering.
+    lastHeard_ = clock_->NowMs();
+    SetTimer(kHallLogonTimerId, kLogonTimeoutMs);
+    SetTimer(kHallSilenceTimerId, kKeepAliveMs * kHallSilentPeriods);
     manager_->ConnectWith(target_);
 }
 
@@ -281,6 +288,23 @@ void THallDocBase::WndProc(platform::Message& message) {
                 KeepAlive();
                 return;
             }
+            if (message.WParam == kHallLogonTimerId) {
+                message.Result = 0;
+                KillTimer(kHallLogonTimerId);
+                if (!loggedOn_) LoseConnection(kHallLogonTimedOutText);
+                return;
+            }
+            if (message.WParam == kHallSilenceTimerId) {
+                message.Result = 0;
+                SilenceCheck();
+                return;
+            }
+            if (message.WParam == kHallLossWaitTimerId) {
+                message.Result = 0;
+                KillTimer(kHallLossWaitTimerId);
+                HandleConnectionLost();
+                return;
+            }
             if (deferral_ != nullptr && deferral_->Retry(message, [this](platform::Message&) { HandleEnd(); })) {
                 message.Result = 0;
                 return;
@@ -291,11 +315,38 @@ void THallDocBase::WndProc(platform::Message& message) {
     TProcessCtrl::WndProc(message);
 }
 
-void THallDocBase::KeepAlive() { command_->Living(); }
+void THallDocBase::KeepAlive() {
+    command_->Living();
+    // [ch_Living] has no answer: a hall quiet for a whole period is asked the delay, which it
+    // answers, so that a hall alive but quiet is not taken for gone.
+    if (clock_->NowMs() - lastHeard_ >= kKeepAliveMs) command_->Delay();
+}
+
+void THallDocBase::SilenceCheck() {
+    KillTimer(kHallSilenceTimerId);
+    const uint64_t silence = clock_->NowMs() - lastHeard_;
+    constexpr uint64_t kSilenceLimit = uint64_t(kKeepAliveMs) * kHallSilentPeriods;
+    if (silence >= kSilenceLimit) {
+        LoseConnection(kHallSilentText);
+        return;
+    }
+    SetTimer(kHallSilenceTimerId, uint32_t(kSilenceLimit - silence));
+}
+
+void THallDocBase::LoseConnection(const std::string& text) {
+    KillTimer(kHallLogonTimerId);
+    KillTimer(kHallSilenceTimerId);
+    WriteErrorLog("Hall connection given up: " + text);
+    if (pendingError_.empty()) pendingError_ = text;
+    // Ended as a closed connection ends the stay; the close's own report then finds it ended.
+    PostMessage(WMHallConnectionLost, 0, 0);
+    manager_->Disconnect();
+}
 
 // ---- the connection ----
 
 void THallDocBase::Connected(IComm&) {
+    lastHeard_ = clock_->NowMs();
     delay_->Restart();
     command_->Logon(data_->UserName, kLogonPlaceholder, data_->Version, data_->GameCode, kLogonValue, info_);
     // Nothing else may go out before the server's challenge.
@@ -310,6 +361,7 @@ void THallDocBase::Error(IComm&, const std::string& text) {
 }
 
 void THallDocBase::DataReceived(IComm&, const std::string& frame) {
+    lastHeard_ = clock_->NowMs();
     delay_->Restart();
     dispatcher_->PushMessage(frame);
 }
@@ -318,13 +370,33 @@ void THallDocBase::ConnectionError(const std::string& text) {
     if (!text.empty()) ShowInfo(text, 0);
 }
 
+bool THallDocBase::LossWaitsForTable() {
+    if (!tableStillShowing_) return false;
+    const uint64_t now = clock_->NowMs();
+    if (!lossWaiting_) {
+        lossWaiting_ = true;
+        lossSince_ = now;
+    }
+    if (now - lossSince_ >= kLossWaitMs || !tableStillShowing_()) {
+        lossWaiting_ = false;
+        return false;
+    }
+    SetTimer(kHallLossWaitTimerId, kLossRetryMs);
+    return true;
+}
+
 void THallDocBase::HandleConnectionLost() {
+    KillTimer(kHallLogonTimerId);
+    KillTimer(kHallSilenceTimerId);
     if (endCalled_) {
         // Another ending on its way keeps its type. A table playing on this connection cannot go
-        // on: the player is told now, and the hall ends instead of resuming when the table closes.
+        // on: once it has shown what came before the loss (the frames already received, a round's
+        // settlement), the player is told, and the hall ends instead of resuming when the table
+        // closes.
         if (exitType_ != HallEnterTable || lostAtTable_) return;
-        lostAtTable_ = true;
         manager_->SetListener(nullptr);
+        if (LossWaitsForTable()) return;
+        lostAtTable_ = true;
         const std::weak_ptr<void> alive = Alive();
         if (!disconnectReported_) {
             disconnectReported_ = true;
@@ -376,6 +448,8 @@ void THallDocBase::MsgLogon(const std::string&, int32_t number1, int32_t number2
 }
 
 void THallDocBase::LogonAccepted(int32_t number1, int32_t number2, const std::string& text) {
+    loggedOn_ = true;
+    KillTimer(kHallLogonTimerId);
     AttachSend();
     data_->LogonNumber1 = number1;
     data_->LogonNumber2 = number2;

@@ -31,7 +31,15 @@ constexpr uint32_t WMHallQueueOk = 0xA063;
 constexpr uint32_t WMHallNotEnoughMoney = 0xA064;
 constexpr uintptr_t kKeepAliveTimerId = 0xA061;
 constexpr uintptr_t kHallEndRetryTimerId = 0xA062;
+constexpr uintptr_t kHallLogonTimerId = 0xA063;
+constexpr uintptr_t kHallSilenceTimerId = 0xA064;
+constexpr uintptr_t kHallLossWaitTimerId = 0xA065;
 constexpr uint32_t kKeepAliveMs = 60000;
+// A hall that sends nothing for this many keep-alive periods is gone, as a closed connection is.
+constexpr uint32_t kHallSilentPeriods = 3;
+// A loss at a table waits this long at most for the table to show what came before it.
+constexpr uint32_t kLossWaitMs = 15000;
+constexpr uint32_t kLossRetryMs = 50;
 
 // What the hall's stay ended with, read by the main form.
 enum THallExitType : uint8_t {
@@ -46,6 +54,9 @@ enum THallExitType : uint8_t {
 
 // The box of a hall logon whose challenge does not parse: the stay ends as a lost connection.
 constexpr char kHallLogonValidateFailedText[] = " 游戏服务器登录验证失败！ ";
+// The lost connection's box of a hall that does not finish its logon in time, or goes silent.
+inline const std::string kHallLogonTimedOutText = kConnectionErrorText + "登录游戏服务器超时";
+inline const std::string kHallSilentText = kConnectionErrorText + "游戏服务器没有响应";
 constexpr char kQueueOkText[] = "你预定的位置正在等你，过去吧！";
 constexpr uint32_t kQueueOkMs = 3000;
 constexpr uint32_t kListNoticeMs = 5000;
@@ -102,6 +113,9 @@ public:
     // Called once when the connection dies while a table holds it, after the player was told: the
     // table cannot go on, and its owner closes it (the hall then ends on ResumeHall).
     void SetOnLostAtTable(TProcessFinishEvent handler) { onLostAtTable_ = handler; }
+    // Asked before a loss at a table is told: true while the table still has to show what came
+    // before the loss (its frames, a round's settlement). The loss waits, kLossWaitMs at most.
+    void SetTableStillShowing(Method<bool()> query) { tableStillShowing_ = query; }
 
     // The page's rooms (14 a page, 14 more with flag); pages outside 0..kLastRoomPage are ignored.
     void ShowRoomPage(int32_t page, int32_t extra, bool flag);
@@ -237,6 +251,11 @@ private:
     bool StayEnded(const char* what) const;
     void HandleEnd();
     void HandleConnectionLost();
+    // True when a loss at a table has to wait for it (a retry is armed).
+    bool LossWaitsForTable();
+    // The hall is taken for gone without a word from the connection: closed, then ended as lost.
+    void LoseConnection(const std::string& text);
+    void SilenceCheck();
     void KeepAlive();
     void SendConsortiaChat(const std::string& target, const std::string& text);
     void SendGroupChat(const std::string& target, const std::string& text);
@@ -267,6 +286,14 @@ private:
     // The connection died while a table held it: the hall ends when the table gives it back.
     bool lostAtTable_ = false;
     TProcessFinishEvent onLostAtTable_;
+    Method<bool()> tableStillShowing_;
+    platform::Clock* clock_ = nullptr;
+    // When the hall was last heard of (its connect, any frame), and when the loss at a table that
+    // waits for it was first reported.
+    uint64_t lastHeard_ = 0;
+    uint64_t lossSince_ = 0;
+    bool lossWaiting_ = false;
+    bool loggedOn_ = false;
     bool endCalled_ = false;
     bool initFinished_ = false;
     bool presentation_ = false;

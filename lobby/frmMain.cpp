@@ -16,6 +16,7 @@
 #include "lobby/ProgramMain.h"
 #include "lobby/ServerProcess.h"
 #include "net/ClientCommand_Game_Base.h"
+#include "net/Dispatcher.h"
 #include "net/ExceptionReport.h"
 #include "platform/Clock.h"
 #include "platform/Cursors.h"
@@ -479,6 +480,7 @@ void TfrmMain::EnterHall(const TtagMainServerData& data) {
     hall_->SetOnFinish(TProcessFinishEvent::Of<&TfrmMain::HallFinished>(this));
     hall_->SetCursorCallback(THallCursorCallback::Of<&TfrmMain::HallCursor>(this));
     hall_->SetOnLostAtTable(TProcessFinishEvent::Of<&TfrmMain::TableConnectionLost>(this));
+    hall_->SetTableStillShowing(Method<bool()>::Of<&TfrmMain::TableStillShowing>(this));
     hall_->Start();
 }
 
@@ -532,7 +534,7 @@ void TfrmMain::EnterRoom() {
         // table whose connection dies while it is open.
         if (tableLost_ && room_.get() == room) {
             tableLost_ = false;
-            PostStep(WM_MAIN_ROOM_DONE, room);
+            room_->CloseTable();
         }
         return;
     } catch (const std::exception& e) {
@@ -581,10 +583,20 @@ void TfrmMain::RoomFinished(TProcessCtrl* sender) { PostStep(WM_MAIN_ROOM_DONE, 
 // table still to come (the hall has handed it over, the form has not opened it yet) is remembered and
 // ends as soon as it is open.
 void TfrmMain::TableConnectionLost(TProcessCtrl*) {
+    // Closed as a table closes itself, so that its locks on the hall's dispatcher pair up.
     if (room_)
-        PostStep(WM_MAIN_ROOM_DONE, room_.get());
+        room_->CloseTable();
     else
         tableLost_ = true;
+}
+
+bool TfrmMain::TableStillShowing() {
+    if (!room_ || !hall_ || hall_->Dispatcher() == nullptr) return false;
+    if (room_->RoundEndPending()) return true;
+    if (room_->EndLockHeld()) return false;
+    // Frames received before the loss that the table can still be handed.
+    const TDispatcher& dispatcher = *hall_->Dispatcher();
+    return dispatcher.GetQueueCount() > 0 && dispatcher.GetLockCount() == 0;
 }
 
 void TfrmMain::WMRoomDone() {

@@ -145,6 +145,8 @@ private:
     // The table could not open: the hall comes back with its lock given back, and the player is told.
     void TableOpenFailed();
     void TableConnectionLost(TProcessCtrl* sender);
+    // Whether the open table still has to show what its connection brought before it was lost.
+    bool TableStillShowing();
     void RoomFinished(TProcessCtrl* sender);
     void WMRoomDone();
     void CursorKind(int32_t kind);

@@ -41,7 +41,7 @@ void VAbstractComm::NotifyDisconnected() {
 }
 
 void VAbstractComm::NotifyError(const std::string& text) {
-    if (Listener != nullptr) Listener->Error(*this, "不能与服务器建立连接或连接发生错误!      " + text);
+    if (Listener != nullptr) Listener->Error(*this, kConnectionErrorText + text);
 }
 
 void VAbstractComm::NotifyData(const std::string& frame) {

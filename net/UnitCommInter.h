@@ -8,6 +8,9 @@
 
 namespace morvek {
 
+// What every connection error's text starts with (six blanks follow the exclamation mark).
+inline const std::string kConnectionErrorText = "不能与服务器建立连接或连接发生错误!      ";
+
 struct TSocksInfo {
     bool Enabled = false;
     std::string Host;

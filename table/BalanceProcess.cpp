@@ -48,6 +48,26 @@ constexpr int32_t kAfterExperienceFadeMs = 500;
 constexpr uint8_t kLeft = 0;
 constexpr uint8_t kCentre = 2;
 
+// A wait of the settlement: a late frame counts for kMaxCountedFrameMs at most, so that a stall
+// does not skip what the wait is for.
+class TSettlementWait : public VSleepAnimation {
+public:
+    using VSleepAnimation::VSleepAnimation;
+    bool Step(AbstractSprite* Sprite, int32_t ElapsedMs) override {
+        return VSleepAnimation::Step(Sprite, CountedFrameMs(ElapsedMs));
+    }
+};
+
+// A count of the settlement: a late frame advances it as a frame does, so that it is seen counting
+// to its end.
+class TSettlementCount : public VChangeMoneyAnimation {
+public:
+    using VChangeMoneyAnimation::VChangeMoneyAnimation;
+    bool Step(AbstractSprite* Sprite, int32_t ElapsedMs) override {
+        return VChangeMoneyAnimation::Step(Sprite, CountedFrameMs(ElapsedMs));
+    }
+};
+
 // Durations of any size become waits a sleep can hold.
 int32_t ClampMs(int64_t Ms) { return int32_t(std::clamp<int64_t>(Ms, 0, std::numeric_limits<int32_t>::max())); }
 
@@ -309,7 +329,7 @@ void TBalanceProcess::BuildScoreBoard() {
 }
 
 TActionPtr TBalanceProcess::Wait(int64_t Ms) {
-    return MakeAction<TAnimationAction>(Background, std::make_unique<VSleepAnimation>(ClampMs(Ms)));
+    return MakeAction<TAnimationAction>(Background, std::make_unique<TSettlementWait>(ClampMs(Ms)));
 }
 
 TActionPtr TBalanceProcess::BuildSettlementAction() {
@@ -350,8 +370,8 @@ TActionPtr TBalanceProcess::BuildSettlementAction() {
     LongestDuration = 0;
     for (int32_t seat = 0; seat < kSeats; ++seat) {
         if (Numbers[size_t(seat)] == nullptr || Seat(seat).RoundMoney <= 0) continue;
-        auto count = std::make_unique<VChangeMoneyAnimation>(Numbers[size_t(seat)], nullptr, Seat(seat).RoundMoney,
-                                                             reference, kMaxMoneyCountMs);
+        std::unique_ptr<VChangeMoneyAnimation> count = std::make_unique<TSettlementCount>(
+            Numbers[size_t(seat)], nullptr, Seat(seat).RoundMoney, reference, kMaxMoneyCountMs);
         LongestDuration = std::max(LongestDuration, count->Duration());
         MoneyAnimations.push_back(std::move(count));
     }

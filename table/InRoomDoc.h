@@ -65,6 +65,8 @@ public:
     IPaiRoomListener& ScreenCommands() { return commands_; }
     // The end-of-game lock is held until the next screen is built.
     bool EndLockHeld() const { return endLockHeld_; }
+    // The game is over and its end is still on its way to the screen (the settlement not yet open).
+    bool RoundEndPending() const { return endLockHeld_ && TableProcess != nullptr && !TableProcess->RoundEndShown(); }
 
     // The common part's operations, reached through this game's listener too.
     using TRoomDoc_Base::GetMySeat;

@@ -132,6 +132,7 @@ public:
                              const std::string& text) override;
     void RefreshSeats() override;
     void FinishGame() override;
+    bool RoundEndShown() const override { return BalanceProcess != nullptr || continueButton_ != nullptr; }
 
     // The ending of this screen, as its settlement or continue button ends it.
     void Finish() override;

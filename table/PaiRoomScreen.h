@@ -52,6 +52,8 @@ public:
     virtual void SetFinishEvent(TPaiRoomFinishEvent event) = 0;
     virtual void Start() = 0;
     virtual void SetDocInterface(IPaiRoomListener* listener) = 0;
+    // The round's end is on screen: its settlement, or a drawn game's continue button.
+    virtual bool RoundEndShown() const { return false; }
 
     virtual void ShowDeal() = 0;
     virtual void ShowDun(int32_t seat, int32_t count, const TCardNoArray& cards) = 0;

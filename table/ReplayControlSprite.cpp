@@ -221,7 +221,7 @@ void VContinuePlaySprite::DoClick() {
 void VContinuePlaySprite::Update(int32_t ElapsedMs) {
     AbstractSprite::Update(ElapsedMs);
     if (clicked_) return;
-    if (ElapsedMs > 0) elapsed_ += ElapsedMs;
+    elapsed_ += CountedFrameMs(ElapsedMs);
     // A time-out of 0 or less presses at the first frame.
     if (elapsed_ >= timeout_) Click();
 }

@@ -141,6 +141,12 @@ private:
 // The blinking "Continue" button. A click on the picture is a click on the whole sprite; when the
 // time-out has passed unclicked, the sprite clicks itself, once. The owner sets OnClick; a handler
 // may finish its screen but frees nothing.
+// The most one frame counts towards a time-out or a count of the round's end. A frame that comes
+// late (a loaded machine, a stall) showed nothing moving: counted whole, it would cut the count and
+// press the continue button before the player saw it.
+constexpr int32_t kMaxCountedFrameMs = 250;
+inline int32_t CountedFrameMs(int32_t ElapsedMs) { return ElapsedMs < 0 ? 0 : std::min(ElapsedMs, kMaxCountedFrameMs); }
+
 class VContinuePlaySprite : public AbstractSprite {
 public:
     static constexpr int32_t kScreenWidth = 800;

@@ -143,6 +143,18 @@ protected:
         EXPECT_EQ(form->State(), TfrmMain::TChainState::Hall);
     }
 
+    // The demo's main server and `hallScript` as the hall: logged on, in the hall on "Demo One", the
+    // server let go on to seat the player.
+    bool EnterDemoHall(const std::string& hallScript) {
+        Open(test::DemoScript("main.script"), hallScript);
+        MakeForm();
+        if (!Drive([&] { return form->ServerList() != nullptr; })) return false;
+        form->ServerList()->ChooseServer("Demo One");
+        if (!Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); })) return false;
+        hall->Release("seat");
+        return true;
+    }
+
     // The hall's dispatcher locks, sampled at the moments the chain asserts them.
     void Sample() {
         if (!form || form->Hall() == nullptr || form->Hall()->Dispatcher() == nullptr) return;
@@ -712,12 +724,7 @@ std::string DemoHallClosingAfterTheLead(const std::string& pause) {
 TEST_F(ChainTest, AnOrderlyCloseOfTheHallAfterTheLeadEndsTheTableAndGoesBackToLogin) {
     const std::string script = DemoHallClosingAfterTheLead("lost");
     ASSERT_FALSE(script.empty());
-    Open(test::DemoScript("main.script"), script);
-    MakeForm();
-    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
-    form->ServerList()->ChooseServer("Demo One");
-    ASSERT_TRUE(Drive([&] { return form->Hall() != nullptr && form->Hall()->Initialised(); }));
-    hall->Release("seat");
+    ASSERT_TRUE(EnterDemoHall(script));
     ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr && hall->WaitingAt() == "lost"; }));
     hall->Release("lost");
     ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
@@ -764,6 +771,59 @@ TEST_F(ChainTest, AnOrderlyCloseOfTheHallBeforeItsTableOpensEndsThatTableOnceItI
     EXPECT_EQ(form->Hall(), nullptr);
     EXPECT_EQ(boxes.Boxes.size(), 2u);
     boxes.Answer = true;
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    EXPECT_TRUE(hall->WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(hall->Flags().empty()) << hall->Flags().front();
+    EXPECT_TRUE(exceptions.empty()) << exceptions.front();
+}
+
+// The hall sends a round's last messages (the result, the team totals, the money change, the
+// balance) and closes at once: what came before the close is shown before the close is told. The
+// settlement opens with the round's figures, the lost connection's box comes over it, then the
+// table goes and the login asks again; no message is handled after its table went, and the
+// dispatcher's locks pair up.
+TEST_F(ChainTest, AHallThatClosesRightAfterARoundsLastMessagesShowsTheSettlementBeforeTheBox) {
+    std::string script = test::DemoScript("hall.script");
+    const std::string balance = "send 0000[sg_Win_Balance]101{/#13/}3{/#13/}0\n";
+    const size_t at = script.find(balance);
+    ASSERT_NE(at, std::string::npos);
+    script.insert(at + balance.size(), "close\n");
+    const auto errorLog = [] {
+        std::ifstream in(kErrorLogFile, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const size_t logBefore = errorLog().size();
+    ASSERT_TRUE(EnterDemoHall(script));
+    ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr; }));
+    OnTurn()->SelectCardsOfNumber(form->Room()->Table().MyPlayer().PaiInfo().Cards.back(), 1);
+    VButtonSprite* play = Table()->GetForm()->PlayButton();
+    play->OnClick(play);
+    ASSERT_TRUE(Drive([&] { return OnTurn() != nullptr && Table()->GetForm()->PassButton()->GetVisible(); }));
+    // What the player sees when the box comes.
+    bool settlementShown = false;
+    std::vector<int64_t> figures;
+    boxes.During = [&] {
+        const TBalanceProcess* settlement = Table() != nullptr ? Table()->GetBalanceProcess() : nullptr;
+        settlementShown = settlement != nullptr;
+        if (settlement != nullptr)
+            for (int32_t seat = 0; seat < 4; ++seat) figures.push_back(form->Room()->Table().Players(seat).RoundMoney);
+    };
+    VButtonSprite* pass = Table()->GetForm()->PassButton();
+    pass->OnClick(pass);
+    ASSERT_TRUE(Drive([&] { return !boxes.Boxes.empty(); }));
+    boxes.During = nullptr;
+    EXPECT_TRUE(settlementShown);
+    EXPECT_EQ(figures, (std::vector<int64_t>{300, -300, 300, -300}));
+    ASSERT_TRUE(Drive([&] { return dialogs.size() == 2 && form->ServerList() != nullptr; }));
+    EXPECT_EQ(form->Room(), nullptr);
+    EXPECT_EQ(form->Hall(), nullptr);
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_NE(boxes.Boxes[0].Text.find("Connection closed"), std::string::npos);
+    const std::string log = errorLog().substr(logBefore);
+    EXPECT_EQ(log.find("unlock without lock"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no DisposeProc"), std::string::npos) << log;
     form->ServerList()->ExitClick();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
     form.reset();

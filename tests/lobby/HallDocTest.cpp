@@ -225,25 +225,32 @@ TEST_F(HallDocTest, KeepAliveEveryMinuteAndTheDelayProbeOnlyWithAnInterval) {
     const std::string delay = "0000[c_Delay]";
     Pass(kKeepAliveMs - 1);
     EXPECT_EQ(SentCount(living), 0u);
+    // [ch_Living] has no answer: after a minute without a frame the hall is also asked the delay,
+    // which a hall answers.
     Pass(1);
     EXPECT_EQ(SentCount(living), 1u);
-    Pass(kKeepAliveMs);
+    EXPECT_EQ(SentCount(delay), 1u);
+    // Heard of within the minute: the keep-alive alone.
+    Pass(kKeepAliveMs - 1);
+    doc->DataReceived(doc->Manager()->GetComm(), "[sh_Player_Region]1");
+    Drain();
+    Pass(1);
     EXPECT_EQ(SentCount(living), 2u);
-    // Disarmed: no probe however long it is quiet.
-    EXPECT_EQ(SentCount(delay), 0u);
+    EXPECT_EQ(SentCount(delay), 1u);
 
+    // The delay probe is disarmed until a table sets its interval.
     doc->DelayProbe().SetInterval(5000);
     Pass(4999);
-    EXPECT_EQ(SentCount(delay), 0u);
-    Pass(1);
     EXPECT_EQ(SentCount(delay), 1u);
+    Pass(1);
+    EXPECT_EQ(SentCount(delay), 2u);
 
     // A received frame and [s_Delay] each start the wait again.
     const std::vector<std::function<void()>> restarts = {
         [&] { doc->DataReceived(doc->Manager()->GetComm(), "[sh_Player_Region]1"); },
         [&] { doc->Dispatcher()->PushMessage("[s_Delay]"); },
     };
-    size_t expected = 1;
+    size_t expected = 2;
     for (const auto& restart : restarts) {
         Pass(3000);
         restart();
@@ -756,6 +763,71 @@ TEST_F(HallDocTest, AServerThatDropsTheConnectionEndsTheHallOnce) {
     Drain();
     EXPECT_EQ(finished, 1);
     EXPECT_LE(boxes.Boxes.size(), 1u);
+}
+
+// A hall that takes the connection and then says nothing, in the logon or after it, is a lost
+// hall: the stay ends as a closed connection ends it, with one box, and the client closes the
+// connection. A quiet hall that answers the delay question stays.
+TEST_F(HallDocTest, AHallThatGoesSilentEndsAsALostConnection) {
+    const std::string logon = Script("hall-logon.script");
+    const std::string loggedOn = logon.substr(0, logon.rfind("hold"));
+    const struct {
+        const char* Name;
+        std::string Script;
+        uint32_t LostAt;  // ms after the start; 0: never
+        std::string Box;
+    } kCases[] = {
+        {"never answers its logon", "expect-prefix 0000[ch_Logon]\nhold\n", kLogonTimeoutMs, kHallLogonTimedOutText},
+        {"stops in the middle of a frame", loggedOn + "raw FFFF0000[sh_Chat]a{/#13/}b\nhold\n",
+         kKeepAliveMs * kHallSilentPeriods, kHallSilentText},
+        {"answers nothing after the logon", loggedOn + "hold\n", kKeepAliveMs * kHallSilentPeriods, kHallSilentText},
+        {"quiet but answers the delay question",
+         loggedOn + "reply 0000[c_Delay] 0000[s_Delay]\nrepeat\nawait 0000[ch_Living]\nend\n", 0, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        WriteBlacklistFile();
+        tools::GameServer server(c.Script);
+        finished = 0;
+        boxes.Boxes.clear();
+        taps.Lines.clear();
+        const uint64_t start = clock.NowMs();
+        Make(server.Port());
+        doc->Start();
+        ASSERT_TRUE(PumpUntil([&] { return !Sent().empty(); }));
+        if (c.LostAt == 0) {
+            ASSERT_TRUE(PumpUntil([&] { return doc->Initialised(); }));
+            for (int minute = 0; minute < 10; ++minute) {
+                Pass(kKeepAliveMs);
+                ASSERT_TRUE(test::SettleNetwork(loop, {&server}));
+                Drain();
+            }
+            EXPECT_EQ(doc->ExitType(), HallRunning);
+            EXPECT_TRUE(boxes.Boxes.empty());
+            doc.reset();
+            server.Wait();
+            EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+            continue;
+        }
+        // Minute by minute up to a millisecond before the end: the hall still runs.
+        for (uint32_t at = kKeepAliveMs; at < c.LostAt; at += kKeepAliveMs) Pass(kKeepAliveMs);
+        Pass(uint32_t(c.LostAt - 1 - (clock.NowMs() - start)));
+        EXPECT_EQ(doc->ExitType(), HallRunning);
+        EXPECT_TRUE(boxes.Boxes.empty());
+        Pass(1);
+        Drain();
+        EXPECT_EQ(doc->ExitType(), HallConnectionLost);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(boxes.Texts(), Calls{c.Box});
+        // The client closed the connection: the script's hold ends.
+        EXPECT_TRUE(server.WaitFor(std::chrono::seconds(10)));
+        EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+        // Nothing more comes of it.
+        Pass(kKeepAliveMs * kHallSilentPeriods);
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(boxes.Boxes.size(), 1u);
+        doc.reset();
+    }
 }
 
 // A challenge that does not parse leaves the logon nothing to wait for: the stay ends at once as a

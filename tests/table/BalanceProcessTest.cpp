@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -495,6 +496,56 @@ TEST_F(BalanceProcessTest, TheContinueClickFinishesOnceAndTheScreenCanGoMidCount
     RunTo(12000);
     EXPECT_EQ(finish_.Finished, 1);
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"Photo", "stop", "Money 1318"}));
+}
+
+// A loaded machine: frames come late, one of them seconds after the one before. Wherever that
+// stall falls, the settlement is seen through: the count goes on counting, the continue button is
+// drawn and stays for its time-out of frames that show it, the settlement ends once.
+TEST_F(BalanceProcessTest, AStallingClockNeitherCutsTheCountNorPressesTheContinueBeforeItsTime) {
+    constexpr int64_t kStall = 9000;
+    Seats({{"own", 5000, 250, {5, 100, 80, {}}, {}},
+           {"right", 7000, -600, {3, 100, 10, {}}, {}},
+           {"partner", 9000, 1000, {2, 100, 10, {}}, {}},
+           {"left", 8000, -650, {1, 100, 10, {}}, {}}});
+    const struct {
+        const char* Name;
+        // The stall comes in the frame after the first at which this holds.
+        std::function<bool(TBalanceProcess&)> Before;
+    } kCases[] = {
+        {"while the money counts", [](TBalanceProcess& p) { return p.GetNumber(2)->GetValue() > 0; }},
+        {"in the wait before the continue button",
+         [](TBalanceProcess& p) { return p.GetPanel(2)->GetMoneyNumber()->GetValue() == 10000; }},
+        {"while the continue button shows", [](TBalanceProcess& p) { return p.GetContinue() != nullptr; }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        process_.reset();
+        finish_.Finished = 0;
+        now_ = 0;
+        TBalanceProcess& p = Open();
+        while (!c.Before(p) && now_ < 30000) Frame(20);
+        ASSERT_TRUE(c.Before(p));
+        const bool counting = p.GetNumber(2)->GetValue() < 1000;
+        Frame(kStall);
+        // A count under way is not at its end after the stall, nor is the settlement.
+        if (counting) {
+            EXPECT_LT(p.GetNumber(2)->GetValue(), 1000);
+        }
+        EXPECT_EQ(finish_.Finished, 0);
+        // Frames that show the continue button: its whole time-out of them (the shares of the
+        // stall and of the frame that made it aside), then one finish.
+        int64_t shownFor = 0;
+        while (finish_.Finished == 0 && now_ < 60000) {
+            const bool shown = p.GetContinue() != nullptr;
+            Frame(20);
+            if (shown) shownFor += 20;
+        }
+        EXPECT_EQ(finish_.Finished, 1);
+        EXPECT_GE(shownFor, p.GetContinue()->GetTimeout() - kMaxCountedFrameMs - 20);
+        EXPECT_LE(shownFor, p.GetContinue()->GetTimeout() + 20);
+        EXPECT_EQ(p.GetNumber(2)->GetValue(), 1000);
+        EXPECT_EQ(p.GetPanel(0)->GetMoneyNumber()->GetValue(), 5250);
+    }
 }
 
 // The owner frees the settlement when it finishes.

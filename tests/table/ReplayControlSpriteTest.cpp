@@ -364,7 +364,7 @@ TEST_F(ReplaySpritesTest, TheContinueButtonBlinksAndPressesItselfOnceAfterItsTim
         int32_t Timeout;
         bool Zm;
         TPoint At;
-        std::vector<std::pair<int32_t, int32_t>> Ticks;  // ms, clicks so far after it
+        std::vector<std::pair<int32_t, int32_t>> Ticks;  // ms in frames of 16 ms at most, clicks so far after it
     };
     const Case cases[] = {
         {8000, false, {762, 473}, {{7999, 0}, {1, 1}, {10000, 1}}},
@@ -383,12 +383,30 @@ TEST_F(ReplaySpritesTest, TheContinueButtonBlinksAndPressesItselfOnceAfterItsTim
         EXPECT_EQ(sprite->GetPicture()->GetLeft(), c.At.X);
         EXPECT_EQ(sprite->GetPicture()->GetTop(), c.At.Y);
         for (const auto& [ms, expected] : c.Ticks) {
-            Tick(ms);
+            // Its time in frames, as a screen hands it out.
+            int32_t left = ms;
+            for (; left > 16; left -= 16) Tick(16);
+            Tick(left);
             EXPECT_EQ(clicks, expected) << c.Timeout << " " << ms;
         }
         EXPECT_EQ(log.Sender, clicks > 0 ? sprite : nullptr);
         res.GetEngine()->GetSprites().Remove(sprite);
     }
+}
+
+// A frame that comes seconds late (a loaded machine) counts for kMaxCountedFrameMs of the time-out
+// only: the button is not pressed before the player has seen it.
+TEST_F(ReplaySpritesTest, ALateFrameCountsForLittleOfTheContinueButtonsTimeOut) {
+    auto* sprite = res.GetEngine()->AddSprite(VContinuePlaySprite::Create(res, 8000));
+    HandlerLog log;
+    sprite->OnClick = TSpriteNotifyEvent::Of<&HandlerLog::Click>(&log);
+    Tick(9000);
+    EXPECT_EQ(log.Clicks, 0);
+    for (int32_t ms = kMaxCountedFrameMs; ms < 8000 - 16; ms += 16) Tick(16);
+    EXPECT_EQ(log.Clicks, 0);
+    Tick(16);
+    EXPECT_EQ(log.Clicks, 1);
+    res.GetEngine()->GetSprites().Remove(sprite);
 }
 
 TEST_F(ReplaySpritesTest, AClickOnThePictureIsTheSpritesOnlyClickAndItBlinksEvery650Ms) {
