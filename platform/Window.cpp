@@ -245,6 +245,15 @@ void Window::EndModal() {
 
 Window* Window::ModalWindow() { return ModalStack().empty() ? nullptr : ModalStack().back(); }
 
+bool Window::TakesInput() const {
+    const Window* modal = ModalWindow();
+    if (modal == nullptr) return true;
+    // The owner chain has no loop: an owner that goes hands its windows to its own owner.
+    for (const Window* window = this; window != nullptr; window = window->owner_)
+        if (window == modal) return true;
+    return false;
+}
+
 void Window::RequestClose() { loop_.PostInput(handle_, WM_CLOSE, 0, 0); }
 
 void Window::Procedure(Message& message) {
@@ -252,10 +261,7 @@ void Window::Procedure(Message& message) {
     const std::shared_ptr<WindowProcedure> form = form_;
     if (message.Msg != WM_PAINT) {
         // Input meant for a window under a modal one is dropped, as the system disables them.
-        if (IsInputMessage(message.Msg)) {
-            const Window* modal = ModalWindow();
-            if (modal != nullptr && modal != this) return;
-        }
+        if (IsInputMessage(message.Msg) && !TakesInput()) return;
         if (*client) (*client)(message);
         if (*form) (*form)(message);
         return;

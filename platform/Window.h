@@ -173,13 +173,17 @@ public:
     // What the system's close box does: WM_CLOSE to the client, through the queue.
     void RequestClose();
 
-    // While any window is modal, mouse and key input reaches only the newest of them; the others
-    // still paint and run their frames. Begin and End pair up (End also when the window goes).
+    // While any window is modal, mouse and key input reaches only the newest of them and the
+    // windows it owns, directly or through other owned windows (a modal page's pop-up, its boxes);
+    // the others still paint and run their frames. Begin and End pair up (End also when the window
+    // goes).
     void BeginModal();
     void EndModal();
     bool Modal() const { return modal_; }
     // The newest modal window of the loop thread, null when none is open.
     static Window* ModalWindow();
+    // Whether mouse and key input reaches this window now (see BeginModal).
+    bool TakesInput() const;
     // Sees each message after the client (not WM_PAINT): the form around the control filling it.
     void SetFormProcedure(WindowProcedure procedure) { *form_ = std::move(procedure); }
 
