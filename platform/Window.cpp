@@ -278,9 +278,8 @@ void Window::Procedure(Message& message) {
 void Window::Invalidate() { Invalidate(TRect{0, 0, clientWidth_, clientHeight_}); }
 
 void Window::Invalidate(const TRect& rect) {
-    const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, clientWidth_),
-                        std::min(rect.Bottom, clientHeight_)};
-    if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) return;
+    const TRect clipped = rect.Intersected({0, 0, clientWidth_, clientHeight_});
+    if (clipped.IsEmpty()) return;
     invalid_.AddRect(clipped);
     Invalidated(clipped);
     loop_.SetPaintPending(handle_, true);
@@ -381,9 +380,8 @@ void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, 
                          const std::vector<TRect>& rects) {
     std::vector<TRect> shown;
     for (const TRect& rect : rects) {
-        const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min({rect.Right, width, clientWidth_}),
-                            std::min({rect.Bottom, height, clientHeight_})};
-        if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) continue;
+        const TRect clipped = rect.Intersected({0, 0, std::min(width, clientWidth_), std::min(height, clientHeight_)});
+        if (clipped.IsEmpty()) continue;
         for (int32_t y = clipped.Top; y < clipped.Bottom; ++y)
             for (int32_t x = clipped.Left; x < clipped.Right; ++x)
                 front_[static_cast<size_t>(y) * clientWidth_ + x] =
