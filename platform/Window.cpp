@@ -168,7 +168,9 @@ void InputTranslator::MouseButton(MouseButtonKind button, bool down, int32_t x, 
         if (!inClient && buttons_ == 0) return;
         Enter();
         buttons_ |= ButtonBit(button);
-        Post(clicks >= 2 ? kDouble[index] : kDown[index], MouseWParam(modifiers), MakeMouseLParam(x, y));
+        const bool twice = clicks >= 2 && singleClicks_[index] == clicks - 1;
+        singleClicks_[index] = twice ? 0 : clicks;
+        Post(twice ? kDouble[index] : kDown[index], MouseWParam(modifiers), MakeMouseLParam(x, y));
         return;
     }
     if (!(buttons_ & ButtonBit(button))) return;
@@ -317,6 +319,7 @@ NullWindow::NullWindow(MessageLoop& loop, int32_t clientWidth, int32_t clientHei
 NullWindow::NullWindow(MessageLoop& loop, const FormWindowStyle& style) : NullWindow(loop) {
     alwaysOnTop_ = style.AlwaysOnTop;
     skipTaskbar_ = style.SkipTaskbar;
+    takesNoFocus_ = style.TakesNoFocus;
 }
 
 // The frame's corner stays where it is: the client area moves by the frame that came or went.

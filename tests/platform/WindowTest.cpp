@@ -151,6 +151,21 @@ TEST_F(WindowTest, AHeldButtonCapturesThePointerUntilItIsReleased) {
     in.MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 2);
     in.MouseButton(MouseButtonKind::Left, false, 3, 4, 0);
     EXPECT_EQ(Run(), (std::vector<std::string>{"enter", "ldbl 3,4 s72", "lup 3,4 s0"}));
+    // The third press of three is a plain one, as is a first press here that the window system
+    // counts as the second of a double click begun on another window.
+    in.MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 3);
+    in.MouseButton(MouseButtonKind::Left, false, 3, 4, 0);
+    EXPECT_EQ(Run(), (std::vector<std::string>{"ldown 3,4 s8", "lup 3,4 s0"}));
+    NullWindow other{loop, 50, 50};
+    std::vector<uint32_t> got;
+    other.SetClient([&](Message& m) {
+        if (m.Msg >= WM_LBUTTONDOWN && m.Msg <= WM_LBUTTONDBLCLK) got.push_back(m.Msg);
+    });
+    other.Input().MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 2);
+    other.Input().MouseButton(MouseButtonKind::Left, false, 3, 4, 0);
+    other.Input().MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 3);
+    loop.ProcessMessages();
+    EXPECT_EQ(got, (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}));
 }
 
 TEST_F(WindowTest, AMoveReplacesTheQueuedMoveOnlyWhenNothingFollowedIt) {
