@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Input.h"
+#include "platform/Replaceable.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
@@ -20,6 +21,7 @@ void TrimLog(std::vector<T>& log) {
 }
 
 std::atomic<WindowBackend> currentBackend{WindowBackend::Null};
+Replaceable<NullWindowMaker> nullWindowMaker;
 std::atomic<int32_t> nullDisplayWidth{1024};
 std::atomic<int32_t> nullDisplayHeight{768};
 TPoint nullGlobalCursor;
@@ -322,37 +324,6 @@ NullWindow::NullWindow(MessageLoop& loop, const FormWindowStyle& style) : NullWi
     takesNoFocus_ = style.TakesNoFocus;
 }
 
-// The frame's corner stays where it is: the client area moves by the frame that came or went.
-void NullWindow::KeepFrameCorner(const TRect& before) {
-    const TRect after = FrameExtents();
-    origin_ = TPoint{origin_.X - before.Left + after.Left, origin_.Y - before.Top + after.Top};
-}
-
-void NullWindow::SetWindowManagerFrame(const TRect& extents) { frame_ = extents; }
-
-void NullWindow::SetPosition(int32_t left, int32_t top) {
-    Window::SetPosition(left, top);
-    origin_ = TPoint{left, top};
-}
-
-void NullWindow::SetBorderless(bool value) {
-    const TRect before = FrameExtents();
-    Window::SetBorderless(value);
-    KeepFrameCorner(before);
-}
-
-void NullWindow::SetSingleBorder() {
-    const TRect before = FrameExtents();
-    Window::SetSingleBorder();
-    KeepFrameCorner(before);
-}
-
-void NullWindow::SetResizable(bool value) {
-    const TRect before = FrameExtents();
-    Window::SetResizable(value);
-    KeepFrameCorner(before);
-}
-
 void NullWindow::Maximize() {
     if (maximized_) return;
     normalWidth_ = clientWidth_;
@@ -436,8 +407,11 @@ std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, bool shaped) {
     return CreateFormWindow(loop, style);
 }
 
+NullWindowMaker SetNullWindowMaker(NullWindowMaker maker) { return nullWindowMaker.Set(std::move(maker)); }
+
 std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, const FormWindowStyle& style) {
     if (CurrentWindowBackend() == WindowBackend::Sdl) return CreateSdlWindow(loop, style);
+    if (const auto maker = nullWindowMaker.Get(); maker && *maker) return (*maker)(loop, style);
     return std::make_unique<NullWindow>(loop, style);
 }
 

@@ -260,18 +260,6 @@ public:
     void SetFocus() override {
         if (!takesNoFocus_) FocusChanged(true);
     }
-    // From now on a window manager's frame of these thicknesses (Left, Top, Right, Bottom) lies
-    // around the client while the window has a border. As a real one, it keeps the frame's corner
-    // where it is when the border comes or goes, which moves the client area.
-    void SetWindowManagerFrame(const TRect& extents);
-    // The window manager moved the window (the player dragged its frame): the client area's new corner.
-    void MoveByWindowManager(int32_t clientLeft, int32_t clientTop) { origin_ = TPoint{clientLeft, clientTop}; }
-    void SetPosition(int32_t left, int32_t top) override;
-    TPoint ClientOrigin() override { return origin_; }
-    TRect FrameExtents() override { return borderless_ ? TRect{} : frame_; }
-    void SetBorderless(bool value) override;
-    void SetSingleBorder() override;
-    void SetResizable(bool value) override;
     // The display's size (DisplaySize) while maximised, the size before it once normal again.
     void Maximize() override;
     void ShowNormal() override;
@@ -315,11 +303,12 @@ private:
     TPoint pointer_;
     int32_t normalWidth_ = 0;
     int32_t normalHeight_ = 0;
-    TRect frame_;
-    TPoint origin_;
-
-    void KeepFrameCorner(const TRect& before);
 };
+
+// Makes the null backend's windows for CreateFormWindow (tests put a window manager's double
+// here); an empty one makes plain NullWindows. Returns the previous one.
+using NullWindowMaker = std::function<std::unique_ptr<NullWindow>(MessageLoop&, const FormWindowStyle&)>;
+NullWindowMaker SetNullWindowMaker(NullWindowMaker maker);
 
 // The null backend's display-wide pointer, as the tests move it.
 void SetNullGlobalCursor(TPoint point);
