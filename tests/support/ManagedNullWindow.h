@@ -56,9 +56,10 @@ private:
 class ScopedManagedNullWindows {
 public:
     ScopedManagedNullWindows()
-        : previous_(platform::SetNullWindowMaker([](platform::MessageLoop& loop, const platform::FormWindowStyle& style) {
-              return std::make_unique<ManagedNullWindow>(loop, style);
-          })) {}
+        : previous_(
+              platform::SetNullWindowMaker([](platform::MessageLoop& loop, const platform::FormWindowStyle& style) {
+                  return std::make_unique<ManagedNullWindow>(loop, style);
+              })) {}
     ~ScopedManagedNullWindows() { platform::SetNullWindowMaker(previous_); }
     ScopedManagedNullWindows(const ScopedManagedNullWindows&) = delete;
     ScopedManagedNullWindows& operator=(const ScopedManagedNullWindows&) = delete;
