@@ -66,7 +66,7 @@ public:
 
 private:
     pid_t watcher_ = -1;
-    int channel_ = -1;  // the watcher's end of the line is closed here: it sees this end close
+    int channel_ = -1;  // this end of the line to the watcher: its close, or the process's end, ends it
 };
 
 // Injected modes and desktop; every call is logged.
