@@ -29,7 +29,7 @@ set(MORVEK_UNITY_BATCH 16 CACHE STRING "Sources per unity batch with MORVEK_UNIT
 # namespace, macros left defined): only they are batched. A target joins once its sources' local
 # names are unique or shared from a header.
 set(MORVEK_UNITY_TARGETS
-    morvek_foundation morvek_replay morvek_table morvek_foundation_tests morvek_lobby_tests morvek_net_tests
+    morvek_foundation morvek_sprites morvek_replay morvek_table morvek_foundation_tests morvek_lobby_tests morvek_net_tests
     morvek_platform_tests morvek_replay_tests morvek_soundlib_tests morvek_sprites_tests morvek_table_tests
     morvek_tools_tests)
 function(morvek_unity target)

@@ -96,4 +96,11 @@ public:
     virtual void BlendRect(const TRect&, TARGBColor32) {}
 };
 
+// The surface's whole pixel buffer (all zero for a recording view).
+inline TARGBColor32BufRef ViewOf(AbstractSurface& surface) {
+    TARGBColor32BufRef view;
+    surface.GetCanvas().GetBufRef(view);
+    return view;
+}
+
 }  // namespace morvek

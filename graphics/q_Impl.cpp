@@ -16,12 +16,6 @@
 namespace morvek {
 namespace {
 
-TARGBColor32BufRef ViewOf(AbstractSurface& surface) {
-    TARGBColor32BufRef view;
-    surface.GetCanvas().GetBufRef(view);
-    return view;
-}
-
 // A relative name is taken from the working folder, which is the program's.
 std::string FullPath(const std::string& fileName) {
     if (!fileName.empty() && (fileName[0] == '/' || fileName[0] == '\\')) return fileName;

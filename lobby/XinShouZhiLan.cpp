@@ -101,6 +101,8 @@ TfrmXinShouZhiLan::TfrmXinShouZhiLan(const TMessageBoxHost& host) : Host(Resolve
     style.Shaped = true;
     style.AlwaysOnTop = true;
     style.SkipTaskbar = true;
+    // The player goes on typing in the main window, whatever the window manager would do.
+    style.TakesNoFocus = true;
     Window = platform::CreateFormWindow(*Host.Loop, style);
     Window->SetBorderless(true);
     Window->SetClientSize(kFormWidth, kFormHeight);

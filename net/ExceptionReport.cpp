@@ -16,7 +16,6 @@
 #include "net/DebugWriteLog.h"
 #include "net/UnitSendReport.h"
 #include "platform/CodePage.h"
-#include "platform/DisplayModes.h"
 #include "platform/MessageLoop.h"
 
 namespace morvek {
@@ -160,8 +159,7 @@ void SendExceptionReport(const std::string& line) { PostReport(TheState().endpoi
 void ReportException(std::exception_ptr error) {
     State& state = TheState();
     if (++state.count >= kFatalExceptionCount) {
-        // The process ends here without its destructors: the display gets its mode back first.
-        platform::RestorePendingDisplayMode();
+        // The process ends here without its destructors; the display's watcher gives its mode back.
         std::_Exit(1);
     }
     try {

@@ -1,212 +1,175 @@
 #include "platform/DisplayModes.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <time.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <exception>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
-#include <thread>
+
+#include "platform/DebugOutput.h"
+
+// Last: Xlib's macros (None, Bool, Status) would break other headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace morvek::platform {
 namespace {
 
-std::atomic<const PendingDisplayRestore*> pendingRestore{nullptr};
-// The guard's state; the exit hook stays registered for the process and acts only while a guard lives.
-std::atomic<bool> guarded{false};
-std::terminate_handler previousTerminate = nullptr;
-// How long a restore on the way out may take before the process ends regardless.
-constexpr unsigned kRestoreBoundSeconds = 3;
+// What goes down the line to the watcher: a switch in effect with the desktop's mode to give
+// back, or none. A message is one send of a fixed size, so the watcher reads whole ones.
+constexpr char kArmed = 'A';
+constexpr char kCleared = 'C';
+constexpr size_t kMessageSize = 1 + 4 * 4;
 
-// The signals that end the process with a core: a fault of the code, or abort().
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr size_t kFatalSignalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
-struct sigaction previousFatal[kFatalSignalCount] = {};
-
-// A crash stops its thread wherever it was, perhaps inside the allocator or the window system's
-// connection, so the handler itself calls nothing that is not safe in a signal handler: it asks
-// this thread to give the mode back and waits for it, a bounded time.
-std::atomic<int> restoreAsk{-1};   // write end of a pipe: one byte, a restore wanted (0: the thread ends)
-std::atomic<int> restoreDone{-1};  // read end of a pipe: readable once the restore has returned
-std::atomic<pid_t> restorerThread{0};
-std::thread* restorer = nullptr;          // never freed at exit: exit() may come while a guard lives
-int restorerPipes[4] = {-1, -1, -1, -1};  // ask read, ask write, done read, done write
-
-// A stack overflow of the guard's thread (the main thread) cannot run a handler on its own stack.
-constexpr size_t kHandlerStackBytes = 64 * 1024;
-alignas(16) char handlerStack[kHandlerStackBytes];
-bool ownHandlerStack = false;
-
-void RestoreBounded() {
-    if (pendingRestore.load() == nullptr) return;
-    alarm(kRestoreBoundSeconds);
-    RestorePendingDisplayMode();
-    alarm(0);
+void PutInt(char* at, int32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+}
+int32_t GetInt(const char* at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(at[i]);
+    return static_cast<int32_t>(value);
 }
 
-void OnTerminate() {
-    RestoreBounded();
-    if (previousTerminate != nullptr) previousTerminate();
-    std::abort();
+// The pending switch and the line to the guard's watcher (main thread, but kept safe anyway).
+struct Pending {
+    std::mutex Mutex;
+    const void* Owner = nullptr;
+    DisplayMode Desktop;
+    int Channel = -1;
+
+    // With the mutex held.
+    void Tell() const {
+        if (Channel < 0) return;
+        char message[kMessageSize] = {};
+        message[0] = Owner != nullptr ? kArmed : kCleared;
+        PutInt(message + 1, Desktop.Width);
+        PutInt(message + 5, Desktop.Height);
+        PutInt(message + 9, Desktop.BitsPerPixel);
+        PutInt(message + 13, Desktop.Refresh);
+        // A watcher that is gone takes nothing: the process goes on without one.
+        [[maybe_unused]] const ssize_t sent = send(Channel, message, sizeof message, MSG_NOSIGNAL);
+    }
+};
+Pending& ThePending() {
+    static Pending pending;
+    return pending;
 }
 
-void RestorerMain(int ask, int done) {
-    restorerThread.store(static_cast<pid_t>(syscall(SYS_gettid)));
+// The watcher: a copy of the process made when the guard was, which shares nothing with it but
+// the line. It keeps the last message; the line's end is the process's end (or its guard's).
+[[noreturn]] void Watch(int line, DisplayRestoreProc restore) {
+    // Its own session: a Ctrl+C or a hang-up for the program's group does not end it first.
+    setsid();
+    signal(SIGINT, SIG_IGN);
+    signal(SIGHUP, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+    // Nothing of the process is kept open here (its sockets, its window system connection), so
+    // its peers see it go when it goes; standard output and error stay for what a restore says.
+    if (line != 3) {
+        dup2(line, 3);
+        close(line);
+    }
+    close_range(4, ~0U, 0);
+    bool armed = false;
+    DisplayMode desktop;
     for (;;) {
-        char byte = 0;
-        const ssize_t n = read(ask, &byte, 1);
+        char message[kMessageSize];
+        const ssize_t n = recv(3, message, sizeof message, MSG_WAITALL);
         if (n < 0 && errno == EINTR) continue;
-        if (n != 1 || byte == 0) return;
-        RestorePendingDisplayMode();
-        [[maybe_unused]] const ssize_t written = write(done, &byte, 1);
+        if (n != static_cast<ssize_t>(sizeof message)) break;
+        armed = message[0] == kArmed;
+        desktop = DisplayMode{GetInt(message + 1), GetInt(message + 5), GetInt(message + 9), GetInt(message + 13)};
     }
-}
-
-// Only async-signal-safe calls from here to the end of OnFatalSignal.
-void RestoreFromSignalHandler() {
-    if (pendingRestore.load() == nullptr) return;
-    const int ask = restoreAsk.load();
-    const int done = restoreDone.load();
-    // A crash of the restore itself cannot wait for it.
-    if (ask < 0 || done < 0 || restorerThread.load() == static_cast<pid_t>(syscall(SYS_gettid))) return;
-    const char byte = 1;
-    if (write(ask, &byte, 1) != 1) return;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long long spentMs = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
-        const long long leftMs = kRestoreBoundSeconds * 1000LL - spentMs;
-        if (leftMs <= 0) return;
-        pollfd p{done, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(leftMs));
-        if (ready != 0 && !(ready < 0 && errno == EINTR)) return;
+    if (armed && restore != nullptr) {
+        // A window system that does not answer ends the watcher, not the desktop's session.
+        signal(SIGALRM, SIG_DFL);
+        alarm(kRestoreBoundSeconds);
+        restore(desktop);
     }
-}
-
-size_t FatalIndex(int signal) {
-    for (size_t i = 0; i < kFatalSignalCount; ++i)
-        if (kFatalSignals[i] == signal) return i;
-    return 0;
-}
-
-void OnFatalSignal(int signal, siginfo_t* info, void*) {
-    const int savedErrno = errno;
-    RestoreFromSignalHandler();
-    // Then the signal ends the process as it would have: through what was there before (the
-    // default action with its core, or a sanitizer's report). A fault of the code comes again as soon
-    // as this handler returns; a signal that was sent (abort, kill, raise) is sent again, to come
-    // when it returns.
-    sigaction(signal, &previousFatal[FatalIndex(signal)], nullptr);
-    if (info == nullptr || info->si_code <= 0 || signal == SIGABRT)
-        syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), signal);
-    errno = savedErrno;
-}
-
-void OnExit() {
-    if (guarded.load()) RestorePendingDisplayMode();
-}
-
-void StartRestorer() {
-    if (pipe2(restorerPipes, O_CLOEXEC) != 0) return;
-    if (pipe2(restorerPipes + 2, O_CLOEXEC) != 0) {
-        close(restorerPipes[0]);
-        close(restorerPipes[1]);
-        restorerPipes[0] = restorerPipes[1] = -1;
-        return;
-    }
-    // Signals for the process go to the program's other threads; this one takes only its own faults.
-    sigset_t all, before;
-    sigfillset(&all);
-    for (const int signal : kFatalSignals) sigdelset(&all, signal);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
-    try {
-        restorer = new std::thread(RestorerMain, restorerPipes[0], restorerPipes[3]);
-    } catch (...) {
-        // Without it a crash by signal ends the process as before, the mode not given back.
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (restorer == nullptr) return;
-    restoreAsk.store(restorerPipes[1]);
-    restoreDone.store(restorerPipes[2]);
-}
-
-void StopRestorer() {
-    restoreAsk.store(-1);
-    restoreDone.store(-1);
-    if (restorer != nullptr) {
-        const char end = 0;
-        [[maybe_unused]] const ssize_t written = write(restorerPipes[1], &end, 1);
-        restorer->join();
-        delete restorer;
-        restorer = nullptr;
-    }
-    restorerThread.store(0);
-    for (int& fd : restorerPipes) {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
+    _exit(0);
 }
 
 }  // namespace
 
-void SetPendingDisplayRestore(const PendingDisplayRestore* pending) { pendingRestore.store(pending); }
-
-void ClearPendingDisplayRestore(const PendingDisplayRestore* pending) {
-    const PendingDisplayRestore* expected = pending;
-    pendingRestore.compare_exchange_strong(expected, nullptr);
+void RestoreDesktopMode(const DisplayMode& desktop) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    const ::Window root = DefaultRootWindow(display);
+    if (XRRScreenConfiguration* config = XRRGetScreenInfo(display, root)) {
+        int count = 0;
+        const XRRScreenSize* sizes = XRRConfigSizes(config, &count);
+        Rotation rotation = 0;
+        const SizeID current = XRRConfigCurrentConfiguration(config, &rotation);
+        for (int i = 0; i < count; ++i) {
+            if (sizes[i].width != desktop.Width || sizes[i].height != desktop.Height) continue;
+            const short rate = static_cast<short>(desktop.Refresh);
+            if (i != current || (rate > 0 && XRRConfigCurrentRate(config) != rate)) {
+                if (rate <= 0 || XRRSetScreenConfigAndRate(display, config, root, i, rotation, rate, CurrentTime) != 0)
+                    XRRSetScreenConfig(display, config, root, i, rotation, CurrentTime);
+            }
+            break;
+        }
+        XRRFreeScreenConfigInfo(config);
+    }
+    XCloseDisplay(display);
 }
 
-void RestorePendingDisplayMode() {
-    const PendingDisplayRestore* pending = pendingRestore.exchange(nullptr);
-    if (pending == nullptr || pending->Restore == nullptr) return;
-    try {
-        pending->Restore(pending->Context);
-    } catch (...) {
-        // The way out goes on: nothing better can be done for the display here.
-    }
+void SetPendingDisplayRestore(const void* owner, const DisplayMode& desktop) {
+    Pending& pending = ThePending();
+    const std::lock_guard lock(pending.Mutex);
+    pending.Owner = owner;
+    pending.Desktop = desktop;
+    pending.Tell();
 }
 
-DisplayRestoreGuard::DisplayRestoreGuard() {
-    static const bool exitHooked = std::atexit(OnExit) == 0;
-    (void)exitHooked;
-    previousTerminate = std::set_terminate(OnTerminate);
-    StartRestorer();
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-        stack_t own{};
-        own.ss_sp = handlerStack;
-        own.ss_size = sizeof handlerStack;
-        ownHandlerStack = sigaltstack(&own, nullptr) == 0;
+void ClearPendingDisplayRestore(const void* owner) {
+    Pending& pending = ThePending();
+    const std::lock_guard lock(pending.Mutex);
+    if (owner == nullptr || pending.Owner != owner) return;
+    pending.Owner = nullptr;
+    pending.Tell();
+}
+
+DisplayRestoreGuard::DisplayRestoreGuard(DisplayRestoreProc restore) {
+    int line[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, line) != 0) {
+        DebugOutput(std::string("No watcher gives the display mode back: ") + strerror(errno));
+        return;
     }
-    struct sigaction action {};
-    action.sa_sigaction = OnFatalSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &action, &previousFatal[i]);
-    guarded.store(true);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(line[0]);
+        Watch(line[1], restore);
+    }
+    close(line[1]);
+    if (child < 0) {
+        DebugOutput(std::string("No watcher gives the display mode back: ") + strerror(errno));
+        close(line[0]);
+        return;
+    }
+    watcher_ = child;
+    channel_ = line[0];
+    Pending& pending = ThePending();
+    const std::lock_guard lock(pending.Mutex);
+    pending.Channel = channel_;
+    if (pending.Owner != nullptr) pending.Tell();
 }
 
 DisplayRestoreGuard::~DisplayRestoreGuard() {
-    guarded.store(false);
-    for (size_t i = 0; i < kFatalSignalCount; ++i) sigaction(kFatalSignals[i], &previousFatal[i], nullptr);
-    StopRestorer();
-    if (ownHandlerStack) {
-        stack_t none{};
-        none.ss_flags = SS_DISABLE;
-        sigaltstack(&none, nullptr);
-        ownHandlerStack = false;
+    if (watcher_ < 0) return;
+    {
+        Pending& pending = ThePending();
+        const std::lock_guard lock(pending.Mutex);
+        pending.Channel = -1;
     }
-    std::set_terminate(previousTerminate);
-    previousTerminate = nullptr;
+    close(channel_);
+    // Gone at once, or once its restore of a switch still pending has returned or been bounded.
+    while (waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 bool RecordingDisplayModes::Mode(int32_t index, DisplayMode& mode) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,30 +37,36 @@ public:
 // The display of this session, over SDL's video subsystem; throws a clear error without a display.
 DisplayModes& SystemDisplayModes();
 
-// A full-screen switch still in effect, to be given back on the ways out that skip its owner.
-struct PendingDisplayRestore {
-    void (*Restore)(void* context) = nullptr;
-    void* Context = nullptr;
-};
-// The switch in effect (null: none). The owner clears it before it goes.
-void SetPendingDisplayRestore(const PendingDisplayRestore* pending);
-// Clears it only while it is this one.
-void ClearPendingDisplayRestore(const PendingDisplayRestore* pending);
-// Gives the display its mode back now when a switch is pending, once (any thread).
-void RestorePendingDisplayMode();
+// Gives the desktop back its mode (width, height and refresh) over a connection to the window
+// system of its own, never one a crashed process may hold; nothing when it has that mode already
+// or the display cannot say.
+void RestoreDesktopMode(const DisplayMode& desktop);
 
-// For the program's run: std::terminate, abort (SIGABRT), exit() and a crash by SIGSEGV, SIGBUS,
-// SIGFPE or SIGILL first give the display mode back, then end the process as they would have (a
-// signal through the handler that was there before the guard, or its default action with a core).
-// A crashing thread does not restore itself: it asks the guard's own thread and waits for it. A
-// restore that hangs (the window system's connection held by a thread that crashed) ends the
-// process a few seconds later. One guard at a time, made and freed on one thread.
+// A full-screen switch in effect, set by its owner (any pointer that names it) with the desktop's
+// mode from before the switch, cleared by the same owner (another owner's clear changes nothing).
+void SetPendingDisplayRestore(const void* owner, const DisplayMode& desktop);
+void ClearPendingDisplayRestore(const void* owner);
+
+// For the program's run: a small watcher process, forked when the guard is made, gives the display
+// its mode back (through the restore given, RestoreDesktopMode by default) once this process has
+// ended in any way while a switch was pending: exit(), std::terminate, abort, a crash by any signal
+// (inside the window system's library too), a kill. It needs nothing of the ended process, which
+// ends exactly as it would have; the watcher's restore is bounded by kRestoreBoundSeconds. A guard
+// that goes while nothing is pending ends its watcher and restores nothing. One guard at a time,
+// made and freed on one thread; without a guard (or when no watcher could be started: one
+// debug-output line) a pending switch is not given back.
+using DisplayRestoreProc = void (*)(const DisplayMode& desktop);
+constexpr unsigned kRestoreBoundSeconds = 3;
 class DisplayRestoreGuard {
 public:
-    DisplayRestoreGuard();
+    explicit DisplayRestoreGuard(DisplayRestoreProc restore = RestoreDesktopMode);
     ~DisplayRestoreGuard();
     DisplayRestoreGuard(const DisplayRestoreGuard&) = delete;
     DisplayRestoreGuard& operator=(const DisplayRestoreGuard&) = delete;
+
+private:
+    pid_t watcher_ = -1;
+    int channel_ = -1;  // this end of the line to the watcher: its close, or the process's end, ends it
 };
 
 // Injected modes and desktop; every call is logged.

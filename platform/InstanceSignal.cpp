@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/DebugOutput.h"
+#include "platform/NamedMutex.h"
 
 namespace morvek::platform {
 namespace {
@@ -22,12 +24,21 @@ constexpr size_t kFrameSize = 8;
 constexpr char kTaken = 'A';
 
 socklen_t ChannelAddress(const std::string& className, sockaddr_un& address) {
-    const std::string name = InstanceChannelName(className);
+    const std::string path = InstanceChannelPath(className);
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    // Abstract namespace: a leading NUL, no file on disk, gone with the last socket.
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (path.size() >= sizeof address.sun_path)
+        throw std::invalid_argument("The instance channel's path is too long: " + path);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+}
+
+// A socket file of this user, as a start may signal and a listener may take over.
+bool IsOwnSocketFile(const std::string& path, ino_t* file = nullptr) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != geteuid()) return false;
+    if (file != nullptr) *file = info.st_ino;
+    return true;
 }
 
 // Reads exactly size bytes unless the peer is silent for waitMs, closes or sends more.
@@ -63,11 +74,13 @@ bool SameUser(int connection) {
 
 }  // namespace
 
-std::string InstanceChannelName(const std::string& className) {
-    if (className.empty() || className.size() > kMaxInstanceClassName)
-        throw std::invalid_argument("Instance class name empty or longer than " +
+std::string InstanceChannelPath(const std::string& className) {
+    if (className.empty() || className.size() > kMaxInstanceClassName || className.find('/') != std::string::npos)
+        throw std::invalid_argument("Instance class name empty, holding a '/' or longer than " +
                                     std::to_string(kMaxInstanceClassName) + " bytes");
-    return "morvek-instance/" + std::to_string(getuid()) + "/" + className;
+    const std::string folder = PrivateRuntimeFolder();
+    if (folder.empty()) throw std::runtime_error("No private runtime folder for the instance channel");
+    return folder + "/morvek-instance-" + className + ".sock";
 }
 
 InstanceListener::InstanceListener(const std::string& className, std::function<void(uint32_t)> callback, int peerWaitMs)
@@ -76,7 +89,20 @@ InstanceListener::InstanceListener(const std::string& className, std::function<v
     const socklen_t length = ChannelAddress(className, address);
     socket_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) throw std::runtime_error(std::string("Cannot make the instance socket: ") + strerror(errno));
-    if (bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) != 0 || listen(socket_, 4) != 0) {
+    path_ = address.sun_path;
+    bool bound = bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    if (!bound && errno == EADDRINUSE && IsOwnSocketFile(path_)) {
+        // Left by a client that ended without removing it, unless one still listens there.
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool alive = probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        if (probe >= 0) close(probe);
+        if (alive) {
+            errno = EADDRINUSE;
+        } else if (unlink(path_.c_str()) == 0) {
+            bound = bind(socket_, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        }
+    }
+    if (!bound || listen(socket_, 4) != 0 || !IsOwnSocketFile(path_, &file_)) {
         const std::string error = strerror(errno);
         close(socket_);
         throw std::runtime_error("Cannot listen for a second start (" + className + "): " + error);
@@ -93,6 +119,8 @@ InstanceListener::~InstanceListener() {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(stop_, &one, sizeof one);
     thread_.join();
+    ino_t file = 0;
+    if (IsOwnSocketFile(path_, &file) && file == file_) unlink(path_.c_str());
     close(socket_);
     close(stop_);
 }
@@ -146,7 +174,11 @@ bool Signal(const std::string& className, uint32_t message, int peerWaitMs) {
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     }
     bool taken = false;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    if (!IsOwnSocketFile(address.sun_path)) {
+        struct stat info {};
+        if (lstat(address.sun_path, &info) == 0)
+            DebugOutput(std::string("The instance channel ") + address.sun_path + " is not a socket of this user");
+    } else if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
         uid_t holder = 0;
         const bool known = PeerUser(fd, holder);
         if (known && holder == getuid()) {
@@ -157,9 +189,8 @@ bool Signal(const std::string& className, uint32_t message, int peerWaitMs) {
             taken = send(fd, frame, kFrameSize, MSG_NOSIGNAL) == static_cast<ssize_t>(kFrameSize) &&
                     ReadExactly(fd, &answer, 1, peerWaitMs) && answer == kTaken;
         } else {
-            // An abstract name has no owner: any user can bind this one. Only a client of this user
-            // counts; another user's program is no running client and is sent nothing to answer.
-            DebugOutput("The instance name " + InstanceChannelName(className) + " is taken by a program of " +
+            // Only a client of this user counts; anything else is sent nothing to answer.
+            DebugOutput(std::string("The instance channel ") + address.sun_path + " is held by a program of " +
                         (known ? "user " + std::to_string(holder) : std::string("an unknown user")) +
                         ": no client of this user listens there");
         }

@@ -6,12 +6,14 @@
 #include <string>
 #include <thread>
 
+#include <sys/types.h>
+
 // How a second start of the program finds the running client and wakes it: the running client's
 // main window listens under its window class name; the second start signals that name. The
-// channel is an abstract Unix socket named from the class name and the user id. An abstract name
-// has no owner, so each side checks the other's user on every connection: the listener drops a
-// peer of another user unanswered (and any bytes that are not one well-formed signal); a start
-// that finds the name held by another user's program sends it nothing and counts it as no client.
+// channel is a Unix socket file named from the class name in the user's private runtime folder,
+// beside the lock files (PrivateRuntimeFolder): no other user can make, take or reach it. Each
+// side still checks the other: a start signals only a socket file of this user, and the listener
+// drops a peer of another user unanswered (and any bytes that are not one well-formed signal).
 namespace morvek::platform {
 
 // Longest class name a channel can be named from.
@@ -24,8 +26,10 @@ class InstanceListener {
 public:
     // The callback runs on the listener's own thread with the message number of each signal taken;
     // it should only post (MessageLoop::PostMessage is safe from any thread). Throws a clear error
-    // when the name is too long or another listener of this user already has it. peerWaitMs: how
-    // long a connection may keep its signal's bytes back before it is dropped.
+    // when the name is empty, too long or holds a '/', when there is no private folder, or when
+    // another listener of this user already has it; the file of one that ended without removing it
+    // is taken over. peerWaitMs: how long a connection may keep its signal's bytes back before it
+    // is dropped.
     InstanceListener(const std::string& className, std::function<void(uint32_t message)> callback,
                      int peerWaitMs = kInstancePeerWaitMs);
     // Stops and joins the thread; a signal arriving after that finds no listener.
@@ -37,6 +41,8 @@ private:
     void ThreadMain();
     void Serve(int connection);
 
+    std::string path_;
+    ino_t file_ = 0;  // the socket file this listener made: removed at the end only while it is there
     int socket_ = -1;
     int stop_ = -1;  // eventfd that ends the thread
     const int peerWaitMs_;
@@ -44,16 +50,16 @@ private:
     std::thread thread_;
 };
 
-// The abstract socket name (without its leading NUL) a class name listens under for this user.
-std::string InstanceChannelName(const std::string& className);
+// The socket file a class name listens under for this user (see InstanceListener for the errors).
+std::string InstanceChannelPath(const std::string& className);
 
 // Starts listening under the class name (see InstanceListener).
 std::unique_ptr<InstanceListener> Listen(const std::string& className, std::function<void(uint32_t message)> callback,
                                          int peerWaitMs = kInstancePeerWaitMs);
 
 // Sends the message to the listener of this user under the class name: true when one took it (it
-// answers once its callback has run), false when none listens, when the name is held by a program
-// of another user (one debug-output line says so) or when it did not answer within peerWaitMs.
+// answers once its callback has run), false when none listens, when the socket there is not this
+// user's (one debug-output line says so) or when it did not answer within peerWaitMs.
 bool Signal(const std::string& className, uint32_t message, int peerWaitMs = kInstancePeerWaitMs);
 
 }  // namespace morvek::platform

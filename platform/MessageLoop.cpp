@@ -15,47 +15,6 @@ std::atomic<MessageLoop*> currentLoop{nullptr};
 
 Replaceable<ApplicationExceptionHandler> currentHandler;
 
-// Deferrals waiting for the last modal loop of their loop to end: the end of that loop posts each
-// its retry. The timer alone is not enough: with modal loops that follow each other closely it can
-// keep coming due inside them, never in the moments at depth 0 between them.
-struct DepthZeroRetry {
-    const MessageLoop* loop;
-    WindowHandle window;
-    uintptr_t timerId;
-    bool operator==(const DepthZeroRetry&) const = default;
-};
-struct DepthZeroRetries {
-    std::mutex mutex;
-    std::vector<DepthZeroRetry> list;
-};
-// Never freed: a deferral may go after the statics at exit.
-DepthZeroRetries& TheDepthZeroRetries() {
-    static DepthZeroRetries& retries = *new DepthZeroRetries;
-    return retries;
-}
-
-void AskDepthZeroRetry(const DepthZeroRetry& retry) {
-    DepthZeroRetries& retries = TheDepthZeroRetries();
-    std::lock_guard lock(retries.mutex);
-    if (std::find(retries.list.begin(), retries.list.end(), retry) == retries.list.end()) retries.list.push_back(retry);
-}
-
-void ForgetDepthZeroRetry(const DepthZeroRetry& retry) {
-    DepthZeroRetries& retries = TheDepthZeroRetries();
-    std::lock_guard lock(retries.mutex);
-    std::erase(retries.list, retry);
-}
-
-std::vector<DepthZeroRetry> TakeDepthZeroRetries(const MessageLoop* loop) {
-    DepthZeroRetries& retries = TheDepthZeroRetries();
-    std::lock_guard lock(retries.mutex);
-    std::vector<DepthZeroRetry> taken;
-    for (const DepthZeroRetry& retry : retries.list)
-        if (retry.loop == loop) taken.push_back(retry);
-    std::erase_if(retries.list, [loop](const DepthZeroRetry& retry) { return retry.loop == loop; });
-    return taken;
-}
-
 void DefaultExceptionHandler(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -90,7 +49,6 @@ MessageLoop::MessageLoop(Clock& clock, size_t maxPosted)
     : clock_(clock), maxPosted_(maxPosted), owner_(std::this_thread::get_id()), previous_(currentLoop.exchange(this)) {}
 
 MessageLoop::~MessageLoop() {
-    TakeDepthZeroRetries(this);
     Shutdown();
     std::unique_lock lock(mutex_);
     // A worker woken by Shutdown still needs the mutex to leave Synchronize.
@@ -382,8 +340,12 @@ bool MessageLoop::RunModal(const std::function<bool()>& done) {
             if (--loop.modalDepth_ > 0) return;
             // The first round at depth 0 retries what waited for this moment, behind what is queued.
             try {
-                for (const DepthZeroRetry& retry : TakeDepthZeroRetries(&loop))
-                    loop.PostMessage(retry.window, WM_TIMER, retry.timerId, 0);
+                std::vector<DepthZeroRetry> retries;
+                {
+                    const std::lock_guard lock(loop.mutex_);
+                    retries.swap(loop.depthZeroRetries_);
+                }
+                for (const DepthZeroRetry& retry : retries) loop.PostMessage(retry.window, WM_TIMER, retry.timerId, 0);
             } catch (...) {
                 // The retry timers still come.
             }
@@ -478,8 +440,19 @@ void MessageLoop::Shutdown() {
     WakeLoop();
 }
 
+void MessageLoop::AskDepthZeroRetry(const DepthZeroRetry& retry) {
+    const std::lock_guard lock(mutex_);
+    if (std::find(depthZeroRetries_.begin(), depthZeroRetries_.end(), retry) == depthZeroRetries_.end())
+        depthZeroRetries_.push_back(retry);
+}
+
+void MessageLoop::ForgetDepthZeroRetry(const DepthZeroRetry& retry) {
+    const std::lock_guard lock(mutex_);
+    std::erase(depthZeroRetries_, retry);
+}
+
 ModalDeferral::~ModalDeferral() {
-    ForgetDepthZeroRetry({&loop_, window_, timerId_});
+    if (asked_) loop_.ForgetDepthZeroRetry({window_, timerId_});
     if (!waiting_.empty()) loop_.KillTimer(window_, timerId_);
 }
 
@@ -487,8 +460,13 @@ bool ModalDeferral::Admit(const Message& message) {
     if (loop_.ModalDepth() == 0 && waiting_.empty()) return true;
     waiting_.push_back(message);
     loop_.SetTimer(window_, timerId_, kMinTimerIntervalMs);
-    if (loop_.ModalDepth() > 0) AskDepthZeroRetry({&loop_, window_, timerId_});
+    if (loop_.ModalDepth() > 0) AskRetry();
     return false;
+}
+
+void ModalDeferral::AskRetry() {
+    loop_.AskDepthZeroRetry({window_, timerId_});
+    asked_ = true;
 }
 
 bool ModalDeferral::Retry(const Message& timer, const std::function<void(Message&)>& handle) {
@@ -496,10 +474,11 @@ bool ModalDeferral::Retry(const Message& timer, const std::function<void(Message
     if (waiting_.empty()) return true;
     if (loop_.ModalDepth() > 0) {
         // Come again inside a box: the retry waits for that box's end.
-        AskDepthZeroRetry({&loop_, window_, timerId_});
+        AskRetry();
         return true;
     }
-    ForgetDepthZeroRetry({&loop_, window_, timerId_});
+    if (asked_) loop_.ForgetDepthZeroRetry({window_, timerId_});
+    asked_ = false;
     loop_.KillTimer(window_, timerId_);
     // Taken one at a time: a handler may open a box of its own, in which later arrivals queue behind.
     while (!waiting_.empty()) {

@@ -171,11 +171,25 @@ private:
     int modalDepth_ = 0;
     std::atomic<EventSource*> source_{nullptr};
     std::vector<DeadlineSource*> deadlines_;
+
+    // Deferrals waiting for the last modal loop to end: its end posts each its retry. Their timer
+    // alone is not enough: with modal loops that follow each other closely it can keep coming due
+    // inside them, never in the moments at depth 0 between them.
+    friend class ModalDeferral;
+    struct DepthZeroRetry {
+        WindowHandle window;
+        uintptr_t timerId;
+        bool operator==(const DepthZeroRetry&) const = default;
+    };
+    void AskDepthZeroRetry(const DepthZeroRetry& retry);
+    void ForgetDepthZeroRetry(const DepthZeroRetry& retry);
+    std::vector<DepthZeroRetry> depthZeroRetries_;  // under mutex_
 };
 
 // Messages that free what a modal box's caller may still use (a screen ending, a hand-over, a
 // chain step) are handled only at ModalDepth() 0. Inside a nested loop such a message waits, in
 // arrival order: the last box's end posts its retry, and a kMinTimerIntervalMs timer retries too.
+// The loop outlives its deferrals.
 class ModalDeferral {
 public:
     // The window and its timer id are the owner's; the timer is used only while messages wait.
@@ -198,6 +212,9 @@ private:
     const WindowHandle window_;
     const uintptr_t timerId_;
     std::deque<Message> waiting_;
+    // A retry was asked of the loop since the last one ran: the loop need not be touched otherwise.
+    bool asked_ = false;
+    void AskRetry();
 };
 
 }  // namespace morvek::platform

@@ -4,8 +4,12 @@
 #include <string>
 
 // A mutex named across the processes of one user: the first process to open a name holds it until
-// it ends. Backed by flock on a file in $XDG_RUNTIME_DIR, else in /tmp/morvek-<uid> (0700, ours).
+// it ends. Backed by flock on a file in the user's private runtime folder.
 namespace morvek::platform {
+
+// The folder only this user can reach: $XDG_RUNTIME_DIR when it is a folder of ours that no one
+// else may enter, else /tmp/morvek-<uid> (made 0700, ours, no link); empty when neither is.
+std::string PrivateRuntimeFolder();
 
 class NamedMutex {
 public:

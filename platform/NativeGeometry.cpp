@@ -40,12 +40,4 @@ bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry) {
     return true;
 }
 
-bool QueryClientOrigin(void* sdlWindow, int& left, int& top) {
-    Display* display = nullptr;
-    ::Window window = 0;
-    if (!X11WindowOf(sdlWindow, display, window)) return false;
-    ::Window child = 0;
-    return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child) != 0;
-}
-
 }  // namespace morvek::platform

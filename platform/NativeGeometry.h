@@ -16,8 +16,5 @@ struct NativeGeometry {
 // The window's real rectangle on the display and the display's size; false where the window system
 // cannot be asked (not X11).
 bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry);
-// The client area's top-left corner in the display's coordinates, inside a window manager's frame
-// too (one request, no sync); false where the window system cannot be asked (not X11).
-bool QueryClientOrigin(void* sdlWindow, int& left, int& top);
 
 }  // namespace morvek::platform

@@ -5,8 +5,6 @@
 namespace morvek::platform {
 namespace {
 
-bool IsEmptyRect(const TRect& rect) { return rect.Right <= rect.Left || rect.Bottom <= rect.Top; }
-
 struct Span {
     int32_t Left;
     int32_t Right;
@@ -18,24 +16,19 @@ struct Span {
 TRect Region::Bounds() const {
     if (rects_.empty()) return TRect{};
     TRect bounds = rects_.front();
-    for (const TRect& rect : rects_) {
-        bounds.Left = std::min(bounds.Left, rect.Left);
-        bounds.Top = std::min(bounds.Top, rect.Top);
-        bounds.Right = std::max(bounds.Right, rect.Right);
-        bounds.Bottom = std::max(bounds.Bottom, rect.Bottom);
-    }
+    for (const TRect& rect : rects_) bounds = bounds.United(rect);
     return bounds;
 }
 
 void Region::AddRect(const TRect& rect) {
-    if (IsEmptyRect(rect)) return;
+    if (rect.IsEmpty()) return;
     std::vector<TRect> all = rects_;
     all.push_back(rect);
     Normalise(std::move(all));
 }
 
 void Region::AddRects(const std::vector<TRect>& rects) {
-    if (std::all_of(rects.begin(), rects.end(), IsEmptyRect)) return;
+    if (std::all_of(rects.begin(), rects.end(), [](const TRect& rect) { return rect.IsEmpty(); })) return;
     std::vector<TRect> all = rects_;
     all.insert(all.end(), rects.begin(), rects.end());
     Normalise(std::move(all));
@@ -50,24 +43,17 @@ void Region::AddRegion(const Region& other) {
 
 void Region::Intersect(const TRect& clip) {
     std::vector<TRect> kept;
-    for (TRect rect : rects_) {
-        rect.Left = std::max(rect.Left, clip.Left);
-        rect.Top = std::max(rect.Top, clip.Top);
-        rect.Right = std::min(rect.Right, clip.Right);
-        rect.Bottom = std::min(rect.Bottom, clip.Bottom);
-        if (!IsEmptyRect(rect)) kept.push_back(rect);
-    }
+    for (const TRect& rect : rects_)
+        if (const TRect part = rect.Intersected(clip); !part.IsEmpty()) kept.push_back(part);
     Normalise(std::move(kept));
 }
 
 bool Region::Contains(int32_t x, int32_t y) const {
-    return std::any_of(rects_.begin(), rects_.end(), [x, y](const TRect& rect) {
-        return x >= rect.Left && x < rect.Right && y >= rect.Top && y < rect.Bottom;
-    });
+    return std::any_of(rects_.begin(), rects_.end(), [x, y](const TRect& rect) { return rect.Contains({x, y}); });
 }
 
 void Region::Normalise(std::vector<TRect> rects) {
-    std::erase_if(rects, IsEmptyRect);
+    std::erase_if(rects, [](const TRect& rect) { return rect.IsEmpty(); });
     std::vector<int32_t> edges;
     for (const TRect& rect : rects) {
         edges.push_back(rect.Top);

@@ -254,6 +254,9 @@ public:
         const Uint32 made = SDL_GetWindowFlags(window_);
         alwaysOnTop_ = (made & SDL_WINDOW_ALWAYS_ON_TOP) != 0;
         skipTaskbar_ = (made & SDL_WINDOW_SKIP_TASKBAR) != 0;
+        takesNoFocus_ = style.TakesNoFocus;
+        if (takesNoFocus_) RefuseFocus(window_);
+        SDL_GetWindowPosition(window_, &origin_.X, &origin_.Y);
         id_ = SDL_GetWindowID(window_);
         Events().Register(id_, this, window_);
         loop.SetEventSource(&Events());
@@ -326,6 +329,7 @@ public:
         if (window_ != nullptr) SDL_FlashWindow(window_, SDL_FLASH_UNTIL_FOCUSED);
     }
     void SetFocus() override {
+        if (takesNoFocus_) return;
         FocusAsked();
         SDL_RaiseWindow(window_);
         SDL_SetWindowInputFocus(window_);
@@ -406,13 +410,10 @@ public:
         left_ = left;
         top_ = top;
         SDL_SetWindowPosition(window_, left, top);
+        // SDL waits for the move a while and keeps where the window system put the window.
+        SDL_GetWindowPosition(window_, &origin_.X, &origin_.Y);
     }
-    TPoint ClientOrigin() override {
-        int left = 0, top = 0;
-        // SDL's own idea is what was last asked or reported; the window system knows where it is.
-        if (!QueryClientOrigin(window_, left, top)) SDL_GetWindowPosition(window_, &left, &top);
-        return TPoint{left, top};
-    }
+    TPoint ClientOrigin() override { return origin_; }
     TRect FrameExtents() override {
         int top = 0, left = 0, bottom = 0, right = 0;
         if (borderless_ || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return TRect{};
@@ -451,6 +452,9 @@ public:
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED: ClientResized(event.window.data1, event.window.data2); break;
+                    // From the window system's configure events: a manager's frame that came or
+                    // went, the player's drag of it.
+                    case SDL_WINDOWEVENT_MOVED: origin_ = TPoint{event.window.data1, event.window.data2}; break;
                     case SDL_WINDOWEVENT_EXPOSED: Invalidate(); break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: FocusChanged(true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: FocusChanged(false); break;
@@ -539,6 +543,7 @@ private:
     SDL_Window* window_ = nullptr;
     bool shaped_ = false;
     Uint32 id_ = 0;
+    TPoint origin_;  // the client area's corner, as the window system last reported it
     std::map<CursorHandle, SDL_Cursor*> cursors_;
     std::map<SystemCursorShape, SDL_Cursor*> systemCursors_;
 };

@@ -7,13 +7,16 @@
 // after these.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace morvek::platform {
 namespace {
@@ -111,6 +114,39 @@ void RaiseWithoutFocus(void* sdlWindow) {
         return;
     XRaiseWindow(info.info.x11.display, info.info.x11.window);
     XFlush(info.info.x11.display);
+}
+
+void RefuseFocus(void* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return;
+    Display* display = info.info.x11.display;
+    const ::Window window = info.info.x11.window;
+    XWMHints none{};
+    XWMHints* held = XGetWMHints(display, window);
+    XWMHints* hints = held != nullptr ? held : &none;
+    hints->flags |= InputHint;
+    hints->input = False;
+    XSetWMHints(display, window, hints);
+    if (held != nullptr) XFree(held);
+    // Without WM_TAKE_FOCUS a window manager does not ask the window to take the focus itself
+    // (SDL would, as it answers that request by taking it).
+    const Atom takeFocus = XInternAtom(display, "WM_TAKE_FOCUS", False);
+    Atom* protocols = nullptr;
+    int count = 0;
+    if (XGetWMProtocols(display, window, &protocols, &count) != 0) {
+        std::vector<Atom> kept;
+        for (int i = 0; i < count; ++i)
+            if (protocols[i] != takeFocus) kept.push_back(protocols[i]);
+        XSetWMProtocols(display, window, kept.data(), static_cast<int>(kept.size()));
+        XFree(protocols);
+    }
+    const long zero = 0;
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&zero), 1);
+    XFlush(display);
 }
 
 void InstallXErrorHandler() { XSetErrorHandler(&HandleXError); }

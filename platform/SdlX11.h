@@ -23,6 +23,11 @@ void XFlushRequests(void* display);
 // window of another video driver.
 void RaiseWithoutFocus(void* sdlWindow);
 
+// Makes the window (an SDL_Window, not yet shown) one a window manager never gives the keyboard
+// focus, neither when it appears nor when it is clicked: an input hint of false, no offer to take
+// the focus itself, a user time of 0 for its first showing. Nothing for another video driver.
+void RefuseFocus(void* sdlWindow);
+
 // The program's handling of X protocol errors. Xlib's own handler ends the process from whichever
 // thread made the failing request; this one never ends it. An error about a window that is gone
 // (BadWindow, BadDrawable) is expected while windows are destroyed: the first about each window

@@ -7,6 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Input.h"
+#include "platform/Replaceable.h"
 #include "platform/WindowMessages.h"
 
 namespace morvek::platform {
@@ -20,6 +21,7 @@ void TrimLog(std::vector<T>& log) {
 }
 
 std::atomic<WindowBackend> currentBackend{WindowBackend::Null};
+Replaceable<NullWindowMaker> nullWindowMaker;
 std::atomic<int32_t> nullDisplayWidth{1024};
 std::atomic<int32_t> nullDisplayHeight{768};
 TPoint nullGlobalCursor;
@@ -168,7 +170,9 @@ void InputTranslator::MouseButton(MouseButtonKind button, bool down, int32_t x, 
         if (!inClient && buttons_ == 0) return;
         Enter();
         buttons_ |= ButtonBit(button);
-        Post(clicks >= 2 ? kDouble[index] : kDown[index], MouseWParam(modifiers), MakeMouseLParam(x, y));
+        const bool twice = clicks >= 2 && singleClicks_[index] == clicks - 1;
+        singleClicks_[index] = twice ? 0 : clicks;
+        Post(twice ? kDouble[index] : kDown[index], MouseWParam(modifiers), MakeMouseLParam(x, y));
         return;
     }
     if (!(buttons_ & ButtonBit(button))) return;
@@ -245,6 +249,15 @@ void Window::EndModal() {
 
 Window* Window::ModalWindow() { return ModalStack().empty() ? nullptr : ModalStack().back(); }
 
+bool Window::TakesInput() const {
+    const Window* modal = ModalWindow();
+    if (modal == nullptr) return true;
+    // The owner chain has no loop: an owner that goes hands its windows to its own owner.
+    for (const Window* window = this; window != nullptr; window = window->owner_)
+        if (window == modal) return true;
+    return false;
+}
+
 void Window::RequestClose() { loop_.PostInput(handle_, WM_CLOSE, 0, 0); }
 
 void Window::Procedure(Message& message) {
@@ -252,10 +265,7 @@ void Window::Procedure(Message& message) {
     const std::shared_ptr<WindowProcedure> form = form_;
     if (message.Msg != WM_PAINT) {
         // Input meant for a window under a modal one is dropped, as the system disables them.
-        if (IsInputMessage(message.Msg)) {
-            const Window* modal = ModalWindow();
-            if (modal != nullptr && modal != this) return;
-        }
+        if (IsInputMessage(message.Msg) && !TakesInput()) return;
         if (*client) (*client)(message);
         if (*form) (*form)(message);
         return;
@@ -272,9 +282,8 @@ void Window::Procedure(Message& message) {
 void Window::Invalidate() { Invalidate(TRect{0, 0, clientWidth_, clientHeight_}); }
 
 void Window::Invalidate(const TRect& rect) {
-    const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, clientWidth_),
-                        std::min(rect.Bottom, clientHeight_)};
-    if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) return;
+    const TRect clipped = rect.Intersected({0, 0, clientWidth_, clientHeight_});
+    if (clipped.IsEmpty()) return;
     invalid_.AddRect(clipped);
     Invalidated(clipped);
     loop_.SetPaintPending(handle_, true);
@@ -312,37 +321,7 @@ NullWindow::NullWindow(MessageLoop& loop, int32_t clientWidth, int32_t clientHei
 NullWindow::NullWindow(MessageLoop& loop, const FormWindowStyle& style) : NullWindow(loop) {
     alwaysOnTop_ = style.AlwaysOnTop;
     skipTaskbar_ = style.SkipTaskbar;
-}
-
-// The frame's corner stays where it is: the client area moves by the frame that came or went.
-void NullWindow::KeepFrameCorner(const TRect& before) {
-    const TRect after = FrameExtents();
-    origin_ = TPoint{origin_.X - before.Left + after.Left, origin_.Y - before.Top + after.Top};
-}
-
-void NullWindow::SetWindowManagerFrame(const TRect& extents) { frame_ = extents; }
-
-void NullWindow::SetPosition(int32_t left, int32_t top) {
-    Window::SetPosition(left, top);
-    origin_ = TPoint{left, top};
-}
-
-void NullWindow::SetBorderless(bool value) {
-    const TRect before = FrameExtents();
-    Window::SetBorderless(value);
-    KeepFrameCorner(before);
-}
-
-void NullWindow::SetSingleBorder() {
-    const TRect before = FrameExtents();
-    Window::SetSingleBorder();
-    KeepFrameCorner(before);
-}
-
-void NullWindow::SetResizable(bool value) {
-    const TRect before = FrameExtents();
-    Window::SetResizable(value);
-    KeepFrameCorner(before);
+    takesNoFocus_ = style.TakesNoFocus;
 }
 
 void NullWindow::Maximize() {
@@ -375,9 +354,8 @@ void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, 
                          const std::vector<TRect>& rects) {
     std::vector<TRect> shown;
     for (const TRect& rect : rects) {
-        const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min({rect.Right, width, clientWidth_}),
-                            std::min({rect.Bottom, height, clientHeight_})};
-        if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) continue;
+        const TRect clipped = rect.Intersected({0, 0, std::min(width, clientWidth_), std::min(height, clientHeight_)});
+        if (clipped.IsEmpty()) continue;
         for (int32_t y = clipped.Top; y < clipped.Bottom; ++y)
             for (int32_t x = clipped.Left; x < clipped.Right; ++x)
                 front_[static_cast<size_t>(y) * clientWidth_ + x] =
@@ -429,8 +407,11 @@ std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, bool shaped) {
     return CreateFormWindow(loop, style);
 }
 
+NullWindowMaker SetNullWindowMaker(NullWindowMaker maker) { return nullWindowMaker.Set(std::move(maker)); }
+
 std::unique_ptr<Window> CreateFormWindow(MessageLoop& loop, const FormWindowStyle& style) {
     if (CurrentWindowBackend() == WindowBackend::Sdl) return CreateSdlWindow(loop, style);
+    if (const auto maker = nullWindowMaker.Get(); maker && *maker) return (*maker)(loop, style);
     return std::make_unique<NullWindow>(loop, style);
 }
 

@@ -24,6 +24,9 @@ struct FormWindowStyle {
     bool AlwaysOnTop = false;
     // No entry in the task bar or the window switcher.
     bool SkipTaskbar = false;
+    // Never takes the keyboard focus, neither when shown nor when clicked (a notice beside the
+    // window the player types in); mouse input still reaches it.
+    bool TakesNoFocus = false;
 };
 
 // Turns one window's raw input, from either backend, into the system's input messages on the
@@ -38,7 +41,10 @@ public:
     void KeyUp(uint16_t virtualKey, uint8_t modifiers);
     // UTF-8 text typed (invalid UTF-8, controls and characters GBK lacks are dropped).
     void Text(std::string_view utf8, uint8_t modifiers);
-    // clicks: 2 on a double click's second press.
+    // clicks: the window system's count of quick presses in one place (2 on a double click's
+    // second press). It counts across windows; a double click is posted only for the second press
+    // of two on this window, as the system does (a first press here after one on another window,
+    // and the third of three, are plain presses).
     void MouseButton(MouseButtonKind button, bool down, int32_t x, int32_t y, uint8_t modifiers, int32_t clicks = 1);
     void MouseMove(int32_t x, int32_t y, uint8_t modifiers);
     // The pointer left the window (the window system said so).
@@ -54,6 +60,7 @@ private:
     Window& window_;
     uintptr_t buttons_ = 0;  // MK_ bits of the buttons held
     bool inside_ = false;
+    int32_t singleClicks_[3] = {};  // per button: the count of its last plain press here, else 0
 };
 
 // A top-level window (one per form) bound to a loop handle: its size, focus, input and paint come
@@ -155,8 +162,9 @@ public:
     }
     int32_t Left() const { return left_; }
     int32_t Top() const { return top_; }
-    // Where the client area's top-left corner is on the display now, as the window system says:
-    // a window manager may have framed or moved the window since SetPosition.
+    // Where the client area's top-left corner is on the display now, as the window system last
+    // said (its configure events; no request): a window manager may have framed or moved the
+    // window since SetPosition.
     virtual TPoint ClientOrigin() { return TPoint{left_, top_}; }
     // The thickness of the window manager's frame on each side of the client (Left, Top, Right,
     // Bottom); all 0 without a window manager or for a borderless window.
@@ -168,18 +176,23 @@ public:
     // As the window was made (FormWindowStyle).
     bool AlwaysOnTop() const { return alwaysOnTop_; }
     bool InTaskbar() const { return !skipTaskbar_; }
+    bool TakesNoFocus() const { return takesNoFocus_; }
     // The pointer in display coordinates.
     virtual TPoint GlobalCursorPos() = 0;
     // What the system's close box does: WM_CLOSE to the client, through the queue.
     void RequestClose();
 
-    // While any window is modal, mouse and key input reaches only the newest of them; the others
-    // still paint and run their frames. Begin and End pair up (End also when the window goes).
+    // While any window is modal, mouse and key input reaches only the newest of them and the
+    // windows it owns, directly or through other owned windows (a modal page's pop-up, its boxes);
+    // the others still paint and run their frames. Begin and End pair up (End also when the window
+    // goes).
     void BeginModal();
     void EndModal();
     bool Modal() const { return modal_; }
     // The newest modal window of the loop thread, null when none is open.
     static Window* ModalWindow();
+    // Whether mouse and key input reaches this window now (see BeginModal).
+    bool TakesInput() const;
     // Sees each message after the client (not WM_PAINT): the form around the control filling it.
     void SetFormProcedure(WindowProcedure procedure) { *form_ = std::move(procedure); }
 
@@ -213,6 +226,7 @@ protected:
     std::vector<TRect> shape_;
     bool alwaysOnTop_ = false;
     bool skipTaskbar_ = false;
+    bool takesNoFocus_ = false;
     int32_t flashCount_ = 0;
 
 private:
@@ -243,19 +257,9 @@ public:
     void Show() override { visible_ = true; }
     void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                  const std::vector<TRect>& rects) override;
-    void SetFocus() override { FocusChanged(true); }
-    // From now on a window manager's frame of these thicknesses (Left, Top, Right, Bottom) lies
-    // around the client while the window has a border. As a real one, it keeps the frame's corner
-    // where it is when the border comes or goes, which moves the client area.
-    void SetWindowManagerFrame(const TRect& extents);
-    // The window manager moved the window (the player dragged its frame): the client area's new corner.
-    void MoveByWindowManager(int32_t clientLeft, int32_t clientTop) { origin_ = TPoint{clientLeft, clientTop}; }
-    void SetPosition(int32_t left, int32_t top) override;
-    TPoint ClientOrigin() override { return origin_; }
-    TRect FrameExtents() override { return borderless_ ? TRect{} : frame_; }
-    void SetBorderless(bool value) override;
-    void SetSingleBorder() override;
-    void SetResizable(bool value) override;
+    void SetFocus() override {
+        if (!takesNoFocus_) FocusChanged(true);
+    }
     // The display's size (DisplaySize) while maximised, the size before it once normal again.
     void Maximize() override;
     void ShowNormal() override;
@@ -299,11 +303,12 @@ private:
     TPoint pointer_;
     int32_t normalWidth_ = 0;
     int32_t normalHeight_ = 0;
-    TRect frame_;
-    TPoint origin_;
-
-    void KeepFrameCorner(const TRect& before);
 };
+
+// Makes the null backend's windows for CreateFormWindow (tests put a window manager's double
+// here); an empty one makes plain NullWindows. Returns the previous one.
+using NullWindowMaker = std::function<std::unique_ptr<NullWindow>(MessageLoop&, const FormWindowStyle&)>;
+NullWindowMaker SetNullWindowMaker(NullWindowMaker maker);
 
 // The null backend's display-wide pointer, as the tests move it.
 void SetNullGlobalCursor(TPoint point);

@@ -30,35 +30,20 @@ constexpr TARGBColor32 kFrameColor = 0xFFFFFFFF;
 
 std::string BooleanText(bool value) { return value ? "True" : "False"; }
 
-bool Overlaps(const TRect& a, const TRect& b) {
-    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
-           std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
-}
-
-TRect Intersect(const TRect& a, const TRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
-TRect Union(const TRect& a, const TRect& b) {
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
-}
-
 // Overlap count and union of the rectangles a subtree covers this frame (surface coordinates).
 struct TCoverage {
     int Count = 0;
     TRect Union;
 
     void Add(const TRect& rect) {
-        if (IsEmptyRect(rect)) return;
+        if (rect.IsEmpty()) return;
         if (Count == 0) {
             Count = 1;
             Union = rect;
             return;
         }
-        if (Overlaps(rect, Union)) ++Count;
-        Union = morvek::Union(Union, rect);
+        if (rect.Overlaps(Union)) ++Count;
+        Union = Union.United(rect);
     }
 };
 
@@ -67,7 +52,7 @@ void GatherCoverage(AbstractSprite& sprite, const IRegionLookup& regions, const 
     TRect rect;
     if (regions.Lookup(sprite.GetStamp(), rect)) {
         rect = {rect.Left - offsetX, rect.Top - offsetY, rect.Right - offsetX, rect.Bottom - offsetY};
-        coverage.Add(Intersect(rect, clip));
+        coverage.Add(rect.Intersected(clip));
     }
     VSpriteList& children = sprite.GetChildren();
     for (int32_t i = 0; i < children.Count(); ++i)
@@ -161,7 +146,7 @@ void AbstractSprite::Update(int32_t) { BaseUpdateOnly = true; }
 void AbstractSprite::Draw(AbstractSurface& Surface) {
     if (!ShowFrame) return;
     const TRect r = GetAbsoluteRect();
-    if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+    if (r.IsEmpty()) return;
     AbstractCanvas& canvas = Surface.GetCanvas();
     canvas.Line(r.Left, r.Top, r.Right - 1, r.Top, kFrameColor);
     canvas.Line(r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1, kFrameColor);
@@ -470,8 +455,8 @@ void AbstractSprite::Paint(AbstractSurface& Surface, const IRegionLookup* Region
             ++pool.Multiplied;
         } else if (coverage.Count >= 2) {
             Surface.Alpha = 1.0f;
-            target = Intersect(coverage.Union, whole);
-            if (!IsEmptyRect(target)) {
+            target = coverage.Union.Intersected(whole);
+            if (!target.IsEmpty()) {
                 AbstractSurface& snapshot = pool.Acquire(target.Width(), target.Height());
                 restore.pool = &pool;
                 restore.poolAlive = pool.Alive();

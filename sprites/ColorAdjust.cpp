@@ -79,9 +79,8 @@ void VColorAdjustSprite::Draw(AbstractSurface& Surface) {
     AbstractSprite::Draw(Surface);
     if (Adjuster == nullptr) return;
     const TRect rect = GetAbsoluteRect();
-    const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, Surface.GetWidth()),
-                        std::min(rect.Bottom, Surface.GetHeight())};
-    if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) return;
+    const TRect clipped = rect.Intersected({0, 0, Surface.GetWidth(), Surface.GetHeight()});
+    if (clipped.IsEmpty()) return;
     TARGBColor32BufRef under;
     // The recording view reports the rectangle here and hands back nothing to recolour.
     Surface.GetCanvas().GetSubBufRef(clipped, under);

@@ -8,22 +8,6 @@
 #include "sprites/Rounding.h"
 
 namespace morvek {
-namespace {
-
-TARGBColor32BufRef ViewOf(AbstractSurface& surface) {
-    TARGBColor32BufRef view;
-    surface.GetCanvas().GetBufRef(view);
-    return view;
-}
-
-TRect Intersect(const TRect& a, const TRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
-}  // namespace
-
 // ---- VBaseSpriteWithBitmapClip ---------------------------------------------------------------------
 
 VBaseSpriteWithBitmapClip::VBaseSpriteWithBitmapClip(VBitmapClip* Clip) : Clip(Clip) {}
@@ -298,9 +282,9 @@ void VLayerSprite::Draw(AbstractSurface& Surface) {
     // A target that cannot be painted (the recording view) only needs the rectangle reported.
     if (!Surface.IsView()) {
         const TARGBColor32BufRef target = ViewOf(Surface);
-        const TRect under =
-            Intersect({rect.Left, rect.Top, rect.Left + width, rect.Top + height}, {0, 0, target.Width, target.Height});
-        if (!IsEmptyRect(under) && target.Bits != nullptr)
+        const TRect under = TRect{rect.Left, rect.Top, rect.Left + width, rect.Top + height}.Intersected(
+            {0, 0, target.Width, target.Height});
+        if (!under.IsEmpty() && target.Bits != nullptr)
             BlitCopy(ViewOf(*Layer), under.Left - rect.Left, under.Top - rect.Top, under.Left, under.Top, under.Right,
                      under.Bottom, target);
         Children.PaintAll(*Layer, nullptr, 0, 0);
@@ -409,12 +393,12 @@ bool VProgressBarSprite::BarRects(TRect& Source, TRect& Dest) const {
     }
     if (Surface != nullptr && !Surface->IsEmpty()) {
         // Cut to the picture, the destination alike: a source outside the image draws nothing at all.
-        const TRect cut = Intersect(Source, {0, 0, Surface->GetWidth(), Surface->GetHeight()});
+        const TRect cut = Source.Intersected({0, 0, Surface->GetWidth(), Surface->GetHeight()});
         Dest = {Dest.Left + (cut.Left - Source.Left), Dest.Top + (cut.Top - Source.Top),
                 Dest.Right + (cut.Right - Source.Right), Dest.Bottom + (cut.Bottom - Source.Bottom)};
         Source = cut;
     }
-    return !IsEmptyRect(Source) && !IsEmptyRect(Dest);
+    return !Source.IsEmpty() && !Dest.IsEmpty();
 }
 
 void VProgressBarSprite::Draw(AbstractSurface& Target) {

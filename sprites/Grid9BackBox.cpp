@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "sprites/Rounding.h"
+
 namespace morvek {
 namespace {
-
-int32_t Clamp32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 bool IsCorner(int32_t index) { return index == 0 || index == 2 || index == 6 || index == 8; }
 

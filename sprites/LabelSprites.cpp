@@ -12,12 +12,6 @@
 namespace morvek {
 namespace {
 
-TARGBColor32BufRef ViewOf(AbstractSurface& surface) {
-    TARGBColor32BufRef view;
-    surface.GetCanvas().GetBufRef(view);
-    return view;
-}
-
 int32_t ClampToInt32(int64_t value) {
     return int32_t(
         std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));

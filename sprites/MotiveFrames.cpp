@@ -194,9 +194,8 @@ void VZoomBilInearMotiveFrame::DrawFrame(AbstractSurface& Surface, int32_t Index
     const double w = frameWidth * ScaleX, h = frameHeight * ScaleY;
     if (!(w > 0 && w < 1e6 && h > 0 && h < 1e6)) return;
     const TRect dest{at.X, at.Y, at.X + RoundHalfEven(w), at.Y + RoundHalfEven(h)};
-    const TRect clipped{std::max(dest.Left, 0), std::max(dest.Top, 0), std::min(dest.Right, Surface.GetWidth()),
-                        std::min(dest.Bottom, Surface.GetHeight())};
-    if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) return;
+    const TRect clipped = dest.Intersected({0, 0, Surface.GetWidth(), Surface.GetHeight()});
+    if (clipped.IsEmpty()) return;
     // Only the clipped part of the target: the recording view reports it and gives no pixels.
     TARGBColor32BufRef target;
     Surface.GetCanvas().GetSubBufRef(clipped, target);

@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "foundation/Exception.h"
+#include "sprites/Rounding.h"
 
 namespace morvek {
-namespace {
-
-int32_t Clamp32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
-}  // namespace
 
 // ---- VCellDocument -----------------------------------------------------------------------------
 

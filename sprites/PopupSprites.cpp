@@ -4,11 +4,10 @@
 
 #include "sprites/Animations.h"
 #include "sprites/ControlSprites.h"
+#include "sprites/Rounding.h"
 
 namespace morvek {
 namespace {
-
-int32_t Clamp32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 // A deferred call on a sprite that does nothing once the sprite is gone.
 template <typename Call>

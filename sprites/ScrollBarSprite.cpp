@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "sprites/Rounding.h"
+
 namespace morvek {
 namespace {
 
 int32_t Sign(int64_t value) { return value > 0 ? 1 : value < 0 ? -1 : 0; }
 
 // Positions are int32 but their sums are not: every step is worked out in 64 bits and clamped back.
-int32_t Clamp32(int64_t value) { return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
-
 }  // namespace
 
 VScrollBarSprite::VScrollBarSprite(uint8_t Orientation, int32_t Position, int32_t Min, int32_t Max)

@@ -76,12 +76,9 @@ void TScreenSet::Restore() {
 
 TScreenSetDX::TScreenSetDX(platform::DisplayModes& modes, platform::Window& window, int32_t width, int32_t height,
                            bool windows9x)
-    : TScreenSet(modes, width, height, windows9x), window_(window) {
-    pending_.Restore = [](void* self) { static_cast<TScreenSetDX*>(self)->Restore(); };
-    pending_.Context = this;
-}
+    : TScreenSet(modes, width, height, windows9x), window_(window) {}
 
-TScreenSetDX::~TScreenSetDX() { platform::ClearPendingDisplayRestore(&pending_); }
+TScreenSetDX::~TScreenSetDX() { platform::ClearPendingDisplayRestore(this); }
 
 void TScreenSetDX::Apply() {
     // Missing size settings asked the system for a 0 x 0 mode, which always failed: nothing changes.
@@ -93,11 +90,13 @@ void TScreenSetDX::Apply() {
         // The game then runs in whatever mode the desktop has.
         fullScreen_ = false;
     }
-    if (fullScreen_) platform::SetPendingDisplayRestore(&pending_);
+    if (fullScreen_)
+        platform::SetPendingDisplayRestore(
+            this, platform::DisplayMode{CurrentWidth, CurrentHeight, CurrentBitsPerPixel, CurrentRefresh});
 }
 
 void TScreenSetDX::Restore() {
-    platform::ClearPendingDisplayRestore(&pending_);
+    platform::ClearPendingDisplayRestore(this);
     fullScreen_ = false;
     try {
         modes_.LeaveFullScreen(window_);

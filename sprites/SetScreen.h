@@ -75,7 +75,6 @@ public:
 private:
     platform::Window& window_;
     bool fullScreen_ = false;
-    platform::PendingDisplayRestore pending_;
 };
 
 }  // namespace morvek

@@ -8,16 +8,6 @@
 #include "graphics/q_Impl.h"
 
 namespace morvek {
-namespace {
-
-// The part of a rectangle inside another, and whether a rectangle covers nothing.
-TRect IntersectRects(const TRect& a, const TRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-bool IsEmptyArea(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
-
-}  // namespace
 
 std::vector<VSpriteEngine*>& VSpriteEngine::LiveEngines() {
     static std::vector<VSpriteEngine*> engines;
@@ -185,8 +175,8 @@ int64_t VSpriteEngine::MsUntilDue() const {
 }
 
 void VSpriteEngine::PaintRect(AbstractSurface& Surface, const TRect& Rect, const IRegionLookup* Regions) {
-    const TRect rect = IntersectRects(Rect, {0, 0, Surface.GetWidth(), Surface.GetHeight()});
-    if (IsEmptyArea(rect)) return;
+    const TRect rect = Rect.Intersected({0, 0, Surface.GetWidth(), Surface.GetHeight()});
+    if (rect.IsEmpty()) return;
     std::unique_ptr<VQSurface> part = GetGraphicFactory().CreateSubSurface(Surface, rect);
     // The root moves so that sprites keep their screen coordinates on the sub-surface.
     struct TRootAt {

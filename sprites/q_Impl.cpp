@@ -20,12 +20,7 @@ TShiftState ShiftFromBits(uint8_t bits) {
     return shift;
 }
 
-TRect Clipped(const TRect& rect, int32_t width, int32_t height) {
-    return TRect{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, width),
-                 std::min(rect.Bottom, height)};
-}
-
-bool IsEmpty(const TRect& rect) { return rect.Right <= rect.Left || rect.Bottom <= rect.Top; }
+TRect Clipped(const TRect& rect, int32_t width, int32_t height) { return rect.Intersected({0, 0, width, height}); }
 
 }  // namespace
 
@@ -100,9 +95,7 @@ void TCustomPaintBox32::Paint() {
     const TRect viewport = Clipped(GetViewportRect(), Buffer.GetWidth(), Buffer.GetHeight());
     std::vector<TRect> rects;
     for (const TRect& rect : Window.UpdateRegion().Rects()) {
-        const TRect shown{std::max(rect.Left, viewport.Left), std::max(rect.Top, viewport.Top),
-                          std::min(rect.Right, viewport.Right), std::min(rect.Bottom, viewport.Bottom)};
-        if (!IsEmpty(shown)) rects.push_back(shown);
+        if (const TRect shown = rect.Intersected(viewport); !shown.IsEmpty()) rects.push_back(shown);
     }
     if (!rects.empty()) {
         const TARGBColor32BufRef view = Buffer.GetBufRef();
@@ -368,7 +361,7 @@ void VQFastPaintBox::DoFrame() {
 
     if (FullRepaint) {
         Window.Invalidate();
-        if (!IsEmpty(bufferRect)) {
+        if (!bufferRect.IsEmpty()) {
             PaintedRects.push_back(bufferRect);
             Engine->PaintRect(*Surface, bufferRect, &Regions);
         }
@@ -395,7 +388,7 @@ void VQFastPaintBox::PaintOne(const TRect& Rect) {
     // One row taller, as the system painted it, but never past the buffer's last row.
     const TRect taller =
         Clipped(TRect{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom + 1}, Buffer.GetWidth(), Buffer.GetHeight());
-    if (IsEmpty(taller) || !Engine) return;
+    if (taller.IsEmpty() || !Engine) return;
     PaintedRects.push_back(taller);
     Engine->PaintRect(*Surface, taller, &Regions);
 }

@@ -323,7 +323,6 @@ void VPlayerInfoBaseSprite::AddAssociatorBadge(AbstractSprite& Owner) {
         badge->SetHeight(clip->GetFrameHeight());
     }
     AssociatorBadge = Owner.AddChild(std::move(badge));
-    AssociatorBadge->PlayFor(0);
 }
 
 VStrMotiveFrame* VPlayerInfoBaseSprite::AddTransferEffect() {
@@ -388,6 +387,12 @@ void VPlayerInfoBaseSprite::SetAssociator(bool Flag) {
     Associator = Flag;
     if (!AssociatorBadge) return;
     AssociatorBadge->SetVisible(Flag);
+    // It plays only while shown: a hidden one changing its frame would still wake the screen for
+    // a frame three times a second, and the whole still hall with it.
+    if (Flag && AssociatorBadge->GetPlayState() != VMotiveFrame::kPlaying)
+        AssociatorBadge->PlayFor(0);
+    else if (!Flag)
+        AssociatorBadge->Stop();
     NameLabel->SetFontColor(Flag ? kAssociatorGreen : kLightYellow);
 }
 

@@ -240,7 +240,7 @@ std::unique_ptr<AbstractSurface> VPlayerVisualizeFactory::CropAvatarHead(Abstrac
     rect.Right = std::clamp(rect.Right, 0, sw);
     rect.Top = std::clamp(rect.Top, 0, sh);
     rect.Bottom = std::clamp(rect.Bottom, 0, sh);
-    if (rect.Right <= rect.Left || rect.Bottom <= rect.Top) return NewSurface(0, 0);
+    if (rect.IsEmpty()) return NewSurface(0, 0);
     const TARGBColor32BufRef source = BufOf(Source);
     TARGBColor32BufRef part = source;
     part.Bits = reinterpret_cast<uint8_t*>(PixelAddr32(source, rect.Left, rect.Top));

@@ -309,6 +309,52 @@ TEST_F(BrowserWindowTest, EscapeClosesAPageWindowAndTheFocusGoesBackToTheWindowT
     EXPECT_TRUE(main.Focused());
 }
 
+// A modal page whose script opens a window: the pop-up takes clicks and keys, and Escape closes it
+// alone; the page under it stays modal, and the main window under both takes nothing.
+TEST_F(BrowserWindowTest, AModalPagesPopUpTakesClicksAndKeysAndEscapeClosesIt) {
+    main.Show();
+    int mainInput = 0;
+    main.SetClient([&](Message& m) {
+        if (m.Msg == platform::WM_LBUTTONDOWN || m.Msg == platform::WM_KEYDOWN) ++mainInput;
+    });
+    OpenPlainPage("http://h/");
+    Then([&] { View().FirePopup("http://h/pop", 400, 300); });
+    Then([&] {
+        const auto open = OpenBrowserWindows();
+        ASSERT_EQ(open.size(), 2u);
+        TfrmWebBrowser& popup = *open[1];
+        ASSERT_TRUE(popup.IsShown());
+        EXPECT_TRUE(open[0]->GetWindow().Modal());
+        FakeWebView& view = View();
+        view.input.clear();
+        Window& window = popup.GetWindow();
+        window.Input().MouseButton(MouseButtonKind::Left, true, 30, 40, 0);
+        window.Input().MouseButton(MouseButtonKind::Left, false, 30, 40, 0);
+        window.Input().KeyDown(VK_RETURN, 0);
+        window.Input().KeyUp(VK_RETURN, 0);
+        main.Input().MouseButton(MouseButtonKind::Left, true, 5, 5, 0);
+        main.Input().KeyDown(VK_RETURN, 0);
+    });
+    Then([&] {
+        EXPECT_EQ(View().input,
+                  (std::vector<std::string>{"button 30 40 1 1", "button 30 40 1 0", "key 13 1", "key 13 0"}));
+        OpenBrowserWindows().back()->GetWindow().Input().KeyDown(VK_ESCAPE, 0);
+    });
+    Then([] {});
+    Then([&] {
+        const auto open = OpenBrowserWindows();
+        ASSERT_FALSE(open.empty());
+        EXPECT_TRUE(open.size() == 1 || open[1]->IsClosed()) << "Escape left the pop-up open";
+        EXPECT_FALSE(open[0]->IsClosed());
+        EXPECT_TRUE(open[0]->GetWindow().Modal());
+        open[0]->Close();
+    });
+    loop.ProcessMessages();
+    EXPECT_EQ(loop.ModalDepth(), 0);
+    EXPECT_TRUE(OpenBrowserWindows().empty());
+    EXPECT_EQ(mainInput, 0);
+}
+
 // A page's pop-up goes with its page, whether the page is closed or freed without a close.
 TEST_F(BrowserWindowTest, APopUpClosesWithItsPage) {
     for (const bool freed : {false, true}) {

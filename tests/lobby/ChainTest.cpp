@@ -42,6 +42,7 @@
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
 #include "tests/support/ChainHarness.h"
+#include "tests/support/ManagedNullWindow.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/RunLoopUntil.h"
@@ -517,8 +518,9 @@ TEST_F(WindowModeTest, AWindowSmallerThanTheDesktopKeepsItsFrameAndIsCentredWith
         modes.DesktopMode = c.desktop;
         Open(kMainBlock, kHallBlock + "hold\n");
         TMainFormHooks hooks = Hooks();
+        const test::ScopedManagedNullWindows managed;
         hooks.WindowCreated = [](TfrmMain& made) {
-            static_cast<platform::NullWindow&>(made.Window()).SetWindowManagerFrame(TRect{1, 20, 1, 4});
+            static_cast<test::ManagedNullWindow&>(made.Window()).SetWindowManagerFrame(TRect{1, 20, 1, 4});
         };
         form = std::make_unique<TfrmMain>(loop, hooks);
         ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));

@@ -87,12 +87,12 @@ TEST_F(GuideTest, OpensAboveTheMainWindowAtItsOffsetFollowsItAndGivesTheFocusBac
 TEST_F(GuideTest, FollowsTheMainWindowWhereTheWindowManagerHasMovedIt) {
     struct Case {
         const char* name;
-        void (*move)(NullWindow& main);
+        void (*move)(test::ManagedNullWindow& main);
         TPoint client;  // the main window's client area afterwards
     };
     const Case cases[] = {
-        {"the frame goes", [](NullWindow& main) { main.SetBorderless(true); }, {99, 30}},
-        {"the frame is dragged", [](NullWindow& main) { main.MoveByWindowManager(240, 108); }, {240, 108}},
+        {"the frame goes", [](test::ManagedNullWindow& main) { main.SetBorderless(true); }, {99, 30}},
+        {"the frame is dragged", [](test::ManagedNullWindow& main) { main.MoveByWindowManager(240, 108); }, {240, 108}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -344,27 +344,27 @@ TEST_F(ProgramRunTest, SettingsThatCannotBeSavedGoToTheErrorLogAndAreToldOnce) {
     EXPECT_EQ(folder.Read(target), stored);
 }
 
-// Another user's program holds the name this user's client listens under and answers every wake-up:
-// it is no running client of this user, so the start goes on as the client, and says why it
-// cannot be woken there.
-TEST_F(ProgramRunTest, AStartWhoseChannelAnotherUserHoldsGoesOnAsTheClient) {
+// Another user's program holds the abstract name the channel once had and answers every wake-up,
+// and cannot make a socket where the channel is now: the client still listens, so a later start
+// raises it instead of signalling the stranger.
+TEST_F(ProgramRunTest, AnotherUsersProgramDoesNotCutTheClientOffFromLaterStarts) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    test::OtherUserListener squatter(platform::InstanceChannelName(options.WindowClassName),
+    test::OtherUserListener squatter("morvek-instance/" + std::to_string(getuid()) + "/" + options.WindowClassName,
                                      test::OtherUserListener::Kind::Answers);
     ASSERT_TRUE(squatter.Listening());
-    bool formMade = false;
+    test::OtherUserListener inFolder(platform::InstanceChannelPath(options.WindowClassName),
+                                     test::OtherUserListener::Kind::Answers);
+    EXPECT_FALSE(inFolder.Listening());
+    bool raised = false;
     options.FormCreated = [&](TfrmMain& form) {
-        formMade = true;
+        form.Window().Minimize();
+        EXPECT_TRUE(platform::Signal(options.WindowClassName, WM_MAIN_REACTIVATE, kTestPeerWaitMs));
+        platform::MessageLoop::Current()->RunModal([&] { return !form.Window().Minimized(); });
+        raised = !form.Window().Minimized();
         form.Close();
     };
-    platform::ScopedDebugOutputCapture log;
     EXPECT_EQ(ProgramMain(options), 0);
-    EXPECT_TRUE(formMade);
-    const std::vector<std::string> lines = log.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "The instance name " + platform::InstanceChannelName(options.WindowClassName) +
-                            " is taken by a program of user 65534: no client of this user listens there"),
-              lines.end());
+    EXPECT_TRUE(raised);
     EXPECT_EQ(squatter.Finish(), 0u);
 }
 

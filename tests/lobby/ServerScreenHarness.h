@@ -21,6 +21,7 @@
 #include "sprites/q_Impl.h"
 #include "table/SoundManager.h"
 #include "tests/sprites/MemoTestSupport.h"
+#include "tests/support/ManagedNullWindow.h"
 #include "tests/support/RecordingBrinkel.h"
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/SettingsGuard.h"
@@ -95,7 +96,7 @@ public:
     platform::FakeClock clock;
     platform::ManualMultimediaTimer timer;
     platform::MessageLoop loop{clock};
-    platform::NullWindow main{loop, 800, 600};
+    ManagedNullWindow main{loop, 800, 600};
     VQScreen screen{main, clock, timer};
     std::vector<std::string> pages;
 

@@ -1,13 +1,15 @@
 #include "platform/InstanceSignal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
-#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -27,15 +29,18 @@ std::string ClassName(const std::string& test) { return "Morvek Test " + test + 
 constexpr int kAnswerBoundMs = 60000;
 
 // Connects to the channel as Signal does and sends these bytes; true when the listener answered.
-bool SendRaw(const std::string& className, const std::string& bytes) {
-    const std::string name = InstanceChannelName(className);
+sockaddr_un AddressOf(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    return address;
+}
+
+bool SendRaw(const std::string& className, const std::string& bytes) {
+    const sockaddr_un address = AddressOf(InstanceChannelPath(className));
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     bool answered = false;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
         send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         shutdown(fd, SHUT_WR);  // a short frame ends here instead of waiting for the rest
         char answer = 0;
@@ -80,16 +85,13 @@ TEST(InstanceSignalTest, ASignalReachesTheListenerOfItsClassNameOnlyWhileItListe
 // up after its wait instead of waiting for ever.
 TEST(InstanceSignalTest, AListenerThatNeverAnswersIsGivenUpAfterTheWait) {
     const std::string name = ClassName("silent");
-    const std::string channel = InstanceChannelName(name);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, channel.data(), channel.size());
+    const sockaddr_un address = AddressOf(InstanceChannelPath(name));
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + channel.size());
-    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), length), 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(fd, 4), 0);  // connections wait in the backlog, never accepted
     EXPECT_FALSE(Signal(name, 0xA005, 100));
     close(fd);
+    unlink(address.sun_path);
 }
 
 TEST(InstanceSignalTest, BytesThatAreNotOneWellFormedSignalAreDroppedUnanswered) {
@@ -107,75 +109,89 @@ TEST(InstanceSignalTest, BytesThatAreNotOneWellFormedSignalAreDroppedUnanswered)
     EXPECT_EQ(received.Get(), (std::vector<uint32_t>{0xA005}));
 }
 
-TEST(InstanceSignalTest, AnotherUsersProgramIsNotHeardEvenWhenItFindsTheName) {
+// The channel lives in a folder only this user can enter: another user's program can neither reach
+// the running client's socket nor make one there, and holding the name an abstract socket would
+// have had changes nothing. The client still listens, and a later start still wakes it.
+TEST(InstanceSignalTest, AnotherUsersProgramCanNeitherTakeNorReachTheChannel) {
     if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    using Kind = test::OtherUserListener::Kind;
     const std::string name = ClassName("user");
+    const std::string path = InstanceChannelPath(name);
+    // The name any user could bind when the channel was an abstract socket.
+    test::OtherUserListener abstract("morvek-instance/" + std::to_string(getuid()) + "/" + name, Kind::Answers);
+    ASSERT_TRUE(abstract.Listening());
+    for (const Kind kind : {Kind::Answers, Kind::Silent, Kind::FullBacklog}) {
+        test::OtherUserListener squatter(path, kind);
+        EXPECT_FALSE(squatter.Listening());
+    }
     Received received;
     auto listener = Listen(name, [&](uint32_t message) { received.Add(message); });
-    const std::string frame("MVKS\x05\xA0\x00\x00", 8);
-    const std::string channel = InstanceChannelName(name);
+    EXPECT_TRUE(Signal(name, 0xA005, kAnswerBoundMs));
+    EXPECT_EQ(received.Get(), (std::vector<uint32_t>{0xA005}));
+
     const pid_t child = fork();
     if (child == 0) {
-        // The same address as the listener's, reached from uid 65534.
-        if (setuid(65534) != 0) _exit(3);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, channel.data(), channel.size());
+        // The listener's own address, tried from uid 65534.
+        if (setgid(test::kOtherUser) != 0 || setuid(test::kOtherUser) != 0) _exit(3);
+        const sockaddr_un address = AddressOf(path);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + channel.size());
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) _exit(4);
-        send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
-        char answer = 0;
-        _exit(recv(fd, &answer, 1, 0) == 1 ? 1 : 0);
+        _exit(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);  // connected, no answer
-    EXPECT_TRUE(received.Get().empty());
+    EXPECT_EQ(WEXITSTATUS(status), 0);  // not even connected
+    EXPECT_EQ(received.Get().size(), 1u);
+    EXPECT_EQ(abstract.Finish(), 0u);
 }
 
-// Any user can bind the name this user's client would listen under. Whatever that program does,
-// a start of this user takes it for no running client: it sends it nothing, does not wait for it
-// (more than a full backlog takes to refuse) and says in the debug log that the name is taken.
-TEST(InstanceSignalTest, ANameHeldByAnotherUsersProgramIsNoRunningClient) {
-    if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    using Kind = test::OtherUserListener::Kind;
-    const struct {
-        Kind kind;
-        const char* name;
-        bool named;  // the debug line names the holder's user
-    } cases[] = {
-        {Kind::Answers, "answers", true},
-        {Kind::Silent, "silent", true},
-        {Kind::FullBacklog, "full backlog", false},
-    };
-    // Long enough that a start still waiting for the squatter's answer is told apart.
-    constexpr int kPeerWaitMs = 1000;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string name = ClassName(std::string("taken ") + c.name);
-        test::OtherUserListener squatter(InstanceChannelName(name), c.kind);
-        ASSERT_TRUE(squatter.Listening());
-        ScopedDebugOutputCapture log;
-        auto signal = std::async(std::launch::async, [&] { return Signal(name, 0xA005, kPeerWaitMs); });
-        // A connect that never ends is ended with the squatter, so the test cannot hang on it.
-        const bool ended = signal.wait_for(std::chrono::milliseconds(kAnswerBoundMs)) == std::future_status::ready;
-        EXPECT_TRUE(ended) << "the start still waits for the other user's listener";
-        const uint64_t received = squatter.Finish();
-        EXPECT_FALSE(signal.get());
-        EXPECT_EQ(received, 0u);
-        if (c.named) {
-            EXPECT_EQ(log.Lines(), (std::vector<std::string>{"The instance name " + InstanceChannelName(name) +
-                                                             " is taken by a program of user 65534: no client "
-                                                             "of this user listens there"}));
-        }
+// What lies at the channel's path decides: a socket file another user owns (only root could put one
+// there) is sent nothing and never taken over, nor is a plain file; the file a client left when it
+// ended without removing it is taken over by the next one.
+TEST(InstanceSignalTest, OnlyAnOwnSocketFileIsSignalledOrTakenOver) {
+    const std::string name = ClassName("file");
+    const std::string path = InstanceChannelPath(name);
+    {
+        const sockaddr_un address = AddressOf(path);
+        const int left = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        close(left);  // the file stays, no one listens
+        Received received;
+        auto listener = Listen(name, [&](uint32_t message) { received.Add(message); });
+        EXPECT_TRUE(Signal(name, 0xA005, kAnswerBoundMs));
+        EXPECT_EQ(received.Get(), (std::vector<uint32_t>{0xA005}));
     }
+    struct stat info {};
+    EXPECT_NE(lstat(path.c_str(), &info), 0);  // removed with its listener
+
+    const int plain = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(plain, 0);
+    close(plain);
+    {
+        ScopedDebugOutputCapture log;
+        EXPECT_FALSE(Signal(name, 0xA005));
+        EXPECT_EQ(log.Lines(),
+                  (std::vector<std::string>{"The instance channel " + path + " is not a socket of this user"}));
+    }
+    EXPECT_THROW(Listen(name, {}), std::runtime_error);
+    unlink(path.c_str());
+
+    if (getuid() != 0) return;
+    Received received;
+    auto listener = Listen(name, [&](uint32_t message) { received.Add(message); });
+    ASSERT_EQ(chown(path.c_str(), test::kOtherUser, test::kOtherUser), 0);
+    EXPECT_FALSE(Signal(name, 0xA005));
+    EXPECT_TRUE(received.Get().empty());
+    EXPECT_THROW(Listen(name, {}), std::runtime_error);
+    listener.reset();
+    EXPECT_EQ(lstat(path.c_str(), &info), 0);  // not its own any more: left where it is
+    unlink(path.c_str());
 }
 
 TEST(InstanceSignalTest, AClassNameTooLongForTheChannelIsAClearError) {
     EXPECT_THROW(Listen(std::string(kMaxInstanceClassName + 1, 'x'), {}), std::invalid_argument);
     EXPECT_THROW(Signal("", 0xA005), std::invalid_argument);
+    EXPECT_THROW(Signal("a/b", 0xA005), std::invalid_argument);
 }
 
 }  // namespace

@@ -7,6 +7,37 @@
 namespace morvek::platform {
 namespace {
 
+// The rectangle's own operations, which every clipping caller uses: touching is not meeting, and
+// an inverted rectangle is as empty as a flat one.
+TEST(RectTest, IntersectionUnionOverlapAndEmptiness) {
+    const struct {
+        TRect a, b, intersected, united;
+        bool overlaps;
+    } cases[] = {
+        {{0, 0, 10, 10}, {5, 5, 15, 15}, {5, 5, 10, 10}, {0, 0, 15, 15}, true},
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, {10, 0, 10, 10}, {0, 0, 20, 10}, false},  // touching
+        {{0, 0, 10, 10}, {20, 20, 30, 30}, {20, 20, 10, 10}, {0, 0, 30, 30}, false},
+        {{-5, -5, 5, 5}, {0, 0, 800, 600}, {0, 0, 5, 5}, {-5, -5, 800, 600}, true},
+        {{2, 2, 4, 4}, {0, 0, 10, 10}, {2, 2, 4, 4}, {0, 0, 10, 10}, true},  // inside
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.a.Intersected(c.b), c.intersected);
+        EXPECT_EQ(c.b.Intersected(c.a), c.intersected);
+        EXPECT_EQ(c.a.United(c.b), c.united);
+        EXPECT_EQ(c.a.Overlaps(c.b), c.overlaps);
+        EXPECT_EQ(c.a.Intersected(c.b).IsEmpty(), !c.overlaps);
+    }
+    for (const TRect empty : {TRect{}, TRect{5, 5, 5, 9}, TRect{5, 5, 9, 5}, TRect{9, 9, 5, 5}}) {
+        EXPECT_TRUE(empty.IsEmpty());
+        EXPECT_FALSE(empty.Contains({empty.Left, empty.Top}));
+    }
+    const TRect r{1, 2, 4, 6};
+    EXPECT_TRUE(r.Contains({1, 2}));
+    EXPECT_TRUE(r.Contains({3, 5}));
+    EXPECT_FALSE(r.Contains({4, 5}));  // Right and Bottom are outside
+    EXPECT_FALSE(r.Contains({3, 6}));
+}
+
 TEST(RegionTest, UnionIsBandedAndTheSameWhateverTheOrder) {
     Region a;
     a.AddRect(TRect{0, 0, 10, 10});

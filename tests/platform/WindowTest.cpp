@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/FakeClock.h"
@@ -150,6 +151,21 @@ TEST_F(WindowTest, AHeldButtonCapturesThePointerUntilItIsReleased) {
     in.MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 2);
     in.MouseButton(MouseButtonKind::Left, false, 3, 4, 0);
     EXPECT_EQ(Run(), (std::vector<std::string>{"enter", "ldbl 3,4 s72", "lup 3,4 s0"}));
+    // The third press of three is a plain one, as is a first press here that the window system
+    // counts as the second of a double click begun on another window.
+    in.MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 3);
+    in.MouseButton(MouseButtonKind::Left, false, 3, 4, 0);
+    EXPECT_EQ(Run(), (std::vector<std::string>{"ldown 3,4 s8", "lup 3,4 s0"}));
+    NullWindow other{loop, 50, 50};
+    std::vector<uint32_t> got;
+    other.SetClient([&](Message& m) {
+        if (m.Msg >= WM_LBUTTONDOWN && m.Msg <= WM_LBUTTONDBLCLK) got.push_back(m.Msg);
+    });
+    other.Input().MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 2);
+    other.Input().MouseButton(MouseButtonKind::Left, false, 3, 4, 0);
+    other.Input().MouseButton(MouseButtonKind::Left, true, 3, 4, 0, 3);
+    loop.ProcessMessages();
+    EXPECT_EQ(got, (std::vector<uint32_t>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK}));
 }
 
 TEST_F(WindowTest, AMoveReplacesTheQueuedMoveOnlyWhenNothingFollowedIt) {
@@ -279,6 +295,42 @@ TEST(OwnedWindowTest, AWindowThatGoesHandsTheWindowsItOwnsToItsOwnOwner) {
     }
     EXPECT_EQ(popup.Owner(), nullptr);
     EXPECT_EQ(box.Owner(), &popup);
+}
+
+// Input reaches the newest modal window and every window it owns, directly or through its owned
+// windows; the windows under it (its own owner too) stay disabled until it ends.
+TEST(OwnedWindowTest, InputReachesTheNewestModalWindowAndTheWindowsItOwns) {
+    FakeClock clock;
+    MessageLoop loop{clock};
+    NullWindow main{loop, 80, 60}, page{loop, 40, 30}, popup{loop, 20, 10}, box{loop, 10, 10}, other{loop, 10, 10};
+    page.SetOwner(&main);
+    popup.SetOwner(&page);
+    box.SetOwner(&popup);
+    const std::pair<const char*, NullWindow*> windows[] = {
+        {"main", &main}, {"page", &page}, {"popup", &popup}, {"box", &box}, {"other", &other}};
+    std::vector<std::string> got;
+    for (const auto& [name, window] : windows)
+        window->SetClient([&got, name = std::string(name)](Message& m) {
+            if (m.Msg == WM_LBUTTONDOWN || m.Msg == WM_KEYDOWN) got.push_back(name);
+        });
+    const auto clickAndKeyEach = [&] {
+        loop.ProcessMessages();
+        got.clear();
+        for (const auto& [name, window] : windows) {
+            window->Input().MouseButton(MouseButtonKind::Left, true, 5, 5, 0);
+            window->Input().MouseButton(MouseButtonKind::Left, false, 5, 5, 0);
+            window->Input().KeyDown(VK_ESCAPE, 0);
+        }
+        loop.ProcessMessages();
+        return std::exchange(got, {});
+    };
+    page.BeginModal();
+    EXPECT_EQ(clickAndKeyEach(), (std::vector<std::string>{"page", "page", "popup", "popup", "box", "box"}));
+    popup.BeginModal();  // the newest: its owner is under it now
+    EXPECT_EQ(clickAndKeyEach(), (std::vector<std::string>{"popup", "popup", "box", "box"}));
+    popup.EndModal();
+    page.EndModal();
+    EXPECT_EQ(clickAndKeyEach().size(), 10u);
 }
 
 // A window that goes or hides while it holds the keyboard focus (it has it, or was the last one

@@ -5,11 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "platform/FakeClock.h"
 #include "platform/Window.h"
@@ -107,88 +113,116 @@ TEST(SetScreenTest, FullScreenFallsBackToSixteenBitsAndSwallowsFailures) {
     EXPECT_TRUE(modes.Calls.empty());
 }
 
-// Only a switch that took effect is one the process gives back on a way out that skips Restore.
-TEST(SetScreenTest, ASwitchInEffectIsTheOneGivenBackOnTheWayOut) {
-    platform::FakeClock clock;
-    platform::MessageLoop loop(clock);
-    platform::NullWindow window(loop, 800, 600);
-    platform::RecordingDisplayModes modes = ModesOf({{800, 600, 32, 75}});
-    {
-        TScreenSetDX set(modes, window, 800, 600);
-        modes.FailEnterCount = -1;
-        set.Apply();
-        EXPECT_FALSE(set.FullScreen());
-        modes.Calls.clear();
-        platform::RestorePendingDisplayMode();
-        EXPECT_TRUE(modes.Calls.empty());
-
-        modes.FailEnterCount = 1;  // granted at 16 bits
-        set.Apply();
-        EXPECT_TRUE(set.FullScreen());
-        modes.Calls.clear();
-        platform::RestorePendingDisplayMode();
-        EXPECT_EQ(modes.Calls, (std::vector<std::string>{"Leave"}));
-        EXPECT_FALSE(set.FullScreen());
-        platform::RestorePendingDisplayMode();  // once
-        EXPECT_EQ(modes.Calls.size(), 1u);
-
-        set.Apply();
-        set.Restore();
-        modes.Calls.clear();
-        platform::RestorePendingDisplayMode();
-        EXPECT_TRUE(modes.Calls.empty());
-        set.Apply();
-    }
-    // A switch that is freed is forgotten with it.
-    modes.Calls.clear();
-    platform::RestorePendingDisplayMode();
-    EXPECT_TRUE(modes.Calls.empty());
+// What the watcher would give back, said on standard error (which the watcher keeps) instead. It
+// takes the lock a window system's connection would: a crash of a thread that holds that lock
+// must not keep the mode from being given back.
+std::mutex& ConnectionLock() {
+    static std::mutex lock;
+    return lock;
 }
-
-// What a dying process does for the display, seen in the child the death test forks: each way out
-// restores first, then ends as it would have.
-void SayRestored(void*) { std::fputs("display mode restored\n", stderr); }
-
-TEST(SetScreenDeathTest, TerminateAbortAndExitGiveTheDisplayModeBackFirst) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const platform::PendingDisplayRestore pending{SayRestored, nullptr};
-    const auto guarded = [&](void (*end)()) {
-        const platform::DisplayRestoreGuard guard;
-        platform::SetPendingDisplayRestore(&pending);
-        end();
-    };
-    EXPECT_DEATH(guarded([] { std::terminate(); }), "display mode restored");
-    EXPECT_DEATH(guarded([] { std::abort(); }), "display mode restored");
-    EXPECT_EXIT(guarded([] { std::exit(3); }), ::testing::ExitedWithCode(3), "display mode restored");
+void SayRestored(const DisplayMode& desktop) {
+    const std::lock_guard lock(ConnectionLock());
+    char said[96];
+    const int n = std::snprintf(said, sizeof said, "display mode restored to %dx%dx%d@%d\n", desktop.Width,
+                                desktop.Height, desktop.BitsPerPixel, desktop.Refresh);
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, said, static_cast<size_t>(n));
 }
+constexpr char kRestored[] = "display mode restored to 1024x768x32@60";
 
-// A crash by signal in full screen: the child enters full screen on a recording service that says
-// on stderr when the mode is given back, then crashes. It must say so, and still end as the same
-// crash ends a child without the guard (by the signal, or through the sanitizer's report in the
-// sanitized build). Real faults come again when a handler returns; a raised signal does not.
-class SayingDisplayModes final : public platform::RecordingDisplayModes {
-public:
-    void LeaveFullScreen(platform::Window& window) override {
-        RecordingDisplayModes::LeaveFullScreen(window);
-        constexpr char kSaid[] = "display mode restored after the crash\n";
-        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
-    }
+struct Ended {
+    int status = 0;
+    std::string said;  // standard error of the process and of its watcher, to the watcher's end
+    bool Restored() const { return said.find(kRestored) != std::string::npos; }
 };
 
-void CrashInFullScreen(bool guarded, void (*crash)()) {
-    platform::FakeClock clock;
-    platform::MessageLoop loop(clock);
-    platform::NullWindow window(loop, 800, 600);
-    SayingDisplayModes modes;
-    modes.DesktopMode = DisplayMode{1024, 768, 32, 60};
-    modes.Modes = {{800, 600, 32, 75}};
-    std::optional<platform::DisplayRestoreGuard> guard;
-    if (guarded) guard.emplace();
-    TScreenSetDX set(modes, window, 800, 600);
-    set.Apply();
-    if (!set.FullScreen()) std::_Exit(9);
-    crash();
-    std::_Exit(8);  // not crashed
+// What a child process has: a 1024 x 768 desktop on a recording service and a switch to 800 x 600.
+struct Child {
+    platform::RecordingDisplayModes& modes;
+    std::unique_ptr<TScreenSetDX>& set;
+};
+
+// A child process runs the step and ends by it, or by _exit(0) after it.
+Ended RunChild(bool guarded, const std::function<void(Child&)>& step) {
+    int out[2];
+    if (pipe(out) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::optional<platform::DisplayRestoreGuard> guard;
+        if (guarded) guard.emplace(SayRestored);
+        platform::FakeClock clock;
+        platform::MessageLoop loop(clock);
+        platform::NullWindow window(loop, 800, 600);
+        platform::RecordingDisplayModes modes = ModesOf({{800, 600, 32, 75}});
+        auto set = std::make_unique<TScreenSetDX>(modes, window, 800, 600);
+        Child own{modes, set};
+        step(own);
+        std::_Exit(0);
+    }
+    close(out[1]);
+    Ended ended;
+    char bytes[512];
+    for (;;) {
+        const ssize_t n = read(out[0], bytes, sizeof bytes);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        ended.said.append(bytes, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    waitpid(child, &ended.status, 0);
+    return ended;
+}
+
+// Only a switch that took effect and that its owner did not give back is given back once the
+// process has ended, and only with a guard.
+TEST(SetScreenTest, OnlyASwitchStillInEffectWhenTheProcessEndsIsGivenBack) {
+    const struct {
+        const char* name;
+        std::function<void(Child&)> step;
+        bool restored;
+    } cases[] = {
+        {"refused",
+         [](Child& c) {
+             c.modes.FailEnterCount = -1;
+             c.set->Apply();
+         },
+         false},
+        {"in effect", [](Child& c) { c.set->Apply(); }, true},
+        {"granted at 16 bits",
+         [](Child& c) {
+             c.modes.FailEnterCount = 1;
+             c.set->Apply();
+         },
+         true},
+        {"given back",
+         [](Child& c) {
+             c.set->Apply();
+             c.set->Restore();
+         },
+         false},
+        {"given back, then in effect again",
+         [](Child& c) {
+             c.set->Apply();
+             c.set->Restore();
+             c.set->Apply();
+         },
+         true},
+        {"its owner freed",
+         [](Child& c) {
+             c.set->Apply();
+             c.set.reset();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ended guarded = RunChild(true, c.step);
+        EXPECT_TRUE(WIFEXITED(guarded.status) && WEXITSTATUS(guarded.status) == 0) << guarded.status;
+        EXPECT_EQ(guarded.Restored(), c.restored) << guarded.said;
+        EXPECT_FALSE(RunChild(false, c.step).Restored());
+    }
 }
 
 void WriteToAPageWithNoAccess() {
@@ -210,39 +244,49 @@ void DivideByZero() {
 #endif
 }
 void RunAnIllegalInstruction() { __builtin_trap(); }
-void RaiseSegv() { raise(SIGSEGV); }
+// A fault on a thread that holds the window system's connection, as inside its library: a restore
+// that needed this process's connection would wait for it for ever.
+void FaultWhileHoldingTheConnection() {
+    std::thread([] {
+        const std::lock_guard lock(ConnectionLock());
+        WriteToAPageWithNoAccess();
+    }).join();
+}
 
-TEST(SetScreenDeathTest, ACrashBySignalGivesTheDisplayModeBackAndStillEndsByThatSignal) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Every way a process in full screen ends gives the desktop its mode back, and the process still
+// ends exactly as it ends without the guard (by the signal, its status, or a sanitizer's report).
+TEST(SetScreenTest, EveryWayOutGivesTheDisplayModeBackAndEndsAsItWould) {
     const struct {
         const char* name;
-        int signal;
-        void (*crash)();
+        void (*end)();
     } cases[] = {
-        {"SIGSEGV", SIGSEGV, WriteToAPageWithNoAccess},
-        {"SIGBUS", SIGBUS, ReadPastTheEndOfAMappedFile},
-        {"SIGFPE", SIGFPE, DivideByZero},
-        {"SIGILL", SIGILL, RunAnIllegalInstruction},
-        {"raised SIGSEGV", SIGSEGV, RaiseSegv},
+        {"std::terminate", [] { std::terminate(); }},
+        {"abort", [] { std::abort(); }},
+        {"exit(3)", [] { std::exit(3); }},
+        {"SIGSEGV", WriteToAPageWithNoAccess},
+        {"SIGBUS", ReadPastTheEndOfAMappedFile},
+        {"SIGFPE", DivideByZero},
+        {"SIGILL", RunAnIllegalInstruction},
+        {"raised SIGSEGV", [] { raise(SIGSEGV); }},
+        {"SIGKILL", [] { raise(SIGKILL); }},
+        {"a fault holding the connection", FaultWhileHoldingTheConnection},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        int unguarded = 0;
-        EXPECT_EXIT(
-            CrashInFullScreen(false, c.crash),
-            [&](int status) {
-                unguarded = status;
-                return true;
-            },
-            "");
-        // The crash as it ends without the guard: by the signal itself, or a sanitizer's exit.
-        EXPECT_TRUE((WIFSIGNALED(unguarded) && WTERMSIG(unguarded) == c.signal) ||
-                    (WIFEXITED(unguarded) && WEXITSTATUS(unguarded) != 0 && WEXITSTATUS(unguarded) != 8 &&
-                     WEXITSTATUS(unguarded) != 9))
-            << "status " << unguarded;
-        EXPECT_EXIT(
-            CrashInFullScreen(true, c.crash), [&](int status) { return status == unguarded; },
-            "display mode restored after the crash");
+        const auto step = [&c](Child& child) {
+            child.set->Apply();
+            if (!child.set->FullScreen()) std::_Exit(9);
+            c.end();
+            std::_Exit(8);  // not ended
+        };
+        const Ended unguarded = RunChild(false, step);
+        EXPECT_FALSE(WIFEXITED(unguarded.status) &&
+                     (WEXITSTATUS(unguarded.status) == 8 || WEXITSTATUS(unguarded.status) == 9))
+            << unguarded.status;
+        EXPECT_FALSE(unguarded.Restored());
+        const Ended guarded = RunChild(true, step);
+        EXPECT_EQ(guarded.status, unguarded.status);
+        EXPECT_TRUE(guarded.Restored()) << guarded.said;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// A program of another user holding a name of the abstract socket namespace, which has no owner:
-// a child process that drops root for uid 65534 (nobody) and listens there. Only root can make
-// one; the tests that use it skip otherwise.
+// A program of another user listening on a Unix socket: a child process that drops root for uid
+// 65534 (nobody) and listens at a name of the abstract namespace (which has no owner), or at a
+// path when the name begins with '/'. Only root can make one; the tests that use it skip otherwise.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -28,8 +28,8 @@ public:
         FullBacklog,  // takes no connection, and its one-place backlog is full already
     };
 
-    // Returns once the child listens under `name` (without its leading NUL); Listening() is false
-    // when it could not.
+    // Returns once the child listens under `name` (an abstract one without its leading NUL);
+    // Listening() is false when it could not (as where that user may not make a file).
     OtherUserListener(const std::string& name, Kind kind) {
         int ready[2], control[2], report[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
@@ -79,7 +79,9 @@ private:
         if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(3);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const bool path = !name.empty() && name[0] == '/';
+        if (name.size() + 1 >= sizeof address.sun_path) ::_exit(8);
+        std::memcpy(address.sun_path + (path ? 0 : 1), name.data(), name.size());
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), length) != 0) ::_exit(4);

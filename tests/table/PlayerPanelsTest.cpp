@@ -370,14 +370,30 @@ TEST_F(PlayerPanelTest, SeatLayoutsPlaceTheirParts) {
     EXPECT_EQ(left->GetDunFlag()->GetLeft(), 93);
 }
 
+// The badge plays while it shows; hidden it is still, so that a screen of panels without one has
+// nothing due and rests.
 TEST_F(PlayerPanelTest, AssociatorColoursTheNameAndShowsTheBadge) {
     auto* panel = Add(MakePlayerInfo<VBottomPlayerInfoSprite>(res, false, true), 0, 0);
+    VStrMotiveFrame* badge = panel->GetAssociatorBadge();
+    EXPECT_EQ(badge->GetPlayState(), VMotiveFrame::kStopped);
+    EXPECT_NE(badge->UpdateDueMs(), 0);  // asks for no frame
+    const int64_t stamp = badge->GetStamp();
+    Tick(1000);
+    EXPECT_EQ(badge->GetStamp(), stamp);
     panel->SetAssociator(true);
     EXPECT_EQ(panel->GetNameLabel()->GetFont().Color(), 0xFF00FC9Au);
-    EXPECT_TRUE(panel->GetAssociatorBadge()->GetVisible());
+    EXPECT_TRUE(badge->GetVisible());
+    EXPECT_EQ(badge->GetPlayState(), VMotiveFrame::kPlaying);
+    Tick(300);
+    EXPECT_EQ(badge->GetFrameIndex(), 1);
+    panel->SetAssociator(true);  // plays on
+    Tick(300);
+    EXPECT_EQ(badge->GetFrameIndex(), 2);
     panel->SetAssociator(false);
     EXPECT_EQ(panel->GetNameLabel()->GetFont().Color(), 0xFFFFF59Cu);
-    EXPECT_FALSE(panel->GetAssociatorBadge()->GetVisible());
+    EXPECT_FALSE(badge->GetVisible());
+    EXPECT_EQ(badge->GetPlayState(), VMotiveFrame::kStopped);
+    EXPECT_NE(badge->UpdateDueMs(), 0);  // asks for no frame
 }
 
 TEST_F(PlayerPanelTest, ThePortraitRendersOnlyWhatItDoesNotShowAlready) {
