@@ -98,7 +98,9 @@ private:
 // The work box of the server, hall and table screens: chat view, user list and tool buttons.
 std::vector<Picture> WorkBox() {
     return Rows("Pic\\WorkBox\\")
-        .Panel("WorkBoxBackGround", 800, 103, "工作栏")
+        // No caption: its middle lies under the own seat's panel, and a caption's strokes would show
+        // beside it.
+        .Panel("WorkBoxBackGround", 800, 103)
         // The table's chat input.
         .Field(6, 80, 108, 18)
         .Panel("WorkBoxUserListBackGround", 124, 102)
