@@ -362,6 +362,26 @@ TEST_F(WorkBoxTest, TheTableBoxPictureDrawsNothingBesideTheOwnSeatPanel) {
     }
 }
 
+// The own seat's bubbles lie over its hand (a pass, a show-card answer): the cards show through.
+TEST_F(WorkBoxTest, TheOwnSeatsBubblesLetTheHandShowThrough) {
+    const auto pixels = [](AbstractSurface& surface) {
+        TARGBColor32BufRef view;
+        surface.GetCanvas().GetBufRef(view);
+        std::vector<TARGBColor32> out;
+        for (int32_t y = 0; y < surface.GetHeight(); ++y)
+            for (int32_t x = 0; x < surface.GetWidth(); ++x) out.push_back(*PixelAddr32(view, x, y));
+        return out;
+    };
+    auto table = Screen("table");
+    for (const char* name : {"BottomPopBack", "smallBottomPopBack"}) {
+        AbstractSurface* bubble = table->GetSurfaces().GetSurface(name);
+        ASSERT_NE(bubble, nullptr) << name;
+        const std::vector<TARGBColor32> shown = pixels(*bubble);
+        ASSERT_FALSE(shown.empty()) << name;
+        EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](TARGBColor32 c) { return (c >> 24) == 0xFF; })) << name;
+    }
+}
+
 TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     auto game = Screen("table");
     VSpriteEngine& engine = *game->GetEngine();
