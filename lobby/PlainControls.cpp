@@ -4,6 +4,25 @@
 #include "platform/SystemInfo.h"
 
 namespace morvek {
+namespace {
+
+// The desktop's focus rectangle: every other pixel of the frame's edge, starting at its corner.
+void DrawFocusRect(AbstractCanvas& Canvas, const TRect& R, TARGBColor32 Color) {
+    if (R.Width() <= 0 || R.Height() <= 0) return;
+    const auto dot = [&](int32_t x, int32_t y) {
+        if (((x - R.Left) + (y - R.Top)) % 2 == 0) Canvas.FillRect(TRect{x, y, x + 1, y + 1}, Color, false);
+    };
+    for (int32_t x = R.Left; x < R.Right; ++x) {
+        dot(x, R.Top);
+        dot(x, R.Bottom - 1);
+    }
+    for (int32_t y = R.Top + 1; y < R.Bottom - 1; ++y) {
+        dot(R.Left, y);
+        dot(R.Right - 1, y);
+    }
+}
+
+}  // namespace
 
 TARGBColor32 SystemColor32(int32_t Index) { return ColorToColor32(TColor(platform::SystemInfo::SystemColor(Index))); }
 
@@ -36,6 +55,9 @@ void VPlainButtonSprite::Draw(AbstractSurface& Surface) {
     canvas.SetFont(Font);
     canvas.DrawText(TRect{r.Left + shift, r.Top + shift, r.Right + shift, r.Bottom + shift}, kAlignCenter, Caption,
                     Font.Color());
+    if (GetFocused())
+        DrawFocusRect(canvas, TRect{r.Left + 3 + shift, r.Top + 3 + shift, r.Right - 3 + shift, r.Bottom - 3 + shift},
+                      SystemColor32(kColorBtnText));
     AbstractSprite::Draw(Surface);
 }
 

@@ -28,8 +28,8 @@ TARGBColor32 SystemColor32(int32_t Index);
 // The plain controls' font in one of the desktop colours.
 void SetPlainFont(TQFont& Font, int32_t ColorIndex);
 
-// A push button: a face, a raised (pressed: sunken) edge and its caption; a dark frame while it
-// has the focus.
+// A push button: a face, a raised (pressed: sunken) edge and its caption; a dark frame and a dotted
+// focus rectangle inside the edge while it has the focus.
 class VPlainButtonSprite : public AbstractSprite {
 public:
     explicit VPlainButtonSprite(const std::string& Caption);

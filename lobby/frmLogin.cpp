@@ -93,6 +93,7 @@ void TfrmLogin::CreateSprites() {
         edit->SetHeight(19);
         SetPlainFont(edit->GetFont(), kColorWindowText);
         edit->SelectionColor = SystemColor32(kColorHighlight);
+        edit->HideSelection = true;
         edit->CaretColor = SystemColor32(kColorWindowText);
         edit->TabStop = true;
         edit->ClipboardWindow = Window.get();
@@ -120,6 +121,7 @@ void TfrmLogin::CreateSprites() {
     btnOK->OnClick = TSpriteNotifyEvent::Of<&TfrmLogin::OkClick>(this);
     btnCancel->OnClick = TSpriteNotifyEvent::Of<&TfrmLogin::CancelClick>(this);
     btnRegist->OnClick = TSpriteNotifyEvent::Of<&TfrmLogin::RegistClick>(this);
+    btnRegist->OnEnter = TSpriteNotifyEvent::Of<&TfrmLogin::RegistEntered>(this);
 
     ITabFocusEngine& tabs = *engine.GetTabFocusEngine();
     for (AbstractSprite* sprite : {static_cast<AbstractSprite*>(edtName), static_cast<AbstractSprite*>(edtPassword),
@@ -145,9 +147,18 @@ void TfrmLogin::OkClick(AbstractSprite*) {
 
 void TfrmLogin::CancelClick(AbstractSprite*) { Close(false); }
 
+void TfrmLogin::RegistEntered(AbstractSprite* Sender) {
+    // Called before the engine moves the focus: it still names the sprite that had it.
+    PageReturnFocus = Sender->GetPressed() ? Game->GetEngine()->GetFocusedSprite() : Sender;
+}
+
 void TfrmLogin::RegistClick(AbstractSprite*) {
     const std::string address = LocalCfg().RegularURL;
-    if (!address.empty()) OpenPlainPage(address);
+    if (address.empty()) return;
+    OpenPlainPage(address);
+    // The page takes the keyboard until it closes; the dialog then has the focus where it was
+    // before the button was pressed, so that Enter logs in again rather than opening the page.
+    if (PageReturnFocus != nullptr) PageReturnFocus->SetFocus();
 }
 
 void TfrmLogin::EngineKeyPress(VSpriteEngine* Sender, char& Key) {

@@ -37,7 +37,8 @@ public:
     // OK only with both fields filled in; otherwise nothing happens.
     void OkClick(AbstractSprite* Sender);
     void CancelClick(AbstractSprite* Sender);
-    // The registration page, when one is configured; the dialog stays open.
+    // The registration page, when one is configured; the dialog stays open, its focus back where it
+    // was before the button took it by a press (a button reached by the keyboard keeps it).
     void RegistClick(AbstractSprite* Sender);
 
     platform::Window& GetWindow() { return *Window; }
@@ -55,6 +56,7 @@ private:
     void CreateSprites();
     // An edit that takes the focus selects its whole text, as the platform's edit boxes do.
     void EditFocused(AbstractSprite* Sender);
+    void RegistEntered(AbstractSprite* Sender);
     void FormProcedure(platform::Message& Message);
     void EngineKeyPress(VSpriteEngine* Sender, char& Key);
     void Close(bool Value);
@@ -65,6 +67,8 @@ private:
     std::unique_ptr<VGameBase> Game;
     bool Result = false;
     bool Closed = false;
+    // Where the focus goes once the registration page has been opened.
+    AbstractSprite* PageReturnFocus = nullptr;
 };
 
 // The open dialog (while its nested loop runs), null when none is.

@@ -162,6 +162,8 @@ void AbstractSprite::Changed() {
 void AbstractSprite::KillFocus() {
     if (!Focused) return;
     Focused = false;
+    // A focused sprite may draw differently (a caret, a focus frame): the change is repainted.
+    Touch();
     if (OnExit) OnExit(this);
 }
 
@@ -337,6 +339,7 @@ void AbstractSprite::SetFocus() {
     if (Focused || !CanFocus()) return;
     const TLifeWatch alive(watched_);
     Focused = true;
+    Touch();
     if (OnEnter) OnEnter(this);
     if (alive.Gone()) return;
     if (OnFocusNotify) OnFocusNotify(this);

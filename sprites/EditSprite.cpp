@@ -605,7 +605,8 @@ void VEditSprite::DrawRun(AbstractCanvas& Canvas, const std::string& Shown, int3
     // Shown holds the bytes from ShownStart on, drawn from X0.
     const int32_t end = ShownStart + Len(Shown);
     const int32_t selFrom = std::clamp(std::min(SelStart, SelAnchor), ShownStart, end);
-    const int32_t selTo = std::clamp(std::max(SelStart, SelAnchor), ShownStart, end);
+    const int32_t selTo =
+        HideSelection && !GetFocused() ? selFrom : std::clamp(std::max(SelStart, SelAnchor), ShownStart, end);
     const TARGBColor32 color = Font.Color();
     const auto x = [&](int32_t position) { return X0 + (position - ShownStart) * CellWidth; };
     if (selFrom >= selTo) {

@@ -126,6 +126,9 @@ public:
 
     uint8_t PasswordChar = 0;
     bool Bevel = false;
+    // Set: the selection is drawn only while the edit has the focus (it is kept all the same), as
+    // the desktop's own edit boxes do.
+    bool HideSelection = false;
     // Enter in a single-line edit (the focus event of the same name stays AbstractSprite's).
     TEditNotifyEvent OnEnterKey;
     uint8_t MultiLine = 0;

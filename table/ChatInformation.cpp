@@ -92,7 +92,7 @@ void VChatInformation::BuildChat() {
     Memo->SetOnFirstLayout(VDocument::TLayoutEvent::Of<&VChatInformation::MemoLaidOut>(this));
 
     ChatScrollBar = AddChild(VScrollBarSprite::CreateShared(GameBase.GetClips().GetClip("WorkBoxChatScrollBarBG"),
-                                                            arrows, 0, 2, 1, 3, kScrollVertical, 0, 0, 0));
+                                                            arrows, 0, 1, 2, 3, kScrollVertical, 0, 0, 0));
     ChatScrollBar->SetPosition(Layout.ScrollBar.Left, Layout.ScrollBar.Top);
     ChatScrollBar->SetWidth(Layout.ScrollBar.Width());
     ChatScrollBar->SetHeight(Layout.ScrollBar.Height());
@@ -116,7 +116,7 @@ void VChatInformation::BuildChat() {
     UserList->SetOnUserSelect(TUserSelectEvent::Of<&VChatInformation::UserSelected>(this));
     VBitmapClip* listTrack = GameBase.GetClips().GetClip("WorkBoxUserListScrollBackGround");
     UserListScrollBar = PopupBackground->AddChild(
-        VScrollBarSprite::CreateShared(listTrack, arrows, 0, 2, 1, 3, kScrollVertical, 0, 0, 0));
+        VScrollBarSprite::CreateShared(listTrack, arrows, 0, 1, 2, 3, kScrollVertical, 0, 0, 0));
     UserListScrollBar->SetPosition(98, 4);
     UserListScrollBar->SetWidth(20);
     UserListScrollBar->SetHeight(listTrack->GetFrameHeight());

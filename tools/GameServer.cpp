@@ -22,12 +22,14 @@ struct Flag : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+bool IsJump(const Step& step) { return step.Op == "jump" || step.Op == "jump-nocase"; }
+
 // A script's mistakes show when it is read, not when a client reaches them.
 bool KnownStep(const Step& step) {
-    static const char* const kOps[] = {"send",      "raw",    "batch",     "expect", "expect-prefix", "expect-eof",
-                                       "await",     "cipher", "split",     "pause",  "close",         "hold",
-                                       "challenge", "reply",  "await-any", "repeat", "set",           "add",
-                                       "again",     "jump",   "label"};
+    static const char* const kOps[] = {"send",      "raw",    "batch",     "expect",     "expect-prefix", "expect-eof",
+                                       "await",     "cipher", "split",     "pause",      "close",         "hold",
+                                       "challenge", "reply",  "await-any", "repeat",     "set",           "add",
+                                       "again",     "jump",   "label",     "jump-nocase"};
     if (std::find(std::begin(kOps), std::end(kOps), step.Op) == std::end(kOps)) return false;
     const auto isCount = [](const std::string& text) {
         return !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
@@ -42,7 +44,7 @@ bool KnownStep(const Step& step) {
     if (step.Op == "reply" || step.Op == "set") return step.Arg.find(' ') != std::string::npos;
     const auto isName = [](const std::string& text) { return !text.empty() && text.find(' ') == std::string::npos; };
     if (step.Op == "label") return isName(step.Arg);
-    if (step.Op == "jump") {
+    if (IsJump(step)) {
         const size_t blank = step.Arg.find(' ');
         return blank != std::string::npos && blank > 0 && isName(step.Arg.substr(blank + 1));
     }
@@ -87,7 +89,7 @@ void CheckJumps(const std::vector<Step>& group) {
                     throw std::invalid_argument("line " + std::to_string(group[j].Line) + ": a second label '" +
                                                 step.Arg + "'");
         }
-        if (step.Op == "jump" && LabelAfter(group, i) == std::string::npos)
+        if (IsJump(step) && LabelAfter(group, i) == std::string::npos)
             throw std::invalid_argument("line " + std::to_string(step.Line) + ": no label '" + JumpLabel(step) +
                                         "' after the jump in its block or repeat");
     }
@@ -184,6 +186,15 @@ private:
         const std::vector<Step>* Group;
         size_t From;
         size_t To;
+        bool AnyCase;  // the prefix's ASCII letters match in either case
+
+        bool Matches(const std::string& text) const {
+            if (text.size() < Prefix.size()) return false;
+            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+            for (size_t i = 0; i < Prefix.size(); ++i)
+                if (AnyCase ? lower(text[i]) != lower(Prefix[i]) : text[i] != Prefix[i]) return false;
+            return true;
+        }
     };
 
     // The steps of the block or of a repeat's pass in order, a jump taken going on after its
@@ -251,14 +262,14 @@ private:
             else
                 values_.Add(step.Arg.substr(0, blank), std::stoll(value));
         } else if (step.Op == "again" || step.Op == "label") {
-        } else if (step.Op == "jump") {
+        } else if (IsJump(step)) {
             // A repeat's next pass plays the jump again: it stands once.
             const bool known = std::any_of(jumps_.begin(), jumps_.end(), [&](const Jump& jump) {
                 return jump.Group == group_ && jump.From == index_;
             });
             if (!known)
                 jumps_.push_back({UnescapeScriptText(step.Arg.substr(0, step.Arg.find(' '))), group_, index_,
-                                  LabelAfter(*group_, index_)});
+                                  LabelAfter(*group_, index_), step.Op == "jump-nocase"});
         } else if (step.Op == "await") {
             // What the client sends meanwhile (keep-alive, chat, requests) is dropped unread.
             const std::string expected = UnescapeScriptText(step.Arg);
@@ -419,8 +430,7 @@ private:
         hooks_.Received(text);
         Answer(text);
         for (const Jump& jump : jumps_)
-            if (jump.Group == group_ && index_ > jump.From && index_ < jump.To &&
-                text.compare(0, jump.Prefix.size(), jump.Prefix) == 0)
+            if (jump.Group == group_ && index_ > jump.From && index_ < jump.To && jump.Matches(text))
                 throw JumpTaken{jump.To};
         return text;
     }

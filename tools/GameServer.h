@@ -72,6 +72,8 @@ private:
 //                        "label <name>" later in the same block or repeat reads (answered by its
 //                        replies first) ends that step, and play goes on after the label: so a
 //                        player who leaves a table mid-round skips the rest of the round
+//   jump-nocase <p> <name>  as jump, the prefix's ASCII letters matching in either case (a name
+//                        the server refuses however it is typed)
 //
 // A client frame is flagged (with the script line) and the connection closed when its prefix is
 // not four upper-case hexadecimal digits, its length is below 13, its check is wrong, its sequence

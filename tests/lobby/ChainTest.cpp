@@ -372,6 +372,30 @@ TEST_F(ChainTest, ACancelledLoginHidesTheFormAndCloses) {
     EXPECT_EQ(form->ServerList(), nullptr);
 }
 
+// The demo's own players' names are in use on its main server, typed in any case: the logon is
+// refused with the server's text, as a name already logged in is, and the dialog asks again; another
+// name logs on as usual.
+TEST_F(ChainTest, TheDemoRefusesItsScriptedPlayersNamesAndTheDialogAsksAgain) {
+    OpenDemo();
+    const std::vector<std::string> names = {"bob", "Ann", "CID", "dan", "danny"};
+    Dialog = [&](const std::string&, std::string& user, std::string& password) {
+        user = names.at(dialogs.size() - 1);
+        password = "pw";
+        return true;
+    };
+    MakeForm();
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr && form->LoginProcess() == nullptr; }));
+    EXPECT_EQ(dialogs.size(), names.size());
+    EXPECT_EQ(form->StoredData().UserName, "danny");
+    ASSERT_EQ(boxes.Boxes.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(boxes.Boxes[i].Text, "The name " + names[i] + " is in use.");
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+    form.reset();
+    EXPECT_TRUE(main->WaitIdle(std::chrono::seconds(20)));
+    EXPECT_TRUE(main->Flags().empty()) << main->Flags().front();
+}
+
 TEST_F(ChainTest, BackToLoginAsksAgainWithoutReapplyingTheWindowModeAndFullScreenIsWrittenOnlyOnAChange) {
     Open(kMainBlock + "---\n" + kMainBlock, kHallBlock + "hold\n");
     MakeForm();

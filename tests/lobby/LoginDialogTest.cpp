@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -273,6 +274,79 @@ TEST_F(LoginDialogTest, RegisterOpensTheConfiguredPageAndTheDialogStays) {
         Click(*Dialog().btnCancel);
     });
     EXPECT_FALSE(Run());
+}
+
+// A click on the register button gives it the focus only for the press: once the page has opened,
+// the focus is back in the password, so that Enter after the page logs in. A register button reached
+// by Tab keeps the focus, and Enter opens the page again.
+TEST_F(LoginDialogTest, AfterTheRegisterPageTheFocusIsWhereItWasBeforeThePress) {
+    LocalCfg().RegularURL = "http://example.invalid/reg";
+    Then([&] {
+        TfrmLogin& d = Dialog();
+        Key(VK_TAB);
+        Type("pw");
+        Click(*d.btnRegist);
+        EXPECT_EQ(pages.size(), 1u);
+        EXPECT_EQ(Focused(), d.edtPassword);
+        for (int i = 0; i < 3; ++i) Key(VK_TAB);
+        ASSERT_EQ(Focused(), d.btnRegist);
+        Key(VK_RETURN);
+        EXPECT_EQ(pages.size(), 2u);
+        EXPECT_EQ(Focused(), d.btnRegist);
+        Click(*d.edtPassword);
+        Click(*d.btnRegist);
+        EXPECT_EQ(pages.size(), 3u);
+        ASSERT_EQ(Focused(), d.edtPassword);
+        Key(VK_RETURN);
+    });
+    EXPECT_TRUE(Run("bob"));
+    EXPECT_EQ(user, "bob");
+    EXPECT_EQ(password, "pw");
+}
+
+// What the window shows as Tab moves on: the focused button wears the focus rectangle, the others
+// do not, and an edit shows its selection only while it has the focus.
+TEST_F(LoginDialogTest, TheFocusIsDrawnWhereTabPutsItAndOnlyTheFocusedEditShowsItsSelection) {
+    Then([&] {
+        TfrmLogin& d = Dialog();
+        auto& window = static_cast<NullWindow&>(d.GetWindow());
+        const auto pixels = [&](AbstractSprite& sprite) {
+            const TRect r = sprite.CalcAbsoluteRect();
+            std::vector<uint32_t> out;
+            for (int32_t y = r.Top; y < r.Bottom; ++y)
+                for (int32_t x = r.Left; x < r.Right; ++x) out.push_back(window.FrontPixel(x, y));
+            return out;
+        };
+        const uint32_t highlight = d.edtName->SelectionColor;
+        const auto highlighted = [&](AbstractSprite& edit) {
+            const std::vector<uint32_t> shown = pixels(edit);
+            return std::count(shown.begin(), shown.end(), highlight);
+        };
+        const auto frames = [&] {
+            for (int i = 0; i < 3; ++i) Frame();
+        };
+        frames();
+        std::vector<std::vector<uint32_t>> plain;
+        for (AbstractSprite* button : {d.btnOK, d.btnCancel, d.btnRegist}) plain.push_back(pixels(*button));
+        EXPECT_GT(highlighted(*d.edtName), 0);  // the preset name, selected
+        Key(VK_TAB);
+        Type("pw");
+        Key(VK_LEFT, kShiftBitShift);
+        frames();
+        EXPECT_EQ(highlighted(*d.edtName), 0);
+        EXPECT_GT(highlighted(*d.edtPassword), 0);
+        const std::vector<AbstractSprite*> buttons = {d.btnOK, d.btnCancel, d.btnRegist};
+        for (size_t focused = 0; focused < buttons.size(); ++focused) {
+            Key(VK_TAB);
+            frames();
+            ASSERT_EQ(Focused(), buttons[focused]);
+            EXPECT_EQ(highlighted(*d.edtPassword), 0);
+            for (size_t b = 0; b < buttons.size(); ++b)
+                EXPECT_EQ(pixels(*buttons[b]) != plain[b], b == focused) << focused << " " << b;
+        }
+        Click(*d.btnCancel);
+    });
+    EXPECT_FALSE(Run("bob"));
 }
 
 TEST_F(LoginDialogTest, PasswordNeverReachesTheClipboard) {

@@ -280,10 +280,10 @@ TEST(GameServer, AJumpsFrameGoesOnAfterItsLabelFromTheStepsBetweenThem) {
     EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
 
     // A jump goes forward to a label of its own block or repeat, and a label stands once there.
-    for (const char* script :
-         {"jump 0000[c_Out] hall\nawait x\n", "label hall\njump 0000[c_Out] hall\nawait x\n",
-          "jump 0000[c_Out] hall\nrepeat\nawait x\nlabel hall\nend\n", "jump hall\nlabel hall\n",
-          "jump 0000[c_Out] two words\nlabel two words\n", "label\n", "jump 0000[c_Out] a\nlabel a\nlabel a\n"})
+    for (const char* script : {"jump 0000[c_Out] hall\nawait x\n", "label hall\njump 0000[c_Out] hall\nawait x\n",
+                               "jump 0000[c_Out] hall\nrepeat\nawait x\nlabel hall\nend\n", "jump hall\nlabel hall\n",
+                               "jump 0000[c_Out] two words\nlabel two words\n", "label\n",
+                               "jump 0000[c_Out] a\nlabel a\nlabel a\n", "jump-nocase 0000[c_Out] hall\nawait x\n"})
         EXPECT_THROW(GameServer{script}, std::invalid_argument) << script;
     EXPECT_NO_THROW(
         GameServer{"jump 0000[c_Out] a\nawait x\nlabel a\n---\nlabel a\nrepeat\njump 0000[c_A] a\n"

@@ -239,6 +239,19 @@ TEST_F(SpriteInput, FocusMovesWithEnterBeforeExit) {
     EXPECT_EQ(engine.GetFocusedSprite(), b);
     EXPECT_FALSE(a->GetFocused());
     recorder.log.clear();
+    // What a focused sprite draws may differ: both sprites of a change take new stamps, so both
+    // are repainted; a focus that does not move stamps nothing.
+    const int64_t stampA = a->GetStamp(), stampB = b->GetStamp();
+    a->SetFocus();
+    EXPECT_GT(a->GetStamp(), stampA);
+    EXPECT_GT(b->GetStamp(), stampB);
+    const int64_t stampC = c->GetStamp(), stampAFocused = a->GetStamp();
+    a->SetFocus();  // already focused
+    c->SetFocus();  // cannot take the focus
+    EXPECT_EQ(a->GetStamp(), stampAFocused);
+    EXPECT_EQ(c->GetStamp(), stampC);
+    b->SetFocus();
+    recorder.log.clear();
     b->SetFocus();  // already focused
     c->SetFocus();  // cannot take the focus
     EXPECT_TRUE(recorder.log.empty());

@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Paths.h"
 #include "table/ChatInformation.h"
+#include "table/PaiRoomForm.h"
 #include "table/SoundManager.h"
 #include "table/WorkBox.h"
 #include "tests/sprites/ControlTestSupport.h"
@@ -308,6 +309,77 @@ TEST_F(WorkBoxTest, ThePopUpListRefillsOpensAndHandsBackAName) {
     const int32_t before = engine.GetSprites().Count();
     engine.GetSprites().Remove(&box);
     EXPECT_EQ(engine.GetSprites().Count(), before - 3);
+}
+
+// The arrow clip holds, per state, one frame of each part: the up arrow, the down arrow and the
+// thumb. Every part of both chat bars shows its own, whatever the bar's position.
+TEST_F(WorkBoxTest, EachPartOfTheChatScrollBarsShowsItsOwnPicture) {
+    const standin::Picture* arrows = nullptr;
+    for (const auto& description : standin::StandInCatalogue().Descriptions)
+        for (const auto& picture : description.Pictures)
+            if (picture.Name == "workboxbtnscroll") arrows = &picture;
+    ASSERT_NE(arrows, nullptr);
+    ASSERT_EQ(arrows->Captions, (std::vector<std::string>{"▲", "▼", ""}));
+    const auto shown = [&](VButtonSprite& part) {
+        const int32_t frame = part.GetFrameIndex();
+        return frame < 0 ? std::string("none") : arrows->Captions[size_t(frame % arrows->Cols)];
+    };
+    for (const char* name : {"table", "hall"}) {
+        auto game = Screen(name);
+        VWorkBox* box = std::string(name) == "table"
+                            ? static_cast<VWorkBox*>(VWorkBox::Create<VprWorkBox>(*game, "WaitRoom"))
+                            : VWorkBox::Create<VhWorkBox>(*game, "Hall");
+        for (VScrollBarSprite* bar : {box->ChatView->ChatScrollBar, box->ChatView->UserListScrollBar}) {
+            for (int32_t position : {0, 5, 10}) {
+                SCOPED_TRACE(std::string(name) + " at " + std::to_string(position));
+                bar->SetRange(position, 0, 10);
+                EXPECT_EQ(shown(bar->GetDecButton()), "▲");
+                EXPECT_EQ(shown(bar->GetIncButton()), "▼");
+                EXPECT_EQ(shown(bar->GetThumb()), "");
+            }
+        }
+    }
+}
+
+// The own seat's panel lies over the middle of the table's box: nothing of the box's picture may
+// show in the strip left of it, where the panel's edge is.
+TEST_F(WorkBoxTest, TheTableBoxPictureDrawsNothingBesideTheOwnSeatPanel) {
+    auto game = Screen("table");
+    AbstractSurface* back = game->GetSurfaces().GetSurface("WorkBoxBackGround");
+    ASSERT_NE(back, nullptr);
+    TARGBColor32BufRef view;
+    back->GetCanvas().GetBufRef(view);
+    const TPoint panel = VPaiRoomForm::kPanelPlaces[0];
+    const auto channel = [](TARGBColor32 c, int shift) { return int((c >> shift) & 0xFF); };
+    // The picture's shading runs from top to bottom: each row of the strip is of one colour.
+    for (int32_t y = 4; y < 40; ++y) {
+        const TARGBColor32 ground = *PixelAddr32(view, panel.X - 20, y);
+        for (int32_t x = panel.X - 20; x < panel.X + 2; ++x) {
+            const TARGBColor32 pixel = *PixelAddr32(view, x, y);
+            for (int shift : {0, 8, 16})
+                ASSERT_LE(std::abs(channel(pixel, shift) - channel(ground, shift)), 8) << x << "," << y;
+        }
+    }
+}
+
+// The own seat's bubbles lie over its hand (a pass, a show-card answer): the cards show through.
+TEST_F(WorkBoxTest, TheOwnSeatsBubblesLetTheHandShowThrough) {
+    const auto pixels = [](AbstractSurface& surface) {
+        TARGBColor32BufRef view;
+        surface.GetCanvas().GetBufRef(view);
+        std::vector<TARGBColor32> out;
+        for (int32_t y = 0; y < surface.GetHeight(); ++y)
+            for (int32_t x = 0; x < surface.GetWidth(); ++x) out.push_back(*PixelAddr32(view, x, y));
+        return out;
+    };
+    auto table = Screen("table");
+    for (const char* name : {"BottomPopBack", "smallBottomPopBack"}) {
+        AbstractSurface* bubble = table->GetSurfaces().GetSurface(name);
+        ASSERT_NE(bubble, nullptr) << name;
+        const std::vector<TARGBColor32> shown = pixels(*bubble);
+        ASSERT_FALSE(shown.empty()) << name;
+        EXPECT_TRUE(std::none_of(shown.begin(), shown.end(), [](TARGBColor32 c) { return (c >> 24) == 0xFF; })) << name;
+    }
 }
 
 TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {

@@ -49,13 +49,14 @@ public:
     Rows& Sign(const std::string& name, int w, int h, const std::string& caption, int frames = 1) {
         return Add(name, w, h, Look::Sign, {caption}, 1, frames);
     }
+    // Badges of one frame each, each frame with its own caption.
+    Rows& Signs(const std::string& name, int w, int h, std::vector<std::string> captions,
+                const std::string& extension = ".png") {
+        const int frames = static_cast<int>(captions.size());
+        return Add(name, w, h, Look::Sign, std::move(captions), 1, frames, extension);
+    }
     Rows& Digits(const std::string& name, int w, int h, int frames = 12) {
         return Add(name, w, h, Look::Digits, {}, 1, frames, "_png.kq");
-    }
-    // Numbers written in characters, one a frame.
-    Rows& Numerals(const std::string& name, int w, int h, std::vector<std::string> numerals) {
-        const int frames = static_cast<int>(numerals.size());
-        return Add(name, w, h, Look::Digits, std::move(numerals), 1, frames, "_png.kq");
     }
     Rows& Bar(const std::string& name, int w, int h) { return Add(name, w, h, Look::Bar); }
     Rows& Animation(const std::string& name, int w, int h, int frames, const std::string& caption = {}) {
@@ -98,7 +99,9 @@ private:
 // The work box of the server, hall and table screens: chat view, user list and tool buttons.
 std::vector<Picture> WorkBox() {
     return Rows("Pic\\WorkBox\\")
-        .Panel("WorkBoxBackGround", 800, 103, "工作栏")
+        // No caption: its middle lies under the own seat's panel, and a caption's strokes would show
+        // beside it.
+        .Panel("WorkBoxBackGround", 800, 103)
         // The table's chat input.
         .Field(6, 80, 108, 18)
         .Panel("WorkBoxUserListBackGround", 124, 102)
@@ -200,8 +203,9 @@ std::vector<Description> Descriptions() {
                                      // new-player sign (x -33) and the next row's last-login
                                      // mark (y -17) begin, and above the page buttons.
                                      .Button("GameServerBack", 140, 105, "")
-                                     // A tag over the card's top edge, in the gap of the rows.
-                                     .Animation("LastLoginMotive", 60, 17, 4, "上次")
+                                     // A tag over the card's top edge, in the gap of the rows;
+                                     // its frames alike, so nothing turns over its text.
+                                     .Signs("LastLoginMotive", 60, 17, {"上次", "上次", "上次", "上次"})
                                      .Digits("MultipleNumber", 12, 19)
                                      // At (15, 36) of the cell, inside the card.
                                      .Bar("PeopleCount", 120, 10)
@@ -291,8 +295,9 @@ std::vector<Description> Descriptions() {
             .Take(ItemButtons("ItemBtn_A_", 11))
             .Sign("ItemBtnHintText_Q", 120, 20, "提问", 10)
             .Sign("ItemBtnHintText_A", 120, 20, "回答", 11)
-            // Show-card texts (frames 0-3), then the cards-left and pass texts of the bubbles.
-            .Sign("ItemBtnHintText_LP", 120, 20, "亮牌", 6)
+            // The bubbles' texts: the show-card question, agreement, showing and refusal (frames
+            // 0-3), then the cards-left announcement and the pass.
+            .Signs("ItemBtnHintText_LP", 120, 20, {"亮牌吗？", "同意亮牌", "亮牌", "不同意", "报牌", "不出"})
             .Panel("ItemBtnHintBc", 40, 30)
             .Panel("ItemHintBG_Left", 10, 30)
             .Panel("ItemHintBG_Right", 10, 30);
@@ -314,8 +319,9 @@ std::vector<Description> Descriptions() {
         // cards', so a frame that high leaves every card of the play in sight.
         .Add("BombFire", 240, 18, Look::Blast, {}, 1, 6)
         // Frames 0-9 stand for one to ten, and a bomb writes eleven and twelve as ten and one or
-        // two: numbers in characters read so (十一, 十二).
-        .Numerals("BombNum", 24, 24, {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"})
+        // two: numbers in characters read so (十一, 十二). The numeral's bottom lies 8 pixels
+        // below the cards': a badge reads where it lies over their white faces.
+        .Signs("BombNum", 24, 24, {"一", "二", "三", "四", "五", "六", "七", "八", "九", "十"}, "_png.kq")
         .Digits("BottomCardNumber", 12, 16)
         .Digits("TopCardNumber", 12, 16)
         .Digits("LeftNum", 8, 12)
@@ -326,12 +332,19 @@ std::vector<Description> Descriptions() {
         .Digits("MissionGainPointNum", 20, 30)
         .Digits("PopupCardNumber", 25, 36)
         .Sign("DunZhang", 30, 30, "张", 2)
+        // The seats' bubbles; the own seat's lies over its hand: the cards show through.
         .Panel("BottomPopBack", 200, 100)
+        .Faint(150)
         .Panel("LeftPopBack", 200, 100)
+        .Faint(150)
         .Panel("RightPopBack", 200, 100)
+        .Faint(150)
         .Panel("smallBottomPopBack", 120, 60)
+        .Faint(150)
         .Panel("smallLeftPopBack", 120, 60)
+        .Faint(150)
         .Panel("smallRightPopBack", 120, 60)
+        .Faint(150)
         .Sign("ReadySign", 80, 30, "准备")
         .Sign("BreakLine", 80, 30, "断线")
         .Sign("Leave", 80, 30, "离开")
