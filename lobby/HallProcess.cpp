@@ -227,6 +227,7 @@ void THallProcess::ShowChatHistory() {
     for (const TChatInfo& line : Data->Chat.Lines)
         Form->WorkBox->AddChatLine(line.FromName, line.ToName, line.Text, line.Kind);
     if (VChatInformation* chat = Form->WorkBox->ChatView) {
+        chat->ShowPendingLines();
         chat->Memo->AddLine(kHallChatSeparator);
         chat->SetScrollPosition(std::max(0, chat->Memo->GetLineCount() - Form->WorkBox->VisibleChatLines()));
     }

@@ -465,6 +465,7 @@ TEST_F(HallScreenTest, ChatHistoryThenTheSeparatorOnceSendsByTargetAndTheToolBut
     VChatInformation& chat = *Form().WorkBox->ChatView;
     ASSERT_EQ(chat.Memo->Document.GetParagraphCount(), 3);
     process->AddChat("cat", "", "later", 0, false);
+    Frames(1);
     EXPECT_EQ(chat.Memo->Document.GetParagraphCount(), 4);
     EXPECT_EQ(chat.Memo->Document.GetParagraph(2)->Text, kHallChatSeparator);
     chat.Input->Text = "hi all";

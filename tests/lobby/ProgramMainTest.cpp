@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "foundation/LocalCfg.h"
 #include "foundation/VirtualFileSystem.h"
 #include "lobby/FrmWebBrowser.h"
+#include "lobby/PrintedBoxes.h"
 #include "net/DebugWriteLog.h"
+#include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
@@ -221,6 +225,38 @@ TEST_F(ProgramRunTest, APackageThatCannotBeMountedIsToldAndEndsTheRunBeforeTheFo
     };
     EXPECT_EQ(ProgramMain(options), 0);
     EXPECT_TRUE(formMade);
+}
+
+// Headless nobody sees a box: without a display of its caller's the run writes each one out, so
+// that a package that cannot be mounted is told on the standard output, not to an unseen screen.
+TEST_F(ProgramRunTest, HeadlessTheBoxesArePrintedWhenNoDisplayIsInstalled) {
+    std::filesystem::remove(folder.Path() + kPicturePackage);
+    std::ostringstream printed;
+    std::streambuf* const previous = std::cout.rdbuf(printed.rdbuf());
+    const int status = ProgramMain(options);
+    std::cout.rdbuf(previous);
+    EXPECT_EQ(status, kStartupErrorStatus);
+    EXPECT_EQ(printed.str(), "  (box: " + platform::GbkToUtf8(DamagedInstallText(kPicturePackage)) + ")\n");
+    // With the screen, or a display of the caller's, nothing is printed.
+    options.Headless = false;
+    std::cout.rdbuf(printed.rdbuf());
+    {
+        const TScopedPrintedBoxes off(false);
+        MessageDisplay().Confirm("not printed", "");
+    }
+    {
+        test::RecordingMessageDisplay boxes;
+        const TScopedPrintedBoxes kept(true);
+        MessageDisplay().Confirm("recorded", "");
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"recorded"});
+    }
+    std::cout.rdbuf(previous);
+    EXPECT_EQ(printed.str().find("printed"), std::string::npos);
+    // Printed questions are answered with what changes nothing.
+    TPrintedBoxes boxes(TPrintedBoxes::TAnswer::NoChange, printed);
+    EXPECT_FALSE(boxes.Confirm("q", ""));
+    EXPECT_TRUE(boxes.ShowTimedConfirm("q", 1000, true));
+    EXPECT_FALSE(boxes.ShowTimedConfirm("q", 1000, false));
 }
 
 // As root a read-only folder does not stop a write, so the settings file is one that cannot be
