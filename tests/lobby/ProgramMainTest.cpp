@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -34,6 +35,7 @@
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
+#include "tools/HeadlessClient.h"
 
 namespace morvek {
 namespace {
@@ -257,6 +259,27 @@ TEST_F(ProgramRunTest, HeadlessTheBoxesArePrintedWhenNoDisplayIsInstalled) {
     EXPECT_FALSE(boxes.Confirm("q", ""));
     EXPECT_TRUE(boxes.ShowTimedConfirm("q", 1000, true));
     EXPECT_FALSE(boxes.ShowTimedConfirm("q", 1000, false));
+}
+
+// The headless client (the demo's and the soak's) starts as the program does: without its pictures
+// it tells the damaged-install box through its display and runs nothing.
+TEST_F(ProgramRunTest, TheHeadlessClientTellsADamagedPackageAndRunsNothing) {
+    std::filesystem::remove(folder.Path() + kPicturePackage);
+    test::RecordingMessageDisplay boxes;
+    bool ran = false;
+    // The run works in the program folder and leaves it there, with the sound on the dummy driver.
+    const std::filesystem::path before = std::filesystem::current_path();
+    const bool audioDriverSet = std::getenv("SDL_AUDIODRIVER") != nullptr;
+    EXPECT_EQ(tools::RunInProgramFolder(folder.Path(), boxes,
+                                        [&] {
+                                            ran = true;
+                                            return 0;
+                                        }),
+              kStartupErrorStatus);
+    std::filesystem::current_path(before);
+    if (!audioDriverSet) unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{DamagedInstallText(kPicturePackage)});
 }
 
 // As root a read-only folder does not stop a write, so the settings file is one that cannot be
