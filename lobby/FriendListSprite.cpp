@@ -73,6 +73,12 @@ VFriendListSprite::VFriendListSprite(int32_t width, int32_t visibleRows, int32_t
 }
 
 void VFriendListSprite::SetEntries(const std::vector<TFriendEntry>& entries) {
+    // The hall refreshes its panels at every change of its users: the same entries draw nothing anew.
+    bool same = GetCount() == static_cast<int32_t>(entries.size());
+    for (int32_t i = 0; same && i < GetCount(); ++i)
+        same = GetItems()[size_t(i)] == entries[size_t(i)].Name &&
+               ItemColor(i) == ColorToColor32(entries[size_t(i)].Color);
+    if (same) return;
     SaveSelection();
     Clear();
     for (const TFriendEntry& entry : entries) AddColored(entry.Name, ColorToColor32(entry.Color));

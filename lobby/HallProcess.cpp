@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "foundation/LocalCfg.h"
 #include "lobby/HallData.h"
@@ -79,6 +80,18 @@ public:
         const TReplayServer* server = GetReplayServer();
         if (server == nullptr || !server->PlayerActive()) Release();
     }
+};
+
+// Shows the hall's pending changes at each frame, before the paint; wakes a still screen only while
+// there are some.
+class TChangesPump final : public AbstractSprite {
+public:
+    explicit TChangesPump(THallProcess& hall) : hall_(hall) { IgnoreMouse = true; }
+    void Update(int32_t) override { hall_.ShowChanges(); }
+    int32_t UpdateDueMs() const override { return hall_.HasChangesToShow() ? 0 : kUpdateNeverDue; }
+
+private:
+    THallProcess& hall_;
 };
 
 }  // namespace
@@ -170,7 +183,7 @@ void THallProcess::Start() {
     SaveLastLoginServer(Data->Server.Name);
     ClearSprites();
     BuildView();
-    Refresh();
+    RefreshNow();
 }
 
 void THallProcess::BuildView() {
@@ -179,10 +192,13 @@ void THallProcess::BuildView() {
     Affiche = nullptr;
     MissionPanel = nullptr;
     PrizePanel = nullptr;
+    Pending = 0;
+    PendingPage.reset();
     Form = std::make_unique<VHallForm>(*this, Data);
+    AddSprite(std::make_unique<TChangesPump>(*this));
     ShowChatHistory();
     RoomFilter = false;
-    RefreshRooms();
+    RefreshRoomsNow(true);
     SelectFriendPage(kFriendPage);
     WireControls();
 
@@ -211,6 +227,7 @@ void THallProcess::ShowChatHistory() {
     for (const TChatInfo& line : Data->Chat.Lines)
         Form->WorkBox->AddChatLine(line.FromName, line.ToName, line.Text, line.Kind);
     if (VChatInformation* chat = Form->WorkBox->ChatView) {
+        chat->ShowPendingLines();
         chat->Memo->AddLine(kHallChatSeparator);
         chat->SetScrollPosition(std::max(0, chat->Memo->GetLineCount() - Form->WorkBox->VisibleChatLines()));
     }
@@ -241,7 +258,37 @@ void THallProcess::WireControls() {
     });
 }
 
-void THallProcess::Refresh() {
+void THallProcess::Note(uint8_t part) {
+    if (Form == nullptr || Data == nullptr) return;
+    Pending |= part;
+    // A still screen sleeps until a sprite is due: the pump is from now on.
+    NoteSpriteActivity();
+}
+
+void THallProcess::Refresh() { Note(PendingAll); }
+void THallProcess::RefreshFriendPanels() { Note(PendingFriendPanels); }
+void THallProcess::RefreshFriendList() { Note(PendingFriendList); }
+void THallProcess::RefreshRooms() { Note(PendingRooms); }
+
+void THallProcess::ShowChanges() {
+    if (!HasChangesToShow()) return;
+    const uint8_t pending = std::exchange(Pending, 0);
+    const std::optional<int32_t> page = std::exchange(PendingPage, std::nullopt);
+    if (Form == nullptr || Data == nullptr) return;
+    ++ShownChanges;
+    if ((pending & PendingAll) != 0) {
+        RefreshNow();
+    } else {
+        if ((pending & PendingFriendPanels) != 0)
+            RefreshFriendPanelsNow();
+        else if ((pending & PendingFriendList) != 0)
+            RefreshFriendListNow();
+        if ((pending & PendingRooms) != 0) RefreshRoomsNow();
+    }
+    if (page) Form->RoomList->SetPageIndex(*page);
+}
+
+void THallProcess::RefreshNow() {
     if (Form == nullptr || Data == nullptr) return;
     VHallForm& f = *Form;
     const TtagUser* own = OwnUser();
@@ -267,8 +314,8 @@ void THallProcess::Refresh() {
     f.CancelQueueButton->SetVisible(Data->QueueSelf);
     f.ReplayButton->SetEnabled(!Data->QueueSelf);
     f.QueueLabel->SetCaption(QueueLabelText(Data->QueueCount));
-    RefreshFriendPanels();
-    RefreshRooms();
+    RefreshFriendPanelsNow();
+    RefreshRoomsNow();
 }
 
 void THallProcess::ShowPortrait() {
@@ -282,13 +329,13 @@ void THallProcess::ShowPortrait() {
     if (own != nullptr) Form->PlayerPanel->SetVisualize(own->Avatar);
 }
 
-void THallProcess::RefreshFriendPanels() {
+void THallProcess::RefreshFriendPanelsNow() {
     if (Form == nullptr || Data == nullptr) return;
-    RefreshFriendList();
+    RefreshFriendListNow();
     if (Form->FriendPage == kBadManPage) Form->FriendList->SetEntries(BadManPageEntries(Data->Friends));
 }
 
-void THallProcess::RefreshFriendList() {
+void THallProcess::RefreshFriendListNow() {
     if (Form == nullptr || Data == nullptr) return;
     VhWorkBox& box = *Form->WorkBox;
     box.ClearTargetNames();
@@ -303,8 +350,20 @@ void THallProcess::RefreshFriendList() {
     if (Form->FriendPage == kFriendPage) Form->FriendList->SetEntries(FriendPageEntries(Data->Friends, Data->UserName));
 }
 
-void THallProcess::RefreshRooms() {
+void THallProcess::RefreshRoomsNow(bool whole) {
     if (Form == nullptr || Data == nullptr) return;
+    const TRoomChanges changes = Data->Rooms.TakeChanges();
+    // The list holds every room in the model's order while the filter is off: a room that changed
+    // is its own item. With the filter on a change may add or hide a room.
+    if (!whole && !changes.All && !RoomFilter) {
+        bool placed = true;
+        for (const std::string& name : changes.Names) {
+            const int32_t index = Data->Rooms.IndexOf(name);
+            placed =
+                placed && index >= 0 && Form->RoomList->SetRoom(index, RoomCellValue(Data->Rooms.Items(index).Room));
+        }
+        if (placed) return;
+    }
     Form->RoomList->SetRooms(RoomCellValues(Data->Rooms, RoomFilter, TPaiShiData::kSeatCount));
 }
 
@@ -314,7 +373,7 @@ void THallProcess::AddChat(const std::string& from, const std::string& to, const
 }
 
 std::string THallProcess::GetViewState() {
-    return HallViewState(RoomFilter, Form != nullptr ? Form->RoomList->GetPageIndex() : 0);
+    return HallViewState(RoomFilter, PendingPage.value_or(Form != nullptr ? Form->RoomList->GetPageIndex() : 0));
 }
 
 void THallProcess::SetViewState(const std::string& state) {
@@ -323,11 +382,22 @@ void THallProcess::SetViewState(const std::string& state) {
     if (!ParseHallViewState(state, filter, page)) return;
     RoomFilter = filter;
     if (Form == nullptr || Data == nullptr) return;
+    Pending &= static_cast<uint8_t>(~PendingRooms);
+    PendingPage.reset();
+    Data->Rooms.TakeChanges();
     Form->RoomList->SetRooms(RoomCellValues(Data->Rooms, RoomFilter, TPaiShiData::kSeatCount), page);
 }
 
 void THallProcess::SetRoomPage(int32_t page) {
-    if (Form != nullptr) Form->RoomList->SetPageIndex(page);
+    if (Form == nullptr) return;
+    // The page of the rooms still to be shown: turned to once they are.
+    if (Pending != 0) {
+        PendingPage = page;
+        NoteSpriteActivity();
+        return;
+    }
+    PendingPage.reset();
+    Form->RoomList->SetPageIndex(page);
 }
 
 // ---- controls ----------------------------------------------------------------------------------
@@ -337,7 +407,7 @@ void THallProcess::SelectFriendPage(uint8_t page) {
     Form->FriendPageButton->SetLatched(page == kFriendPage);
     Form->BadManPageButton->SetLatched(page == kBadManPage);
     Form->FriendList->SetItemIndex(-1);
-    RefreshFriendPanels();
+    RefreshFriendPanelsNow();
 }
 
 void THallProcess::FriendPageClick(AbstractSprite*) { SelectFriendPage(kFriendPage); }

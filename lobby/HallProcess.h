@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
     // Saves the leave time, drops the listener, frees the form and the avatar cache.
     ~THallProcess() override;
 
-    // IHallProcess
+    // IHallProcess. The refreshes only note what the document changed: a hall's lists arrive a
+    // message at a time, thousands a second, and the screen shows them once a frame (ShowChanges).
     void SetHallData(THallData* data) override;
     void Start() override;
     void Refresh() override;
@@ -106,6 +108,13 @@ public:
                          uint32_t stamp) override;
     void SetMissionListener(INewPlayerMissionListener* listener) override { MissionListener = listener; }
 
+    // Shows what the refreshes noted since the last frame, each part once; nothing when none was
+    // asked for. Run at every frame before the paint.
+    void ShowChanges();
+    bool HasChangesToShow() const { return Pending != 0 || PendingPage.has_value(); }
+    // How many times ShowChanges had something to show.
+    int32_t GetShownChanges() const { return ShownChanges; }
+
     // What the screen shows, for its owner's checks.
     VHallForm* GetForm() const { return Form.get(); }
     bool GetRoomFilter() const { return RoomFilter; }
@@ -130,6 +139,14 @@ public:
     void InviteClick(AbstractSprite* sender);
 
 private:
+    enum : uint8_t { PendingRooms = 1, PendingFriendList = 2, PendingFriendPanels = 4, PendingAll = 8 };
+
+    void Note(uint8_t part);
+    void RefreshNow();
+    void RefreshFriendPanelsNow();
+    void RefreshFriendListNow();
+    // Whole: every room again, not only those the model names as changed.
+    void RefreshRoomsNow(bool whole = false);
     void BuildView();
     void WireControls();
     void ShowChatHistory();
@@ -175,6 +192,10 @@ private:
     THallQueueCallback OnQueue;
     bool RoomFilter = false;
     bool ChatHistoryShown = false;
+    // The parts to show at the next frame, and the room page to turn to after them.
+    uint8_t Pending = 0;
+    std::optional<int32_t> PendingPage;
+    int32_t ShownChanges = 0;
     // Sprites of the engine, known here while they live.
     VButtonSprite* LeaguerButton = nullptr;
     VButtonSprite* InviteButton = nullptr;

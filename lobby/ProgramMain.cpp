@@ -14,6 +14,7 @@
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/CPUInf.h"
 #include "lobby/FrmWebBrowser.h"
+#include "lobby/PrintedBoxes.h"
 #include "lobby/WebPages.h"
 #include "lobby/frmLogin.h"
 #include "net/DebugWriteLog.h"
@@ -437,6 +438,8 @@ int ProgramMain(TProgramOptions options) {
         return kNoDisplayStatus;
     }
     platform::SetWindowBackend(options.Headless ? platform::WindowBackend::Null : platform::WindowBackend::Sdl);
+    // Headless no box can be seen: each is written out instead.
+    const TScopedPrintedBoxes printedBoxes(options.Headless);
     if (options.ProgramPath.empty()) options.ProgramPath = RunningProgram();
     const platform::Paths::ScopedProgramFolder programFolder(ChooseProgramFolder());
     const TProgramWorkingFolder workingFolder(platform::Paths::ProgramFolder());

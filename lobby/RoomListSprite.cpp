@@ -1,5 +1,7 @@
 #include "lobby/RoomListSprite.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "lobby/HallPictures.h"
@@ -127,13 +129,29 @@ void VRoomListCellSprite::ButtonClick(AbstractSprite*) {
 
 // ---- VRoomListDocument -------------------------------------------------------------------------
 
-void VRoomListDocument::Assign(const std::vector<VRoomListCellValue>& values) {
-    // The cells let go of the old items in the one refresh below, before those are freed.
-    std::vector<std::unique_ptr<VCellValue>> old;
-    old.swap(Items);
+bool VRoomListDocument::Assign(const std::vector<VRoomListCellValue>& values) {
+    // Items keep their place and only the changed ones are written, so that a hall of thousands of
+    // rooms costs a comparison a room, no allocation; the cells see the new values at the refresh.
+    bool changed = values.size() != Items.size();
+    const size_t kept = std::min(values.size(), Items.size());
+    for (size_t i = 0; i < kept; ++i) {
+        auto& item = static_cast<VRoomListCellValue&>(*Items[i]);
+        if (item == values[i]) continue;
+        item = values[i];
+        changed = true;
+    }
+    if (!changed) return false;
+    // The cells let go of items that go in the one refresh below, before those are freed.
+    std::vector<std::unique_ptr<VCellValue>> gone;
+    if (Items.size() > kept) {
+        gone.reserve(Items.size() - kept);
+        std::move(Items.begin() + static_cast<std::ptrdiff_t>(kept), Items.end(), std::back_inserter(gone));
+        Items.resize(kept);
+    }
     Items.reserve(values.size());
-    for (const VRoomListCellValue& value : values) Items.push_back(std::make_unique<VRoomListCellValue>(value));
+    for (size_t i = kept; i < values.size(); ++i) Items.push_back(std::make_unique<VRoomListCellValue>(values[i]));
     Changed();
+    return true;
 }
 
 // ---- VRoomListSprite ---------------------------------------------------------------------------
@@ -157,9 +175,21 @@ std::unique_ptr<VCellSprite> VRoomListSprite::MakeCell(int32_t) {
 
 void VRoomListSprite::SetRooms(const std::vector<VRoomListCellValue>& values, int32_t page) {
     if (page < 0) page = PageIndex;
-    RoomDocument->Assign(values);
+    const bool changed = RoomDocument->Assign(values);
+    if (!changed && page == PageIndex) return;
     PageIndex = page;
     Refresh();
+}
+
+bool VRoomListSprite::SetRoom(int32_t index, const VRoomListCellValue& value) {
+    if (index < 0 || index >= RoomDocument->GetCount()) return false;
+    auto& item = static_cast<VRoomListCellValue&>(*RoomDocument->GetItem(index));
+    if (item == value) return true;
+    item = value;
+    const int64_t first = int64_t(PageIndex) * kRoomCellsPerPage;
+    if (index >= first && index < first + kRoomCellsPerPage)
+        GetCell(static_cast<int32_t>(index - first))->SetData(&item);
+    return true;
 }
 
 VRoomListCellSprite* VRoomListSprite::GetCell(int32_t index) const {

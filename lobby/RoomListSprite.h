@@ -83,10 +83,11 @@ private:
     int32_t PressOffset = 0;
 };
 
-// The rooms the list shows, replaced as a whole so that the view refreshes once.
+// The rooms the list shows, replaced as a whole so that the view refreshes once (not at all when
+// nothing changed: the result).
 class VRoomListDocument : public VCellDocument {
 public:
-    void Assign(const std::vector<VRoomListCellValue>& values);
+    bool Assign(const std::vector<VRoomListCellValue>& values);
 };
 
 namespace detail {
@@ -105,6 +106,9 @@ public:
 
     // Shows the page (the one shown for -1; the last one when it does not exist).
     void SetRooms(const std::vector<VRoomListCellValue>& values, int32_t page = -1);
+    // One item changed in place; its cell shows it when it is on the page. False for an index
+    // outside the items.
+    bool SetRoom(int32_t index, const VRoomListCellValue& value);
     VRoomListDocument& GetRooms() const { return *RoomDocument; }
     VRoomListCellSprite* GetCell(int32_t index) const;
 

@@ -1,6 +1,7 @@
 #include "net/InHallType.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/Convert.h"
 #include "foundation/Exception.h"
@@ -146,26 +147,34 @@ void TUserList::Sort() {
 
 // ---- TRoomList ----
 
+namespace {
+
+bool RoomBefore(const std::unique_ptr<TRoom>& a, const std::unique_ptr<TRoom>& b) {
+    return a->Room.Name < b->Room.Name;
+}
+
+}  // namespace
+
 void TRoomList::AddOrUpdate(const TtagRoom& room) {
-    if (TRoom* found = Find(room.Name))
+    if (TRoom* found = Find(room.Name)) {
         found->Room = room;
-    else
-        items_.push_back(std::make_unique<TRoom>(room));
-    Changed();
+        Fire(&found->Room.Name);
+        return;
+    }
+    auto entry = std::make_unique<TRoom>(room);
+    byName_.emplace(room.Name, entry.get());
+    items_.insert(std::upper_bound(items_.begin(), items_.end(), entry, RoomBefore), std::move(entry));
+    Fire(nullptr);
 }
 
 void TRoomList::AddOrUpdateAll(const std::vector<TtagRoom>& rooms) {
     if (rooms.empty()) return;
-    // One look-up table for the batch: Find for each would cost the square of the rooms.
-    std::unordered_map<std::string, TRoom*> byName;
-    for (const auto& item : items_) byName.emplace(item->Room.Name, item.get());
     for (const TtagRoom& room : rooms) {
-        const auto found = byName.find(room.Name);
-        if (found != byName.end()) {
-            found->second->Room = room;
+        if (TRoom* found = Find(room.Name)) {
+            found->Room = room;
         } else {
             items_.push_back(std::make_unique<TRoom>(room));
-            byName.emplace(room.Name, items_.back().get());
+            byName_.emplace(room.Name, items_.back().get());
         }
     }
     Changed();
@@ -173,19 +182,38 @@ void TRoomList::AddOrUpdateAll(const std::vector<TtagRoom>& rooms) {
 
 void TRoomList::Clear() {
     items_.clear();
-    Changed();
+    byName_.clear();
+    Fire(nullptr);
 }
 
 TRoom& TRoomList::Items(int32_t index) const { return *At(items_, index); }
 
 TRoom* TRoomList::Find(const std::string& name) const {
-    for (const auto& item : items_)
-        if (item->Room.Name == name) return item.get();
-    return nullptr;
+    const auto found = byName_.find(name);
+    return found == byName_.end() ? nullptr : found->second;
+}
+
+int32_t TRoomList::IndexOf(const std::string& name) const {
+    const auto at =
+        std::lower_bound(items_.begin(), items_.end(), name,
+                         [](const std::unique_ptr<TRoom>& a, const std::string& b) { return a->Room.Name < b; });
+    return at != items_.end() && (*at)->Room.Name == name ? static_cast<int32_t>(at - items_.begin()) : -1;
 }
 
 void TRoomList::Changed() {
-    std::sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a->Room.Name < b->Room.Name; });
+    std::sort(items_.begin(), items_.end(), RoomBefore);
+    Fire(nullptr);
+}
+
+TRoomChanges TRoomList::TakeChanges() { return std::exchange(changes_, TRoomChanges{false, {}}); }
+
+void TRoomList::Fire(const std::string* changedName) {
+    if (changedName == nullptr || changes_.Names.size() >= kMaxNamedChanges) {
+        changes_.All = true;
+        changes_.Names.clear();
+    } else if (!changes_.All) {
+        changes_.Names.push_back(*changedName);
+    }
     if (OnChanged) OnChanged();
 }
 

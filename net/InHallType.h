@@ -77,9 +77,20 @@ private:
     uint8_t sortMode_ = SortNone;
 };
 
-// The rooms of a hall in name order.
+// The rooms changed since a view last asked: their names, or All once rooms came, went or moved (or
+// too many changed to name).
+struct TRoomChanges {
+    bool All = true;
+    std::vector<std::string> Names;
+};
+
+// The rooms of a hall in name order. A room's name is its key: it is found by name in constant time
+// and a new one goes straight to its place, so a hall of thousands of rooms costs no sort per room.
 class TRoomList {
 public:
+    // More changed rooms than this since the last TakeChanges count as All.
+    static constexpr size_t kMaxNamedChanges = 64;
+
     TNotifyChanged OnChanged;
 
     void AddOrUpdate(const TtagRoom& room);
@@ -89,11 +100,21 @@ public:
     void Clear();
     TRoom* Find(const std::string& name) const;
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    // A caller that changes a room keeps its name (and calls Changed to have it shown).
     TRoom& Items(int32_t index) const;
+    // The position of the room of that name, -1 when none.
+    int32_t IndexOf(const std::string& name) const;
+    // Sorts, then OnChanged.
     void Changed();
+    // What changed since the last call (All before the first); the record starts again empty.
+    TRoomChanges TakeChanges();
 
 private:
+    void Fire(const std::string* changedName);
+
     std::vector<std::unique_ptr<TRoom>> items_;
+    std::unordered_map<std::string, TRoom*> byName_;
+    TRoomChanges changes_;
 };
 
 // Friends, managers, blacklist and group of the player. Names are matched without regard to ASCII

@@ -1,6 +1,7 @@
 #include "table/ChatInformation.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/Q_Types.h"
 #include "net/InHallType.h"
@@ -164,14 +165,46 @@ void VChatInformation::BuildChat() {
     }
 }
 
+namespace {
+
+// A long session keeps what the hall's chat list keeps, so a line costs the same at any hour: past
+// twice the limit the memo is cut back to the limit.
+constexpr size_t kMostChatLines = 2 * kChatHistoryLimit;
+
+// The lines a memo of `count` lines keeps when lines are added one at a time, each past the bound
+// cutting it back.
+size_t KeptChatLines(size_t count) {
+    if (count <= kMostChatLines) return count;
+    const size_t limit = kChatHistoryLimit;
+    return limit + (count - kMostChatLines - 1) % (limit + 1);
+}
+
+}  // namespace
+
 void VChatInformation::AddChatLine(const std::string& sender, const std::string& receiver, const std::string& text,
                                    int kind) {
-    Memo->AddLine(FormatChatLine(sender, receiver, text, kind));
-    // A long session keeps what the hall's chat list keeps, so a line costs the same at any hour.
-    const int32_t paragraphs = Memo->Document.GetParagraphCount();
-    if (paragraphs > 2 * kChatHistoryLimit) Memo->DeleteFirstParagraphs(paragraphs - kChatHistoryLimit);
+    pendingLines_.push_back(FormatChatLine(sender, receiver, text, kind));
+    ++pendingCount_;
+    // Older lines can no longer show, whatever the memo holds.
+    if (pendingLines_.size() > kMostChatLines) pendingLines_.pop_front();
+    NoteSpriteActivity();
+}
+
+void VChatInformation::ShowPendingLines() {
+    if (pendingCount_ == 0) return;
+    const std::deque<std::string> lines = std::exchange(pendingLines_, {});
+    const size_t held = static_cast<size_t>(Memo->Document.GetParagraphCount());
+    const size_t kept = KeptChatLines(held + std::exchange(pendingCount_, 0));
+    const size_t added = std::min(lines.size(), kept);
+    const size_t stay = kept - added;
+    if (held > stay) Memo->DeleteFirstParagraphs(static_cast<int32_t>(held - stay));
+    for (size_t i = lines.size() - added; i < lines.size(); ++i) Memo->AddLine(lines[i]);
     SyncScroll();
 }
+
+void VChatInformation::Update(int32_t) { ShowPendingLines(); }
+
+int32_t VChatInformation::UpdateDueMs() const { return HasPendingLines() ? 0 : kUpdateNeverDue; }
 
 int VChatInformation::VisibleLines() const {
     const VDocument& document = Memo->Document;
@@ -223,6 +256,8 @@ void VChatInformation::Send() {
 }
 
 void VChatInformation::ClearChat() {
+    pendingLines_.clear();
+    pendingCount_ = 0;
     Memo->Clear();
     SyncScroll();
     if (OnChatCleared) OnChatCleared(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,7 +74,15 @@ public:
 
     // Appends the formatted line; once the memo holds more than twice kChatHistoryLimit lines the
     // oldest go, down to kChatHistoryLimit. The bar then takes the new range and moves to its end.
+    // The memo shows the line at the next frame (ShowPendingLines): a flood of lines costs one
+    // layout of what the memo keeps a frame, not a layout a line.
     void AddChatLine(const std::string& sender, const std::string& receiver, const std::string& text, int kind);
+    // The lines added since the last frame into the memo now, as if added one by one: those that
+    // the bound would have pushed out again are never laid out. Runs at every frame.
+    void ShowPendingLines();
+    bool HasPendingLines() const { return pendingCount_ != 0; }
+    void Update(int32_t elapsedMs) override;
+    int32_t UpdateDueMs() const override;
     // Takes the input and hands it to the channel's handler; without one nothing happens.
     void Send();
     // Empties the memo, then tells the chat-cleared handler (with 0).
@@ -147,6 +156,9 @@ private:
     void AnchorClick(VMemoSprite* sender, const std::string& first, const std::string& second);
 
     std::string screenName_;
+    // The lines not yet in the memo (the newest that can still show) and how many came in all.
+    std::deque<std::string> pendingLines_;
+    size_t pendingCount_ = 0;
     std::weak_ptr<void> popupAlive_;
     std::weak_ptr<void> clearAlive_;
 };

@@ -414,8 +414,15 @@ void TPaiRoomProcess::ShowChatLine(const std::string& sender, const std::string&
         if (VWorkBox* box = WorkBox()) box->AddChatLine(sender, receiver, text, kind);
         PlayChatKeywordVoice(sender, receiver, text, kind);
         missionChatLines_.push_back(pairoom::MissionChatLine(sender, receiver, text, kind));
+        // Bounded as the chat view is: a long session or a flood costs no more than its last lines.
+        if (missionChatLines_.size() > 2 * size_t(kChatHistoryLimit))
+            missionChatLines_.erase(missionChatLines_.begin(), missionChatLines_.end() - kChatHistoryLimit);
         if (MissionPanel != nullptr && MissionPanel->GetVisible())
-            if (VMemoSprite* hint = MissionPanel->GetHint()) hint->AddLine(missionChatLines_.back());
+            if (VMemoSprite* hint = MissionPanel->GetHint()) {
+                hint->AddLine(missionChatLines_.back());
+                const int32_t lines = hint->Document.GetParagraphCount();
+                if (lines > 2 * kChatHistoryLimit) hint->DeleteFirstParagraphs(lines - kChatHistoryLimit);
+            }
     } else {
         ShowChatHistory();
     }
@@ -465,7 +472,7 @@ void TPaiRoomProcess::FillChatTargets() {
 
 void TPaiRoomProcess::PlayChatKeywordVoice(const std::string& sender, const std::string& receiver,
                                            const std::string& text, int32_t kind) {
-    if (!IsSoundAllowed() || kind != 0 || sender.empty() || sender == receiver) return;
+    if (kind != 0 || sender.empty() || sender == receiver) return;
     const int32_t seat = PaiShiData->SeatOf(sender);
     if (seat < 0 || seat >= TPaiShiData::kSeatCount) return;
     if (!receiver.empty() && PaiShiData->SeatOf(receiver) < 0) return;
@@ -474,6 +481,9 @@ void TPaiRoomProcess::PlayChatKeywordVoice(const std::string& sender, const std:
     // Never played before counts as due.
     if (last != 0 && uint32_t(now - last) <= 60000) return;
     if (platform::LowerAsciiGbk(text).find("vx") == std::string::npos) return;
+    // Last: the sound switch is read from the settings file at each query, too dear for every line
+    // of a chat.
+    if (!IsSoundAllowed()) return;
     last = now;
     const TPlayer& player = PaiShiData->Players(seat);
     if (TSoundManager* sounds = Sounds()) sounds->PlayChatKeywordVoice(player.GetSex(), player.GetSoundFolder());

@@ -7,14 +7,21 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/GamePublic.h"
 #include "foundation/LocalCfg.h"
 #include "foundation/VirtualFileSystem.h"
 #include "lobby/MVInHallDoc.h"
+#include "lobby/MainServerDoc.h"
+#include "lobby/ProgramMain.h"
+#include "net/UnitCommInter.h"
+#include "net/UnitCommThread.h"
+#include "platform/CodePage.h"
 #include "platform/HiddenWindow.h"
 #include "platform/Paths.h"
 #include "platform/ProfileIni.h"
+#include "platform/TcpClient.h"
 #include "platform/WindowMessages.h"
 #include "sprites/q_Impl.h"
 #include "table/BalanceProcess.h"
@@ -57,8 +64,24 @@ int RunInProgramFolder(const std::string& folder, IMessageDisplay& boxes, const 
     InitGamePublic();
     LoadSoundConfig();
     IMessageDisplay* previous = SetMessageDisplay(&boxes);
-    MountPackage(folder + "MORVEK_PIC.pak");
-    const int status = run();
+    // As the program: a setting that cannot be saved goes to the error log and, once a run, to the
+    // player. The headless displays run no loop of their own, so the box may open inside the write.
+    bool told = false;
+    TLocalCfgWriteFailed previousFailed = SetLocalCfgWriteFailed([&](const std::string& error) {
+        WriteCommErrorLog(" LocalCfg Error " + error);
+        if (std::exchange(told, true)) return;
+        boxes.ShowMessage(kSettingsNotSavedText, kMessageBoxCaption);
+    });
+    int status = kStartupErrorStatus;
+    const std::string package = folder + kPicturePackage;
+    if (MountPackage(package)) {
+        status = run();
+    } else {
+        // The program cannot run without its pictures: the player is told which file to reinstall.
+        WriteCommErrorLog(" Package Error cannot mount:" + package);
+        boxes.ShowMessage(DamagedInstallText(platform::Utf8ToGbk(package)), kMessageBoxCaption);
+    }
+    SetLocalCfgWriteFailed(std::move(previousFailed));
     SetMessageDisplay(previous);
     UnmountPackages();
     FreeSoundConfig();
@@ -67,7 +90,9 @@ int RunInProgramFolder(const std::string& folder, IMessageDisplay& boxes, const 
     return status;
 }
 
-HeadlessClient::HeadlessClient(int maxFrames) : maxFrames_(maxFrames) {
+const std::chrono::milliseconds kStepBound{kLogonTimeoutMs + 15000};
+
+HeadlessClient::HeadlessClient(std::chrono::milliseconds stepBound) : stepBound_(stepBound) {
     platform::SetNullDisplaySize(1024, 768);
     SetMessageBoxHost(TMessageBoxHost{&loop_, &clock_, &timer_, nullptr});
 }
@@ -92,19 +117,20 @@ TfrmMain& HeadlessClient::Open() {
 }
 
 bool HeadlessClient::Step(const std::string& line, const std::function<bool()>& done, const char* screen) {
-    for (int frame = 0; frame < maxFrames_; ++frame) {
+    const auto deadline = std::chrono::steady_clock::now() + stepBound_;
+    for (int frame = 0; std::chrono::steady_clock::now() < deadline; ++frame) {
         if (done()) {
             if (Reached) Reached(line, screen);
             return true;
         }
-        // Now and then a real moment for the servers' messages to arrive.
+        // Now and then a real moment for the servers to answer what the client sent.
         if (frame % 4 == 0) {
             bool expired = false;
             platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
             guard.SetTimer(1, platform::kMinTimerIntervalMs);
             loop_.RunModal([&] { return expired; });
         }
-        loop_.ProcessMessages();
+        HandleArrived();
         if (form_->Closed() && !done()) break;
         clock_.Advance(40);
         timer_.FireAll();
@@ -113,6 +139,21 @@ bool HeadlessClient::Step(const std::string& line, const std::function<bool()>& 
     }
     std::cout << "stopped before: " << line << std::endl;
     return done();
+}
+
+void HeadlessClient::HandleArrived() {
+    // A connection hands the loop one frame at a time and reads the next only once that is handled,
+    // so the loop waits for each, as the program's does between two frames, until nothing is in
+    // flight: the loop has nothing waiting and every connection waits in a read with nothing come.
+    const auto settled = [this] {
+        const uint64_t seen = platform::TcpActivity();
+        return !loop_.AnyMessageWaiting() && AllCommAttemptsSettled() && platform::AllTcpClientsSettled() &&
+               platform::TcpActivity() == seen;
+    };
+    bool expired = false;
+    platform::HiddenWindow guard([&](platform::Message& m) { expired = m.Msg == platform::WM_TIMER; });
+    guard.SetTimer(1, static_cast<uint32_t>(kMessagesPerFrameBound.count()));
+    loop_.RunModal([&] { return expired || settled(); });
 }
 
 TPaiRoomProcess* HeadlessClient::Table() const {

@@ -38,12 +38,12 @@
 #include "lobby/HallProcess.h"
 #include "lobby/LoginProcess.h"
 #include "lobby/MVInHallDoc.h"
+#include "lobby/PrintedBoxes.h"
 #include "lobby/ServerProcess.h"
 #include "lobby/frmLogin.h"
 #include "lobby/frmMain.h"
 #include "net/DebugWriteLog.h"
 #include "net/ProcessCtrl.h"
-#include "platform/CodePage.h"
 #include "platform/DisplayModes.h"
 #include "platform/FakeClock.h"
 #include "platform/HiddenWindow.h"
@@ -117,21 +117,6 @@ tools::HttpPeer::Reply DemoPage(const tools::HttpPeer::Request& request) {
     }
     return tools::HttpPeer::Reply::Respond(404, "not a page of the demo", "Content-Type: text/plain\r\n");
 }
-
-// Nobody is there to answer a box: each is printed and answered OK.
-class PrintedBoxes final : public IMessageDisplay {
-public:
-    void ShowMessage(const std::string& text, const std::string&) override { Print(text); }
-    bool Confirm(const std::string& text, const std::string&) override { return Print(text); }
-    void ShowTimedMessage(const std::string& text, uint32_t) override { Print(text); }
-    bool ShowTimedConfirm(const std::string& text, uint32_t, bool) override { return Print(text); }
-
-private:
-    static bool Print(const std::string& text) {
-        std::cout << "  (box: " << platform::GbkToUtf8(text) << ")" << std::endl;
-        return true;
-    }
-};
 
 // The client of this process on the null window: frames of 40 ms on a fake clock, the servers'
 // messages waited for in between. It plays the way a player does: fills in the login dialog, takes
@@ -224,7 +209,7 @@ private:
     }
 
     std::string folder_;
-    tools::HeadlessClient client_{10000};
+    tools::HeadlessClient client_;
     platform::HiddenWindow stepper_{[this](platform::Message& m) {
                                         if (m.Msg == platform::WM_USER) LoginStep();
                                     },
@@ -367,7 +352,8 @@ int main(int argc, char** argv) {
         int status = 0;
         if (headless) {
             // The client's settings and package, as the program's start-up reads them.
-            PrintedBoxes boxes;
+            // Nobody is there to answer a box: each is printed and answered OK.
+            TPrintedBoxes boxes(TPrintedBoxes::TAnswer::Ok, std::cout);
             status = tools::RunInProgramFolder(folder, boxes, [&] { return HeadlessDemo(folder).Run(); });
         } else {
             int rawStatus = 0;

@@ -153,7 +153,7 @@ private:
     int cycles_;
     int warmUp_;
     bool noTeardown_;
-    tools::HeadlessClient client_{5000};
+    tools::HeadlessClient client_;
 };
 
 // The servers of the soak in a child process: writes the main server's port to `out`, plays both

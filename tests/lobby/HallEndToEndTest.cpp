@@ -226,6 +226,96 @@ TEST_F(HallEndToEndTest, AStayThroughTheProxyFromLogonToTheTableAndBack) {
     EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
 }
 
+// A hall of a real server's size: thousands of rooms and users, each its own message, arrive
+// between two frames. The document keeps every one; the screen is rebuilt once, at the next frame,
+// and then shows the big hall as the model holds it.
+TEST_F(HallEndToEndTest, ABigHallArrivesBetweenTwoFramesAndTheScreenIsRebuiltOnceForIt) {
+    constexpr int32_t kRooms = 3000;
+    constexpr int32_t kUsers = 4000;
+    std::string script = Script("hall-logon.script");
+    std::string lists;
+    for (int32_t i = 1; i <= kRooms; ++i)
+        lists += "send 1111[sh_DI]" + HallRoomName(i) + "{/#13/}0{/#13/}" + (i % 3 == 0 ? "1" : "0") + "{/#13/}" +
+                 std::to_string(i % 5) + "{/#13/}" + std::to_string(i % 7) + "\n";
+    for (int32_t i = 0; i < kUsers; ++i)
+        lists += "send 1111[sh_UI]" + (i == 1234 ? std::string("f1") : "u" + std::to_string(i)) + "{/#13/}" +
+                 std::to_string(100 + i) + "{/#13/}1{/#13/}1{/#13/}2{/#13/}3{/#13/}4{/#13/}5\n";
+    const std::string finish = "send 1111[sh_Init_Finish]";
+    script.insert(script.find(finish), lists);
+    tools::SocksPeer proxy(tools::SocksPeer::TMode::Grant);
+    tools::GameServer server(script);
+    Make(server.Port(), proxy.Port());
+    doc->Start();
+    THallProcess* hall = Process();
+    ASSERT_NE(hall, nullptr);
+    const int32_t before = hall->GetShownChanges();
+    ASSERT_TRUE(PumpUntil([&] { return doc->Initialised(); }));
+    loop.ProcessMessages();
+
+    // Every message is in the model, none has rebuilt the screen yet.
+    EXPECT_EQ(doc->Data().Rooms.Count(), kRooms);
+    EXPECT_EQ(doc->Data().Users.Count(), kUsers + 1);
+    EXPECT_EQ(hall->GetShownChanges(), before);
+    EXPECT_TRUE(hall->HasChangesToShow());
+    Frames(1);
+    EXPECT_EQ(hall->GetShownChanges(), before + 1);
+    EXPECT_FALSE(hall->HasChangesToShow());
+    Frames(2);
+    EXPECT_EQ(hall->GetShownChanges(), before + 1);
+
+    // The list pages through every room; the last page holds the last rooms.
+    VHallForm& form = *hall->GetForm();
+    EXPECT_EQ(form.RoomList->GetRooms().GetCount(), kRooms);
+    const auto expectPage = [&](int32_t page) {
+        for (int32_t i = 0; i < kRoomCellsPerPage; ++i) {
+            const int32_t index = page * kRoomCellsPerPage + i;
+            const VRoomListCellValue* cell = form.RoomList->GetCell(i)->GetRoom();
+            if (index >= kRooms) {
+                EXPECT_EQ(cell, nullptr) << index;
+                continue;
+            }
+            ASSERT_NE(cell, nullptr) << index;
+            const TtagRoom& room = doc->Data().Rooms.Items(index).Room;
+            EXPECT_EQ(*cell, RoomCellValue(room)) << index;
+            EXPECT_EQ(form.RoomList->GetCell(i)->GetLabel()->GetCaption(), room.Name) << index;
+        }
+    };
+    expectPage(0);
+    const int32_t lastPage = (kRooms - 1) / kRoomCellsPerPage;
+    hall->SetRoomPage(lastPage);
+    EXPECT_EQ(form.RoomList->GetPageIndex(), lastPage);
+    expectPage(lastPage);
+    // The friend among the users is online.
+    ASSERT_GE(form.FriendList->GetCount(), 1);
+    std::string first;
+    form.FriendList->GetItem(0, first);
+    EXPECT_EQ(first, "f1");
+    EXPECT_EQ(form.FriendList->ItemColor(0), ColorToColor32(kOnlineFriendColor));
+
+    // A burst of later changes is one more rebuild; a room on the page shown changes in place.
+    const std::string& shownName = doc->Data().Rooms.Items(lastPage * kRoomCellsPerPage).Room.Name;
+    for (int32_t i = 0; i < 50; ++i) {
+        doc->Dispatcher()->PushMessage("[sh_UI]u" + std::to_string(i) + "\r7\r1\r1\r2\r3\r4\r5");
+        doc->Dispatcher()->PushMessage("[sh_DI]" + HallRoomName(i + 1) + "\r0\r1\r4\r0");
+    }
+    doc->Dispatcher()->PushMessage("[sh_DI]" + shownName + "\r0\r1\r3\r2");
+    loop.ProcessMessages();
+    EXPECT_EQ(hall->GetShownChanges(), before + 1);
+    Frames(1);
+    EXPECT_EQ(hall->GetShownChanges(), before + 2);
+    EXPECT_EQ(*form.RoomList->GetCell(0)->GetRoom(),
+              VRoomListCellValue(shownName, VRoomListCellValue::StatePlaying, 3, 2));
+    EXPECT_EQ(form.RoomList->GetCell(0)->ShownFigures(), 3);
+    expectPage(lastPage);
+    hall->SetRoomPage(0);
+    expectPage(0);
+    EXPECT_EQ(doc->Data().Users.Find("u7")->User.Money, 7);
+
+    doc.reset();
+    server.Wait();
+    EXPECT_TRUE(server.Flags().empty()) << server.Flags().front();
+}
+
 TEST_F(HallEndToEndTest, ATableJoinedWhileTheNameBoxIsOpenEndsTheStayOnlyAfterTheBox) {
     tools::SocksPeer proxy(tools::SocksPeer::TMode::Grant);
     tools::GameServer server(Script("hall-logon.script"));

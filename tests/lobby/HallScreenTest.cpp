@@ -167,6 +167,11 @@ protected:
             loop.ProcessMessages();
         }
     }
+    // The document's refresh, as the next frame shows it.
+    void Refresh() {
+        process->Refresh();
+        Frames(1);
+    }
     // A click of the null window's mouse at the sprite's centre.
     void Press(const AbstractSprite& sprite) {
         const TRect r = sprite.CalcAbsoluteRect();
@@ -345,7 +350,9 @@ TEST_F(HallScreenTest, ViewStateFilterAndPagesAndTheRoomCommands) {
 
     // A model change keeps the page.
     process->SetViewState("02");
-    Room(0).Value1 = 1;
+    TtagRoom changed = Room(0);
+    changed.Value1 = 1;
+    hall.Rooms.AddOrUpdate(changed);
     process->RefreshRooms();
     EXPECT_EQ(process->GetViewState(), "02");
 
@@ -387,7 +394,7 @@ TEST_F(HallScreenTest, FriendPagesInTheirColoursAndTheChatTargets) {
 
     // Delete takes the selection (empty when none), on either page; a refill keeps it.
     list.SetItemIndex(2);
-    process->Refresh();
+    Refresh();
     Form().FriendDeleteButton->Click();
     Form().BadManPageButton->Click();
     ASSERT_EQ(list.GetCount(), 2);
@@ -437,14 +444,14 @@ TEST_F(HallScreenTest, OwnQueueFlagSwapsTheQueueButtonsAndDisablesReplays) {
     EXPECT_TRUE(Form().ReplayButton->GetEnabled());
     hall.QueueSelf = true;
     hall.QueueCount = 12;
-    process->Refresh();
+    Refresh();
     EXPECT_FALSE(Form().QueueButton->GetVisible());
     EXPECT_TRUE(Form().CancelQueueButton->GetVisible());
     EXPECT_FALSE(Form().ReplayButton->GetEnabled());
     EXPECT_EQ(Form().QueueLabel->GetCaption(), "已有12人排队 ");
     Form().CancelQueueButton->Click();
     hall.QueueSelf = false;
-    process->Refresh();
+    Refresh();
     EXPECT_TRUE(Form().QueueButton->GetVisible());
     EXPECT_FALSE(Form().CancelQueueButton->GetVisible());
     Form().QueueButton->Click();
@@ -458,6 +465,7 @@ TEST_F(HallScreenTest, ChatHistoryThenTheSeparatorOnceSendsByTargetAndTheToolBut
     VChatInformation& chat = *Form().WorkBox->ChatView;
     ASSERT_EQ(chat.Memo->Document.GetParagraphCount(), 3);
     process->AddChat("cat", "", "later", 0, false);
+    Frames(1);
     EXPECT_EQ(chat.Memo->Document.GetParagraphCount(), 4);
     EXPECT_EQ(chat.Memo->Document.GetParagraph(2)->Text, kHallChatSeparator);
     chat.Input->Text = "hi all";
@@ -482,11 +490,11 @@ TEST_F(HallScreenTest, GuildButtonsFollowMembershipAndTheLeaguePanelToggles) {
     EXPECT_FALSE(process->GetInviteButton()->GetVisible());
     TtagUser& me = hall.Users.Find("me")->User;
     me.Consortia.Name = "Guild";
-    process->Refresh();
+    Refresh();
     EXPECT_TRUE(process->GetLeaguerButton()->GetVisible());
     EXPECT_FALSE(process->GetInviteButton()->GetVisible());
     me.Consortia.Values[kConsortiaInviteSlot] = 1;
-    process->Refresh();
+    Refresh();
     EXPECT_TRUE(process->GetInviteButton()->GetVisible());
 
     process->GetLeaguerButton()->Click();
@@ -726,7 +734,7 @@ TEST_F(HallScreenTest, APortraitEffectPlaysTheChangeThenShowsThePictureWhileItLa
     const int32_t renders = panel.GetPortraitRenders();
     // Once the effect is over the avatar comes back with the next refresh.
     Frames(1, 5000);
-    process->Refresh();
+    Refresh();
     EXPECT_GT(panel.GetPortraitRenders(), renders);
     EXPECT_EQ(hall.Users.Find("me")->User.Avatar, panel.GetRecord());
 }

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,9 @@
 #include "foundation/VirtualFileSystem.h"
 #include "graphics/GraphicInter.h"
 #include "lobby/FrmWebBrowser.h"
+#include "lobby/PrintedBoxes.h"
 #include "net/DebugWriteLog.h"
+#include "platform/CodePage.h"
 #include "platform/DebugOutput.h"
 #include "platform/FakeProcess.h"
 #include "platform/FakeWebView.h"
@@ -35,6 +40,7 @@
 #include "tests/support/RecordingMessageDisplay.h"
 #include "tests/support/StandInSet.h"
 #include "tests/support/TempFolder.h"
+#include "tools/HeadlessClient.h"
 
 namespace morvek {
 namespace {
@@ -308,6 +314,60 @@ TEST_F(ProgramRunTest, AStartInTheGameFolderTakesItAsTheProgramFolderWhenTheProg
     EXPECT_EQ(platform::Paths::ProgramFolder(), folder.Path());
     EXPECT_TRUE(std::filesystem::exists(game.Path() + "LoaderCfg.vol"));
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "LoaderCfg.vol"));
+}
+
+// Headless nobody sees a box: without a display of its caller's the run writes each one out, so
+// that a package that cannot be mounted is told on the standard output, not to an unseen screen.
+TEST_F(ProgramRunTest, HeadlessTheBoxesArePrintedWhenNoDisplayIsInstalled) {
+    std::filesystem::remove(folder.Path() + kPicturePackage);
+    std::ostringstream printed;
+    std::streambuf* const previous = std::cout.rdbuf(printed.rdbuf());
+    const int status = ProgramMain(options);
+    std::cout.rdbuf(previous);
+    EXPECT_EQ(status, kStartupErrorStatus);
+    EXPECT_EQ(printed.str(),
+              "  (box: " + platform::GbkToUtf8(DamagedInstallText(folder.Path() + kPicturePackage)) + ")\n");
+    // With the screen, or a display of the caller's, nothing is printed.
+    options.Headless = false;
+    std::cout.rdbuf(printed.rdbuf());
+    {
+        const TScopedPrintedBoxes off(false);
+        MessageDisplay().Confirm("not printed", "");
+    }
+    {
+        test::RecordingMessageDisplay boxes;
+        const TScopedPrintedBoxes kept(true);
+        MessageDisplay().Confirm("recorded", "");
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"recorded"});
+    }
+    std::cout.rdbuf(previous);
+    EXPECT_EQ(printed.str().find("printed"), std::string::npos);
+    // Printed questions are answered with what changes nothing.
+    TPrintedBoxes boxes(TPrintedBoxes::TAnswer::NoChange, printed);
+    EXPECT_FALSE(boxes.Confirm("q", ""));
+    EXPECT_TRUE(boxes.ShowTimedConfirm("q", 1000, true));
+    EXPECT_FALSE(boxes.ShowTimedConfirm("q", 1000, false));
+}
+
+// The headless client (the demo's and the soak's) starts as the program does: without its pictures
+// it tells the damaged-install box through its display and runs nothing.
+TEST_F(ProgramRunTest, TheHeadlessClientTellsADamagedPackageAndRunsNothing) {
+    std::filesystem::remove(folder.Path() + kPicturePackage);
+    test::RecordingMessageDisplay boxes;
+    bool ran = false;
+    // The run works in the program folder and leaves it there, with the sound on the dummy driver.
+    const std::filesystem::path before = std::filesystem::current_path();
+    const bool audioDriverSet = std::getenv("SDL_AUDIODRIVER") != nullptr;
+    EXPECT_EQ(tools::RunInProgramFolder(folder.Path(), boxes,
+                                        [&] {
+                                            ran = true;
+                                            return 0;
+                                        }),
+              kStartupErrorStatus);
+    std::filesystem::current_path(before);
+    if (!audioDriverSet) unsetenv("SDL_AUDIODRIVER");
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{DamagedInstallText(folder.Path() + kPicturePackage)});
 }
 
 // As root a read-only folder does not stop a write, so the settings file is one that cannot be

@@ -144,6 +144,36 @@ TEST(RoomList, ManyRoomsAtOnceAreAddedOrReplacedAndSortedWithOneChange) {
     EXPECT_EQ(list.Items(2).Room, (TtagRoom{"c", false, true, 5, 6, 0}));
 }
 
+// A view asks what changed since it last looked: the names of rooms updated in place, or all of
+// them once a room came, went or the rooms moved, or more changed than it is worth naming.
+TEST(RoomList, NamesTheRoomsChangedSinceTheLastLookOrAll) {
+    TRoomList list;
+    EXPECT_TRUE(list.TakeChanges().All);  // never looked at
+    EXPECT_FALSE(list.TakeChanges().All);
+    list.AddOrUpdate({"b", false, false, 0, 0, 0});
+    list.AddOrUpdate({"a", false, false, 0, 0, 0});
+    EXPECT_EQ(list.IndexOf("a"), 0);
+    EXPECT_EQ(list.IndexOf("b"), 1);
+    EXPECT_EQ(list.IndexOf("c"), -1);
+    EXPECT_TRUE(list.TakeChanges().All);  // new rooms
+    list.AddOrUpdate({"b", true, false, 3, 0, 0});
+    list.AddOrUpdate({"a", false, true, 1, 0, 0});
+    list.AddOrUpdate({"b", true, false, 4, 0, 0});
+    TRoomChanges changes = list.TakeChanges();
+    EXPECT_FALSE(changes.All);
+    EXPECT_EQ(changes.Names, (std::vector<std::string>{"b", "a", "b"}));
+    EXPECT_EQ(list.Find("b")->Room.Value1, 4);
+    for (size_t i = 0; i <= TRoomList::kMaxNamedChanges; ++i) list.AddOrUpdate({"a", false, false, int32_t(i), 0, 0});
+    changes = list.TakeChanges();
+    EXPECT_TRUE(changes.All);
+    EXPECT_TRUE(changes.Names.empty());
+    list.Changed();
+    EXPECT_TRUE(list.TakeChanges().All);
+    list.Clear();
+    EXPECT_TRUE(list.TakeChanges().All);
+    EXPECT_EQ(list.Find("a"), nullptr);
+}
+
 TEST(FriendList, BlacklistAndFriendsExcludeEachOtherExceptManagers) {
     TUserList online;
     online.AddOrUpdate(HallUser("Ann"), false);

@@ -871,9 +871,11 @@ TEST_F(TableScreenTest, ChatHistoryOnceThenTheSeparatorAndTheTargetsInTheirGroup
     process->Start();
     VChatInformation* chat = Form().WorkBox()->ChatView;
     VDocument& memo = chat->Memo->Document;
+    Frame(40);
     const int32_t lines = memo.GetParagraphCount();
     EXPECT_EQ(lines, 2);  // the stored line, then the separator
     process->ShowChatHistory();
+    Frame(40);
     EXPECT_EQ(memo.GetParagraphCount(), lines);
 
     Calls names;

@@ -394,8 +394,10 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     int cleared = -1;
     box.SetOnChatCleared([&](int value) { cleared = value; });
     for (int i = 0; i < 3; ++i) box.AddChatLine("A", "", "line", 0);
+    chat.ShowPendingLines();
     EXPECT_EQ(chat.ScrollRange(), 0);
     for (int i = 0; i < 5; ++i) box.AddChatLine("A", "", "line", 0);
+    chat.ShowPendingLines();
     const int lines = chat.Memo->GetLineCount();
     ASSERT_GE(lines, 8);
     EXPECT_EQ(chat.ScrollRange(), lines - 4);
@@ -407,6 +409,7 @@ TEST_F(WorkBoxTest, ScrollFollowsTheLastLineAndClearingTells) {
     EXPECT_EQ(chat.Memo->GetTopLine(), lines - 5);
     // An unchanged range leaves the bar where the reader put it.
     box.AddChatLine("", "", "", 0);
+    chat.ShowPendingLines();
     if (chat.Memo->GetLineCount() == lines) {
         EXPECT_EQ(chat.Memo->GetTopLine(), lines - 5);
     }
@@ -455,6 +458,7 @@ TEST_F(WorkBoxTest, TheNewestChatLineIsAmongTheLinesDrawn) {
         // Red text only on the newest line: a system line (kind 1) after four plain ones.
         for (int i = 0; i < 4; ++i) box.AddChatLine("A", "", "line " + std::to_string(i), 0);
         box.AddChatLine("A", "", "newest", 1);
+        chat.ShowPendingLines();
         auto surface = test::MakeSurface(800, 600);
         chat.Memo->Draw(*surface);
         const TRect memo = chat.Memo->CalcAbsoluteRect();
@@ -490,6 +494,7 @@ TEST_F(WorkBoxTest, ALongChatKeepsTheNewestLinesAndStillScrolls) {
     int next = 0;
     const auto add = [&](int count) {
         for (int i = 0; i < count; ++i, ++next) box.AddChatLine("A", "", std::to_string(1000 + next), 0);
+        chat.ShowPendingLines();
     };
     add(2 * kChatHistoryLimit);
     EXPECT_EQ(chat.Memo->Document.GetParagraphCount(), 2 * kChatHistoryLimit);
@@ -516,6 +521,63 @@ TEST_F(WorkBoxTest, ALongChatKeepsTheNewestLinesAndStillScrolls) {
     EXPECT_LE(chat.Memo->Document.GetParagraphCount(), 2 * kChatHistoryLimit);
     EXPECT_EQ(chat.Memo->GetLineCount(), chat.Memo->Document.GetParagraphCount());
     EXPECT_EQ(chat.Memo->GetTopLine(), chat.Memo->GetLineCount() - 4);
+}
+
+// Lines that come between two frames are shown at the frame, as if each had been shown on its own:
+// the same lines kept, the same bar; lines the bound pushes out again are never laid out, so a flood
+// costs the memo what it keeps.
+TEST_F(WorkBoxTest, LinesOfOneFrameShowTogetherAsTheyWouldOneByOne) {
+    auto game = Screen("table");
+    const auto makeChat = [&] {
+        VprWorkBox& box = *VWorkBox::Create<VprWorkBox>(*game, "WaitRoom");
+        box.ChatView->Memo->Document.SetCharWidth(6);
+        box.ChatView->Memo->Document.SetLineHeight(12);
+        return box.ChatView;
+    };
+    const auto texts = [](VChatInformation& chat) {
+        std::vector<std::string> shown;
+        VDocument& document = chat.Memo->Document;
+        for (int32_t p = 0; p < document.GetParagraphCount(); ++p)
+            shown.push_back(document.GetParagraph(p)->Lines.front()->Sections.back()->Text);
+        return shown;
+    };
+    const int kBound = 2 * kChatHistoryLimit;
+    for (const int before : {0, 7, kBound}) {
+        for (const int count : {1, kBound - 7, kBound + 1, kBound + 2, 3 * kChatHistoryLimit + 1, 1000}) {
+            SCOPED_TRACE(std::to_string(before) + " lines shown, then " + std::to_string(count));
+            VChatInformation& apart = *makeChat();
+            VChatInformation& together = *makeChat();
+            int next = 0;
+            for (; next < before; ++next)
+                for (VChatInformation* chat : {&apart, &together}) {
+                    chat->AddChatLine("A", "", std::to_string(10000 + next), 0);
+                    chat->ShowPendingLines();
+                }
+            for (int i = 0; i < count; ++i, ++next) {
+                apart.AddChatLine("A", "", std::to_string(10000 + next), 0);
+                apart.ShowPendingLines();
+                together.AddChatLine("A", "", std::to_string(10000 + next), 0);
+            }
+            // Nothing is laid out before the frame.
+            EXPECT_EQ(together.Memo->Document.GetParagraphCount(), std::min(before, kBound));
+            EXPECT_TRUE(together.HasPendingLines());
+            EXPECT_EQ(together.UpdateDueMs(), 0);
+            together.Update(40);
+            EXPECT_FALSE(together.HasPendingLines());
+            EXPECT_EQ(together.UpdateDueMs(), kUpdateNeverDue);
+            EXPECT_EQ(texts(together), texts(apart));
+            EXPECT_LE(together.Memo->Document.GetParagraphCount(), kBound);
+            EXPECT_EQ(together.ScrollRange(), apart.ScrollRange());
+            EXPECT_EQ(together.ScrollPosition(), apart.ScrollPosition());
+            EXPECT_EQ(together.Memo->GetTopLine(), apart.Memo->GetTopLine());
+        }
+    }
+    // Clearing also drops what the frame has not shown yet.
+    VChatInformation& chat = *makeChat();
+    chat.AddChatLine("A", "", "gone", 0);
+    chat.ClearChat();
+    chat.ShowPendingLines();
+    EXPECT_EQ(chat.Memo->Document.GetParagraphCount(), 0);
 }
 
 // Where each variant puts its parts, in screen coordinates (the table box at the foot of the screen).
