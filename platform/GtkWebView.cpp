@@ -27,10 +27,10 @@ std::string sandboxProgram = "/usr/bin/bwrap";
 
 #include <algorithm>
 #include <condition_variable>
-#include <iterator>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -330,9 +330,9 @@ void OnClose(WebKitWebView*, gpointer data) {
 
 void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     DebugOutput(std::string("Web view: the page's process ended (") +
-                (reason == WEBKIT_WEB_PROCESS_CRASHED           ? "crashed"
+                (reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                  : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
-                                                                       : "ended") +
+                                                                      : "ended") +
                 ")");
     // The next load starts a new page process; a snapshot asked of the old one never comes.
     const auto& state = *static_cast<std::shared_ptr<ViewState>*>(data);
@@ -349,9 +349,21 @@ std::string SandboxRefusal() {
     const std::string program = SandboxProgram();
     if (program.empty() || !g_file_test(program.c_str(), G_FILE_TEST_IS_EXECUTABLE))
         return "no sandbox program at \"" + program + "\"";
-    const gchar* argv[] = {program.c_str(), "--die-with-parent", "--unshare-pid", "--unshare-ipc", "--unshare-uts",
-                           "--unshare-net",  "--ro-bind",          "/",              "/",             "--proc",
-                           "/proc",          "--dev",              "/dev",           "true",          nullptr};
+    const gchar* argv[] = {program.c_str(),
+                           "--die-with-parent",
+                           "--unshare-pid",
+                           "--unshare-ipc",
+                           "--unshare-uts",
+                           "--unshare-net",
+                           "--ro-bind",
+                           "/",
+                           "/",
+                           "--proc",
+                           "/proc",
+                           "--dev",
+                           "/dev",
+                           "true",
+                           nullptr};
     gchar* errors = nullptr;
     gint status = 0;
     GError* error = nullptr;
@@ -375,8 +387,7 @@ void NarrowRootCapabilities() {
     if (geteuid() != 0) return;
     constexpr int kKept[] = {CAP_SETPCAP, CAP_NET_ADMIN, CAP_SYS_ADMIN};
     for (int cap = 0; prctl(PR_CAPBSET_READ, cap, 0, 0, 0) >= 0; ++cap)
-        if (std::find(std::begin(kKept), std::end(kKept), cap) == std::end(kKept))
-            prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
+        if (std::find(std::begin(kKept), std::end(kKept), cap) == std::end(kKept)) prctl(PR_CAPBSET_DROP, cap, 0, 0, 0);
     DebugOutput("Web view: run as root: the engine's processes keep only the capabilities the sandbox needs");
 }
 
@@ -401,10 +412,17 @@ public:
     bool CopyFrame(uint32_t* rows, int stride, int width, int height) override;
 
 private:
+    // The engine's side of the view comes with its first page: a panel that shows none keeps no
+    // engine running.
+    bool EnsureEngine();
     void OnBrowser(std::function<void(ViewState&)> fn);
     void Drain(Message& message);
 
     GtkRuntime& runtime_;
+    int width_;
+    int height_;
+    bool shown_ = false;
+    bool engine_ = false;
     std::shared_ptr<ViewState> state_ = std::make_shared<ViewState>();
     // The signal handlers' data: lives on the browser thread until the view is gone there.
     std::shared_ptr<ViewState>* signalState_ = new std::shared_ptr<ViewState>(state_);
@@ -461,15 +479,37 @@ public:
         return ok_;
     }
 
+    // The engine starts with the first page a view loads.
     std::unique_ptr<IWebView> CreateView(int width, int height) override {
-        if (!Start("")) return nullptr;
+        if (!Available()) return nullptr;
         return std::make_unique<GtkView>(*this, width, height);
     }
 
-    // The processes end once no page has come for the linger time; a page before then keeps them.
     void Stop() override {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!running_) return;
+        StopLater();
+    }
+
+    // A view's page holds the engine; the last one to go lets it stop after the linger time.
+    bool Acquire() {
+        if (!Start("")) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++pageViews_;
+        ++stopTicket_;
+        return true;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--pageViews_ == 0) StopLater();
+    }
+
+    WebKitWebContext* WebContext() const { return webContext_; }
+
+private:
+    // Under the mutex. The processes end once no page has come for the linger time; a page before
+    // then keeps them.
+    void StopLater() {
+        if (!running_ || pageViews_ > 0) return;
         const uint64_t ticket = ++stopTicket_;
         const int seconds = lingerSeconds.load();
         // After every request of the views already gone: the browser thread runs them in order.
@@ -493,14 +533,11 @@ public:
         });
     }
 
-    WebKitWebContext* WebContext() const { return webContext_; }
-
-private:
     // Browser thread: the stop goes ahead unless a start came after it.
     void StopIfStill(uint64_t ticket) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (ticket != stopTicket_ || !running_) return;
+            if (ticket != stopTicket_ || !running_ || pageViews_ > 0) return;
             running_ = false;
         }
         CloseContext();
@@ -564,12 +601,7 @@ private:
 
     // Browser thread: the last references of the context go, and its processes with them.
     void CloseContext() {
-        if (warmView_ != nullptr) {
-            g_signal_handlers_disconnect_by_data(warmView_, this);
-            gtk_widget_destroy(GTK_WIDGET(warmView_));
-            g_object_unref(warmView_);
-            warmView_ = nullptr;
-        }
+        CloseWarmView();
         if (webContext_ != nullptr) {
             g_object_unref(webContext_);
             webContext_ = nullptr;
@@ -582,6 +614,17 @@ private:
         const gchar* languages[] = {"zh-CN", nullptr};
         webkit_web_context_set_preferred_languages(self->webContext_, languages);
         self->Finish(true);
+        // Its page process is not kept for it (the network process stays with the context); the
+        // view goes once its signal has returned.
+        Invoke([self] { self->CloseWarmView(); });
+    }
+
+    void CloseWarmView() {
+        if (warmView_ == nullptr) return;
+        g_signal_handlers_disconnect_by_data(warmView_, this);
+        gtk_widget_destroy(GTK_WIDGET(warmView_));
+        g_object_unref(warmView_);
+        warmView_ = nullptr;
     }
 
     std::mutex mutex_;
@@ -594,6 +637,8 @@ private:
     bool ok_ = false;
     // Each start and stop takes the next: a pending stop goes ahead only while it holds the last.
     uint64_t stopTicket_ = 0;
+    // Views with a page (loop thread's count).
+    int pageViews_ = 0;
     std::string prepared_;
     std::thread thread_;
     // Browser thread only.
@@ -604,19 +649,28 @@ private:
 };
 
 GtkView::GtkView(GtkRuntime& runtime, int width, int height)
-    : runtime_(runtime), hidden_([this](Message& message) { Drain(message); }) {
+    : runtime_(runtime), width_(std::max(width, 1)), height_(std::max(height, 1)),
+      hidden_([this](Message& message) { Drain(message); }) {
     state_->loop = &hidden_.Loop();
     state_->handle = hidden_.Handle();
-    const int w = std::max(width, 1), h = std::max(height, 1);
+}
+
+bool GtkView::EnsureEngine() {
+    if (engine_) return true;
+    if (!runtime_.Acquire()) return false;
+    engine_ = true;
+    GtkRuntime& runtime = runtime_;
+    const int w = width_, h = height_;
+    const bool shown = shown_;
     // The context is read where it lives: on the browser thread.
-    OnBrowser([&runtime, w, h, data = signalState_](ViewState& s) {
+    OnBrowser([&runtime, w, h, shown, data = signalState_](ViewState& s) {
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
         // Pictures come as snapshots of the page process's own drawing: the off-screen window
         // needs no GL of its own.
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime.WebContext(), "settings",
-                                              settings, nullptr));
+        s.view = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", runtime.WebContext(), "settings", settings, nullptr));
         g_object_unref(settings);
         s.cancel = g_cancellable_new();
         s.window = gtk_offscreen_window_new();
@@ -630,7 +684,9 @@ GtkView::GtkView(GtkRuntime& runtime, int width, int height)
         g_signal_connect(s.view, "load-failed", G_CALLBACK(OnLoadFailed), data);
         g_signal_connect(s.view, "close", G_CALLBACK(OnClose), data);
         g_signal_connect(s.view, "web-process-terminated", G_CALLBACK(OnTerminated), data);
+        if (shown) gtk_widget_show(s.window);
     });
+    return true;
 }
 
 GtkView::~GtkView() {
@@ -638,6 +694,10 @@ GtkView::~GtkView() {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->loop = nullptr;
         state_->events.clear();
+    }
+    if (!engine_) {
+        delete signalState_;
+        return;
     }
     OnBrowser([data = signalState_](ViewState& s) {
         g_signal_handlers_disconnect_by_data(s.view, data);
@@ -651,9 +711,12 @@ GtkView::~GtkView() {
         s.destroyed = true;
         delete data;
     });
+    // After the view's end on the browser thread: a stop runs after it there.
+    runtime_.Release();
 }
 
 void GtkView::OnBrowser(std::function<void(ViewState&)> fn) {
+    if (!engine_) return;
     // The state lives until the browser thread has run every request made for it.
     Invoke([state = state_, fn = std::move(fn)] {
         if (!state->destroyed) fn(*state);
@@ -676,6 +739,13 @@ void GtkView::Drain(Message& message) {
 }
 
 void GtkView::Load(const std::string& address) {
+    if (!engine_ && Trimmed(address).empty()) return;
+    if (!EnsureEngine()) {
+        state_->Post([](WebViewEvents& e) {
+            if (e.loadFailed) e.loadFailed(-1, "The web engine cannot start");
+        });
+        return;
+    }
     OnBrowser([address](ViewState& s) { webkit_web_view_load_uri(s.view, address.c_str()); });
 }
 
@@ -687,7 +757,7 @@ void GtkView::RunScript(const std::string& script) {
 }
 
 void GtkView::Resize(int width, int height) {
-    const int w = std::max(width, 1), h = std::max(height, 1);
+    const int w = width_ = std::max(width, 1), h = height_ = std::max(height, 1);
     OnBrowser([w, h](ViewState& s) {
         gtk_widget_set_size_request(GTK_WIDGET(s.view), w, h);
         gtk_window_resize(GTK_WINDOW(s.window), w, h);
@@ -704,7 +774,8 @@ GdkEvent* NewEvent(ViewState& s, GdkEventType type, bool keyboard) {
     event->any.window = GDK_WINDOW(g_object_ref(target));
     event->any.send_event = TRUE;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
-    if (seat != nullptr) gdk_event_set_device(event, keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat));
+    if (seat != nullptr)
+        gdk_event_set_device(event, keyboard ? gdk_seat_get_keyboard(seat) : gdk_seat_get_pointer(seat));
     return event;
 }
 
@@ -761,8 +832,8 @@ void KeyEvent(ViewState& s, guint keyval, bool pressed) {
     // The key's hardware code where the keyboard has one: the engine tells keys apart by it.
     GdkKeymapKey* keys = nullptr;
     gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(event->key.window)),
-                                          keyval, &keys, &count) &&
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_window_get_display(event->key.window)), keyval,
+                                          &keys, &count) &&
         count > 0)
         event->key.hardware_keycode = guint16(keys[0].keycode);
     g_free(keys);
@@ -780,6 +851,7 @@ void KeyEvent(ViewState& s, guint keyval, bool pressed) {
 }  // namespace
 
 void GtkView::Show() {
+    shown_ = true;
     OnBrowser([](ViewState& s) {
         gtk_widget_show(s.window);
         s.damaged = true;
@@ -787,6 +859,7 @@ void GtkView::Show() {
 }
 
 void GtkView::Hide() {
+    shown_ = false;
     OnBrowser([](ViewState& s) { gtk_widget_hide(s.window); });
 }
 

@@ -80,8 +80,8 @@ std::vector<Process> AllProcesses() {
         if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size()) continue;
         if (text[close + 2] == 'Z') continue;
         // After ") S ": the parent's id.
-        found.push_back({pid, static_cast<pid_t>(std::atoi(text.c_str() + close + 4)),
-                         text.substr(open + 1, close - open - 1)});
+        found.push_back(
+            {pid, static_cast<pid_t>(std::atoi(text.c_str() + close + 4)), text.substr(open + 1, close - open - 1)});
     }
     closedir(proc);
     return found;
@@ -169,9 +169,8 @@ protected:
 
     void LoadTestPage(Page& page) {
         page.view->Load("file://" + Folder().Path() + "page.html");
-        ASSERT_TRUE(RunUntil(loop_, [&] {
-            return page.Shows(0xFFC03030u) && page.Pixel(150, 140) == 0xFF3030C0u;
-        })) << "the page was not drawn";
+        ASSERT_TRUE(RunUntil(loop_, [&] { return page.Shows(0xFFC03030u) && page.Pixel(150, 140) == 0xFF3030C0u; }))
+            << "the page was not drawn";
     }
 };
 
@@ -284,8 +283,9 @@ TEST_F(WebKitViewTest, ThePageProcessRunsSandboxedAndItsCrashIsReportedAndRecove
     loop_.ProcessMessages();
 }
 
-// A stop ends the engine's processes once the linger time has passed, and the next page brings them
-// back and draws as before; a page that comes within the linger time finds them still running.
+// The engine's processes end once the last page has gone and the linger time has passed, and the
+// next page brings them back and draws as before; a page that comes within the linger time finds
+// them still running.
 TEST_F(WebKitViewTest, AStopEndsTheEnginesProcessesAfterTheLingerAndTheNextPageStartsThemAgain) {
     SetGtkWebLingerSeconds(3600);
     std::vector<Process> first;
@@ -308,6 +308,10 @@ TEST_F(WebKitViewTest, AStopEndsTheEnginesProcessesAfterTheLingerAndTheNextPageS
             << "the network process was started again";
     }
     SetGtkWebLingerSeconds(0);
+    // A panel that shows no page, as the server list's without an address, keeps no engine: the
+    // last page's end stops it without a word from the client.
+    Page panel(runtime_);
+    ASSERT_NE(panel.view, nullptr);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         std::vector<Process> processes;
@@ -319,12 +323,13 @@ TEST_F(WebKitViewTest, AStopEndsTheEnginesProcessesAfterTheLingerAndTheNextPageS
             EXPECT_GE(processes.size(), 2u);
         }
         loop_.ProcessMessages();
-        runtime_.Stop();
+        if (round == 1) runtime_.Stop();
         // Real time only bounds a hung engine.
         for (const Process& process : processes) EXPECT_TRUE(Ends(process.pid, 30000)) << process.pid;
         EXPECT_TRUE(EngineProcesses().empty());
         EXPECT_TRUE(runtime_.Available());
     }
+    LoadTestPage(panel);
 }
 
 // A machine where the sandbox cannot start says so and still shows pages.
