@@ -431,9 +431,8 @@ private:
 };
 
 // The browser thread lives from the first start to the process's end: the toolkit and the engine
-// bind themselves to the thread they were first used on. What a stop ends is the web context with
-// its warm-up view, and with them the engine's page and network processes; the next start makes a
-// new context there.
+// bind themselves to the thread they were first used on. What a stop ends is the web context, and
+// with it the engine's page and network processes; the next start makes a new context there.
 class GtkRuntime final : public IWebRuntime {
 public:
     ~GtkRuntime() override {
@@ -592,39 +591,17 @@ private:
             if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
             webkit_web_context_add_path_to_sandbox(webContext_, folder.c_str(), TRUE);
         }
-        // The preferred language reaches requests only once the network process runs: a blank
-        // page first, then the language, then the engine is ready.
-        warmView_ = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new_with_context(webContext_)));
-        g_signal_connect(warmView_, "load-changed", G_CALLBACK(WarmLoaded), this);
-        webkit_web_view_load_uri(warmView_, "about:blank");
+        const gchar* languages[] = {"zh-CN", nullptr};
+        webkit_web_context_set_preferred_languages(webContext_, languages);
+        Finish(true);
     }
 
     // Browser thread: the last references of the context go, and its processes with them.
     void CloseContext() {
-        CloseWarmView();
         if (webContext_ != nullptr) {
             g_object_unref(webContext_);
             webContext_ = nullptr;
         }
-    }
-
-    static void WarmLoaded(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event != WEBKIT_LOAD_FINISHED) return;
-        auto* self = static_cast<GtkRuntime*>(data);
-        const gchar* languages[] = {"zh-CN", nullptr};
-        webkit_web_context_set_preferred_languages(self->webContext_, languages);
-        self->Finish(true);
-        // Its page process is not kept for it (the network process stays with the context); the
-        // view goes once its signal has returned.
-        Invoke([self] { self->CloseWarmView(); });
-    }
-
-    void CloseWarmView() {
-        if (warmView_ == nullptr) return;
-        g_signal_handlers_disconnect_by_data(warmView_, this);
-        gtk_widget_destroy(GTK_WIDGET(warmView_));
-        g_object_unref(warmView_);
-        warmView_ = nullptr;
     }
 
     std::mutex mutex_;
@@ -645,7 +622,6 @@ private:
     bool sandboxed_ = false;
     GMainLoop* mainLoop_ = nullptr;
     WebKitWebContext* webContext_ = nullptr;
-    WebKitWebView* warmView_ = nullptr;
 };
 
 GtkView::GtkView(GtkRuntime& runtime, int width, int height)
