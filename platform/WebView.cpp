@@ -2,8 +2,8 @@
 
 #include <atomic>
 
+#include "platform/GtkWebView.h"
 #include "platform/Window.h"
-#include "platform/WpeWebView.h"
 
 namespace morvek::platform {
 
@@ -24,7 +24,7 @@ std::atomic<IWebRuntime*> overrideRuntime{nullptr};
 IWebRuntime& WebRuntime() {
     if (IWebRuntime* runtime = overrideRuntime.load()) return *runtime;
     // The engine serves real windows; headless runs and tests on the null backend show no pages.
-    if (WpeBuiltIn() && CurrentWindowBackend() == WindowBackend::Sdl) return WpeWebRuntime();
+    if (GtkWebBuiltIn() && CurrentWindowBackend() == WindowBackend::Sdl) return GtkWebRuntime();
     static NoWebRuntime none;
     return none;
 }

@@ -56,11 +56,12 @@ public:
     // Starts the engine with its cache under `cacheFolder` (empty: the prepared one).
     // Later calls return the first outcome until a Stop.
     virtual bool Start(const std::string& cacheFolder) = 0;
-    // Null when unavailable. Starts the engine first when it is not running: the engine's
-    // processes and memory come with the first page.
+    // Null when unavailable. The engine starts when a view loads its first page: its processes
+    // and memory come with the first page, and a view that never shows one costs nothing.
     virtual std::unique_ptr<IWebView> CreateView(int width, int height) = 0;
     // Ends the engine's processes and gives back its memory once no view is left (the caller's
-    // promise); the next CreateView or Start starts it again. Nothing while it is not running.
+    // promise), or, for an engine that counts its pages, a while after the last page has gone;
+    // the next page or Start starts it again. Nothing while it is not running.
     virtual void Stop() {}
 };
 
