@@ -131,16 +131,21 @@ guint KeyValue(int vk) {
     }
 }
 
-// Runs fn on the browser thread (the owner of the default main context).
+// Runs fn on the browser thread (the owner of the default main context), always later and in the
+// order asked: never on the caller's thread, even while the browser thread is not in its loop.
 void Invoke(std::function<void()> fn) {
-    auto* heap = new std::function<void()>(std::move(fn));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
         },
-        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        new std::function<void()>(std::move(fn)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
 }
 
 // What one view shares between the loop thread and the browser thread.
@@ -438,8 +443,14 @@ public:
     ~GtkRuntime() override {
         if (!thread_.joinable()) return;
         // The process ends: the engine's processes see their connection close and end with it.
-        Invoke([this] { g_main_loop_quit(mainLoop_); });
-        thread_.join();
+        // The thread only stops its loop and stays: the engine's teardown at a thread's end can
+        // wait for its own work queues for ever, and the process's end takes the thread anyway.
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!loopOver_) {
+            Invoke([this] { g_main_loop_quit(mainLoop_); });
+            ready_.wait_for(lock, std::chrono::seconds(5), [this] { return loopOver_; });
+        }
+        thread_.detach();
     }
 
     bool Available() override {
@@ -550,6 +561,8 @@ private:
     }
 
     void Run(const std::string& cache) {
+        // The thread owns the default context for its whole life.
+        g_main_context_acquire(nullptr);
         // The toolkit keeps the process's locale and speaks X only: the client's windows are X
         // windows and its text is not the toolkit's.
         gtk_disable_setlocale();
@@ -561,6 +574,10 @@ private:
         InstallXErrorHandler();
         if (!display) {
             DebugOutput("Web view: no X display for the engine's pages");
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                loopOver_ = true;
+            }
             Finish(false);
             return;
         }
@@ -575,6 +592,12 @@ private:
         mainLoop_ = g_main_loop_new(nullptr, FALSE);
         OpenContext(cache);
         g_main_loop_run(mainLoop_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            loopOver_ = true;
+            ready_.notify_all();
+        }
+        for (;;) pause();
     }
 
     // Browser thread.
@@ -612,6 +635,8 @@ private:
     bool failed_ = false;
     bool done_ = false;
     bool ok_ = false;
+    // The browser thread's loop has ended (the process is ending, or the toolkit never started).
+    bool loopOver_ = false;
     // Each start and stop takes the next: a pending stop goes ahead only while it holds the last.
     uint64_t stopTicket_ = 0;
     // Views with a page (loop thread's count).
