@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/Window.h"
+
 namespace morvek::platform {
 namespace {
 
@@ -226,6 +228,16 @@ bool RecordingDisplayModes::EnterFullScreen(Window&, int32_t width, int32_t heig
         if (FailEnterCount > 0) --FailEnterCount;
         return false;
     }
+    FullScreen = true;
+    return true;
+}
+
+bool RecordingDisplayModes::EnterDesktopFullScreen(Window& window) {
+    Calls.push_back("Enter desktop");
+    if (ThrowOnEnter) throw std::runtime_error("full screen failed");
+    if (FailDesktopEnter) return false;
+    window.SetPosition(0, 0);
+    window.SetClientSize(DesktopMode.Width, DesktopMode.Height);
     FullScreen = true;
     return true;
 }

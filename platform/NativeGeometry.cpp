@@ -5,6 +5,8 @@
 
 // Last: Xlib's macros (None, Bool, Status) would break other headers.
 #include <X11/Xlib.h>
+// After Xlib: its atoms are of Xlib's Atom type.
+#include <X11/Xatom.h>
 
 namespace morvek::platform {
 
@@ -46,6 +48,31 @@ bool QueryClientOrigin(void* sdlWindow, int& left, int& top) {
     if (!X11WindowOf(sdlWindow, display, window)) return false;
     ::Window child = 0;
     return XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &left, &top, &child) != 0;
+}
+
+bool QueryFrameExtents(void* sdlWindow, int& left, int& top, int& right, int& bottom) {
+    Display* display = nullptr;
+    ::Window window = 0;
+    if (!X11WindowOf(sdlWindow, display, window)) return false;
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
+    if (extents == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+        Success)
+        return false;
+    const bool found = data != nullptr && type == XA_CARDINAL && format == 32 && count == 4;
+    if (found) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        left = static_cast<int>(values[0]);
+        right = static_cast<int>(values[1]);
+        top = static_cast<int>(values[2]);
+        bottom = static_cast<int>(values[3]);
+    }
+    if (data != nullptr) XFree(data);
+    return found;
 }
 
 }  // namespace morvek::platform

@@ -19,5 +19,8 @@ bool QueryNativeGeometry(void* sdlWindow, NativeGeometry& geometry);
 // The client area's top-left corner in the display's coordinates, inside a window manager's frame
 // too (one request, no sync); false where the window system cannot be asked (not X11).
 bool QueryClientOrigin(void* sdlWindow, int& left, int& top);
+// The window manager's frame around the window (_NET_FRAME_EXTENTS: left, right, top, bottom), as
+// the window manager set it when it framed the window; false without one or where it cannot be asked.
+bool QueryFrameExtents(void* sdlWindow, int& left, int& top, int& right, int& bottom);
 
 }  // namespace morvek::platform

@@ -52,8 +52,9 @@ public:
     // Resizes the buffer to the client when it is narrower, or wider by more than Margin (either side).
     void UpdateBufferSize();
 
-    int32_t GetWidth() const { return Window.ClientWidth(); }
-    int32_t GetHeight() const { return Window.ClientHeight(); }
+    // The picture the window shows (its client area unless it scales a picture of a set size).
+    int32_t GetWidth() const { return Window.PictureWidth(); }
+    int32_t GetHeight() const { return Window.PictureHeight(); }
     platform::Window& GetWindow() { return Window; }
     platform::WindowHandle GetHandle() const { return Window.Handle(); }
     TBmpSurface& GetBuffer() { return Buffer; }
