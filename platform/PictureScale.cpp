@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace morvek::platform {
@@ -53,15 +53,38 @@ uint32_t FitBlend(uint32_t a, uint32_t b, uint32_t weight) {
     return result;
 }
 
+#if defined(__SSE2__)
+// Two rows filtered across blended down into pixels, eight a step where the processor has AVX2;
+// returns how many pixels it wrote (the rest is the SSE2 loop's).
+__attribute__((target("avx2"))) int32_t BlendRowsAvx2(const uint16_t* a, const uint16_t* b, uint16_t weight,
+                                                      uint8_t* out, int32_t count) {
+    const __m256i w1 = _mm256_set1_epi16(static_cast<int16_t>(weight));
+    const __m256i w0 = _mm256_set1_epi16(static_cast<int16_t>(256 - weight));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        __m256i blended[2];
+        for (int half = 0; half < 2; ++half) {
+            const size_t at = static_cast<size_t>(i + 4 * half) * 4;
+            const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + at));
+            const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + at));
+            blended[half] =
+                _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(top, w0), _mm256_mullo_epi16(bottom, w1)), 8);
+        }
+        // The pack works within each half: pixels 0 1 4 5 2 3 6 7, put back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(blended[0], blended[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + static_cast<size_t>(i) * 4), packed);
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 // ---- the fit ----
 
 PictureFit::PictureFit(int32_t pictureWidth, int32_t pictureHeight, int32_t clientWidth, int32_t clientHeight)
-    : pictureWidth_(std::max(pictureWidth, 0)),
-      pictureHeight_(std::max(pictureHeight, 0)),
-      clientWidth_(std::max(clientWidth, 0)),
-      clientHeight_(std::max(clientHeight, 0)) {
+    : pictureWidth_(std::max(pictureWidth, 0)), pictureHeight_(std::max(pictureHeight, 0)),
+      clientWidth_(std::max(clientWidth, 0)), clientHeight_(std::max(clientHeight, 0)) {
     if (pictureWidth_ == 0 || pictureHeight_ == 0 || clientWidth_ == 0 || clientHeight_ == 0) return;
     const int64_t pw = pictureWidth_, ph = pictureHeight_, cw = clientWidth_, ch = clientHeight_;
     int64_t tw = cw, th = ch;
@@ -86,28 +109,28 @@ double PictureFit::Scale() const {
 TPoint PictureFit::ClientToPicture(TPoint client) const {
     if (Identity() || FitEmpty(target_)) return client;
     // The picture pixel nearest the client pixel's centre.
-    return TPoint{
-        static_cast<int32_t>(FitFloorDiv((2 * int64_t{client.X - target_.Left} + 1) * pictureWidth_,
-                                      2 * int64_t{target_.Width()})),
-        static_cast<int32_t>(FitFloorDiv((2 * int64_t{client.Y - target_.Top} + 1) * pictureHeight_,
-                                      2 * int64_t{target_.Height()}))};
+    return TPoint{static_cast<int32_t>(FitFloorDiv((2 * int64_t{client.X - target_.Left} + 1) * pictureWidth_,
+                                                   2 * int64_t{target_.Width()})),
+                  static_cast<int32_t>(FitFloorDiv((2 * int64_t{client.Y - target_.Top} + 1) * pictureHeight_,
+                                                   2 * int64_t{target_.Height()}))};
 }
 
 TPoint PictureFit::PictureToClient(TPoint picture) const {
     if (Identity() || FitEmpty(target_)) return picture;
     // The first client pixel whose centre lies in the picture pixel.
-    return TPoint{target_.Left + static_cast<int32_t>(FitCeilDiv(
-                                     2 * int64_t{picture.X} * target_.Width() - pictureWidth_, 2 * int64_t{pictureWidth_})),
-                  target_.Top + static_cast<int32_t>(FitCeilDiv(2 * int64_t{picture.Y} * target_.Height() - pictureHeight_,
-                                                             2 * int64_t{pictureHeight_}))};
+    return TPoint{
+        target_.Left + static_cast<int32_t>(FitCeilDiv(2 * int64_t{picture.X} * target_.Width() - pictureWidth_,
+                                                       2 * int64_t{pictureWidth_})),
+        target_.Top + static_cast<int32_t>(FitCeilDiv(2 * int64_t{picture.Y} * target_.Height() - pictureHeight_,
+                                                      2 * int64_t{pictureHeight_}))};
 }
 
 TRect PictureFit::ChangedClientRect(const TRect& picture) const {
     if (Identity()) return FitIntersection(picture, TRect{0, 0, pictureWidth_, pictureHeight_});
     const int32_t reach = FilterReach();
-    const TRect grown = FitIntersection(
-        TRect{picture.Left - reach, picture.Top - reach, picture.Right + reach, picture.Bottom + reach},
-        TRect{0, 0, pictureWidth_, pictureHeight_});
+    const TRect grown =
+        FitIntersection(TRect{picture.Left - reach, picture.Top - reach, picture.Right + reach, picture.Bottom + reach},
+                        TRect{0, 0, pictureWidth_, pictureHeight_});
     if (FitEmpty(grown) || FitEmpty(target_)) return TRect{};
     const int64_t tw = target_.Width(), th = target_.Height();
     const TRect client{target_.Left + static_cast<int32_t>(FitFloorDiv(grown.Left * tw, pictureWidth_)),
@@ -177,8 +200,14 @@ void PictureScaler::Prepare(const PictureFit& fit) {
     rowSource_.assign(static_cast<size_t>(target.Height()), 0);
     rowWeight_.assign(static_cast<size_t>(target.Height()), 0);
     if (!fit.Smooth() || fit.PictureWidth() < 2 || fit.PictureHeight() < 2) return;
-    for (int32_t d = 0; d < target.Width(); ++d)
+    columnTaps_.assign(static_cast<size_t>(target.Width()) * 8, 0);
+    for (int32_t d = 0; d < target.Width(); ++d) {
         SmoothTap(d, fit.PictureWidth(), target.Width(), columnSource_[d], columnWeight_[d]);
+        for (int i = 0; i < 4; ++i) {
+            columnTaps_[static_cast<size_t>(d) * 8 + i] = static_cast<uint16_t>(256 - columnWeight_[d]);
+            columnTaps_[static_cast<size_t>(d) * 8 + 4 + i] = columnWeight_[d];
+        }
+    }
     for (int32_t d = 0; d < target.Height(); ++d)
         SmoothTap(d, fit.PictureHeight(), target.Height(), rowSource_[d], rowWeight_[d]);
 }
@@ -201,8 +230,8 @@ void PictureScaler::Draw(const PictureFit& fit, const uint32_t* picture, int32_t
     DrawPictureReference(fit, picture, picturePitch, client, clientPitch, r);
 }
 
-void PictureScaler::DrawWhole(const PictureFit& fit, const uint32_t* picture, int32_t picturePitch,
-                              uint32_t* client, int32_t clientPitch, const TRect& r) {
+void PictureScaler::DrawWhole(const PictureFit& fit, const uint32_t* picture, int32_t picturePitch, uint32_t* client,
+                              int32_t clientPitch, const TRect& r) {
     const TRect target = fit.Target();
     const int32_t k = fit.WholeFactor();
     const size_t width = static_cast<size_t>(r.Width());
@@ -224,6 +253,22 @@ void PictureScaler::DrawWhole(const PictureFit& fit, const uint32_t* picture, in
             continue;
         }
         int32_t x = r.Left;
+#if defined(__SSE2__)
+        if (k == 2) {
+            // Each pixel twice, four source pixels a step, from an even column of the target on.
+            if ((x - target.Left) % 2 != 0) {
+                *out++ = row[(x - target.Left) / 2];
+                ++x;
+            }
+            for (; x + 8 <= r.Right; x += 8, out += 8) {
+                const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + (x - target.Left) / 2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(four, four));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), _mm_unpackhi_epi32(four, four));
+            }
+            for (; x < r.Right; ++x) *out++ = row[(x - target.Left) / 2];
+            continue;
+        }
+#endif
         int32_t column = (x - target.Left) / k;
         int32_t left = k - (x - target.Left) % k;  // copies of this column still to write
         while (x < r.Right) {
@@ -236,8 +281,8 @@ void PictureScaler::DrawWhole(const PictureFit& fit, const uint32_t* picture, in
     }
 }
 
-void PictureScaler::DrawSmooth(const PictureFit& fit, const uint32_t* picture, int32_t picturePitch,
-                               uint32_t* client, int32_t clientPitch, const TRect& r) {
+void PictureScaler::DrawSmooth(const PictureFit& fit, const uint32_t* picture, int32_t picturePitch, uint32_t* client,
+                               int32_t clientPitch, const TRect& r) {
 #if defined(__SSE2__)
     const TRect target = fit.Target();
     const int32_t first = r.Left - target.Left;
@@ -246,17 +291,26 @@ void PictureScaler::DrawSmooth(const PictureFit& fit, const uint32_t* picture, i
     acrossRow_[0] = acrossRow_[1] = -1;
     const __m128i zero = _mm_setzero_si128();
 
-    // One picture row filtered across the area's columns into 16-bit channels.
+    // One picture row filtered across the area's columns into 16-bit channels, two columns a step:
+    // each column's two picture pixels weighted, then the two taps added.
     const auto filterAcross = [&](int32_t sourceRow, uint16_t* into) {
         const uint32_t* row = picture + static_cast<size_t>(sourceRow) * picturePitch;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t c = first + i;
-            const __m128i pair =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + columnSource_[c])), zero);
-            const auto w = static_cast<int16_t>(columnWeight_[c]);
-            const auto w0 = static_cast<int16_t>(256 - w);
-            const __m128i weights = _mm_set_epi16(w, w, w, w, w0, w0, w0, w0);
-            const __m128i products = _mm_mullo_epi16(pair, weights);
+        const int32_t* sources = columnSource_.data() + first;
+        const auto* taps = reinterpret_cast<const __m128i*>(columnTaps_.data()) + first;
+        int32_t i = 0;
+        for (; i + 2 <= count; i += 2) {
+            const __m128i pairs =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + sources[i])),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + sources[i + 1])));
+            const __m128i a = _mm_mullo_epi16(_mm_unpacklo_epi8(pairs, zero), _mm_loadu_si128(taps + i));
+            const __m128i b = _mm_mullo_epi16(_mm_unpackhi_epi8(pairs, zero), _mm_loadu_si128(taps + i + 1));
+            const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(into + static_cast<size_t>(i) * 4), _mm_srli_epi16(sum, 8));
+        }
+        for (; i < count; ++i) {
+            const __m128i products = _mm_mullo_epi16(
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + sources[i])), zero),
+                _mm_loadu_si128(taps + i));
             const __m128i sum = _mm_srli_epi16(_mm_add_epi16(products, _mm_srli_si128(products, 8)), 8);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(into + static_cast<size_t>(i) * 4), sum);
         }
@@ -272,6 +326,7 @@ void PictureScaler::DrawSmooth(const PictureFit& fit, const uint32_t* picture, i
         return across_[slot].data();
     };
 
+    static const bool haveAvx2 = __builtin_cpu_supports("avx2");
     for (int32_t y = r.Top; y < r.Bottom; ++y) {
         const int32_t d = y - target.Top;
         const int32_t y0 = rowSource_[d];
@@ -286,7 +341,7 @@ void PictureScaler::DrawSmooth(const PictureFit& fit, const uint32_t* picture, i
             const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + static_cast<size_t>(i) * 4));
             return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, w0), _mm_mullo_epi16(bottom, w1)), 8);
         };
-        int32_t i = 0;
+        int32_t i = haveAvx2 ? BlendRowsAvx2(a, b, wy, out, count) : 0;
         for (; i + 4 <= count; i += 4)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + static_cast<size_t>(i) * 4),
                              _mm_packus_epi16(down(i), down(i + 2)));

@@ -74,6 +74,8 @@ private:
     // Per target column / row: the first of the two picture pixels and the second one's weight (0..256).
     std::vector<int32_t> columnSource_, rowSource_;
     std::vector<uint16_t> columnWeight_, rowWeight_;
+    // Per target column the two taps' weights, each repeated for the four channels.
+    std::vector<uint16_t> columnTaps_;
     // Two picture rows filtered across, 16 bits a channel, and the picture rows they hold.
     std::vector<uint16_t> across_[2];
     int32_t acrossRow_[2] = {-1, -1};

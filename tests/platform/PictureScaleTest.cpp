@@ -39,12 +39,12 @@ TEST(PictureFitTest, ThePictureKeepsItsShapeCentredWithBarsAndAWholeFactorWhereI
         size_t bars;
     };
     const Case cases[] = {
-        {800, 600, {0, 0, 800, 600}, 1, 0},         // the picture itself
-        {1600, 1200, {0, 0, 1600, 1200}, 2, 0},     // each pixel doubled
-        {1920, 1080, {240, 0, 1680, 1080}, 0, 2},   // 1.8: smooth, bars left and right
-        {1600, 1300, {0, 50, 1600, 1250}, 2, 2},    // doubled, bars above and below
-        {1000, 600, {100, 0, 900, 600}, 1, 2},      // unscaled between bars
-        {400, 300, {0, 0, 400, 300}, 0, 0},         // halved: smooth
+        {800, 600, {0, 0, 800, 600}, 1, 0},        // the picture itself
+        {1600, 1200, {0, 0, 1600, 1200}, 2, 0},    // each pixel doubled
+        {1920, 1080, {240, 0, 1680, 1080}, 0, 2},  // 1.8: smooth, bars left and right
+        {1600, 1300, {0, 50, 1600, 1250}, 2, 2},   // doubled, bars above and below
+        {1000, 600, {100, 0, 900, 600}, 1, 2},     // unscaled between bars
+        {400, 300, {0, 0, 400, 300}, 0, 0},        // halved: smooth
         {1366, 768, {171, 0, 1195, 768}, 0, 2},
     };
     for (const Case& c : cases) {
@@ -108,7 +108,8 @@ TEST(PictureFitTest, AChangedRectangleGrowsByTheFilterReachAndCoversEveryPixelIt
     // At 1.8 the rectangle is one picture pixel larger on each side: 9..21 -> 16..38 (x offset 240).
     EXPECT_EQ(PictureFit(800, 600, 1920, 1080).ChangedClientRect({10, 10, 20, 20}), (TRect{256, 16, 278, 38}));
     // Clipped to the picture's place.
-    EXPECT_EQ(PictureFit(800, 600, 1920, 1080).ChangedClientRect({790, 590, 900, 700}), (TRect{1660, 1060, 1680, 1080}));
+    EXPECT_EQ(PictureFit(800, 600, 1920, 1080).ChangedClientRect({790, 590, 900, 700}),
+              (TRect{1660, 1060, 1680, 1080}));
     EXPECT_EQ(PictureFit(800, 600, 1920, 1080).ChangedClientRect({900, 0, 950, 10}), (TRect{}));
 
     // Changing the rectangle's pixels changes no client pixel outside what it gives.
@@ -119,12 +120,14 @@ TEST(PictureFitTest, AChangedRectangleGrowsByTheFilterReachAndCoversEveryPixelIt
         for (const TRect changed : {TRect{0, 0, 3, 2}, TRect{17, 11, 23, 12}, TRect{37, 25, 40, 30}}) {
             std::vector<uint32_t> after = before;
             for (int32_t y = changed.Top; y < changed.Bottom; ++y)
-                for (int32_t x = changed.Left; x < changed.Right; ++x) after[static_cast<size_t>(y) * pw + x] ^= 0x80808080u;
+                for (int32_t x = changed.Left; x < changed.Right; ++x)
+                    after[static_cast<size_t>(y) * pw + x] ^= 0x80808080u;
             const std::vector<uint32_t> a = Shown(fit, before), b = Shown(fit, after);
             const TRect covered = fit.ChangedClientRect(changed);
             for (int32_t y = 0; y < ch; ++y)
                 for (int32_t x = 0; x < cw; ++x) {
-                    const bool inside = x >= covered.Left && x < covered.Right && y >= covered.Top && y < covered.Bottom;
+                    const bool inside =
+                        x >= covered.Left && x < covered.Right && y >= covered.Top && y < covered.Bottom;
                     if (!inside) {
                         ASSERT_EQ(a[static_cast<size_t>(y) * cw + x], b[static_cast<size_t>(y) * cw + x])
                             << cw << "x" << ch << " pixel " << x << "," << y;
@@ -138,14 +141,17 @@ TEST(PictureScalerTest, WholeFactorsRepeatEachPixelAndTheFastPathDrawsAsTheRefer
     const std::vector<uint32_t> picture = Noise(800, 600, 7);
     const PictureFit doubled(800, 600, 1600, 1200);
     const std::vector<uint32_t> shown = Shown(doubled, picture);
-    for (const TPoint p : {TPoint{0, 0}, TPoint{1, 0}, TPoint{0, 1}, TPoint{1, 1}, TPoint{799, 599}, TPoint{1598, 1199}})
+    for (const TPoint p :
+         {TPoint{0, 0}, TPoint{1, 0}, TPoint{0, 1}, TPoint{1, 1}, TPoint{799, 599}, TPoint{1598, 1199}})
         EXPECT_EQ(shown[static_cast<size_t>(p.Y) * 1600 + p.X], picture[static_cast<size_t>(p.Y / 2) * 800 + p.X / 2]);
     EXPECT_EQ(shown[1199u * 1600 + 1599], picture.back());
 
     // Every fit and part of it: the scaler's pixels are the reference's.
-    for (const auto& [cw, ch] : {std::pair{1920, 1080}, {1600, 1300}, {1366, 768}, {400, 300}, {1000, 600}, {2400, 1800}}) {
+    for (const auto& [cw, ch] :
+         {std::pair{1920, 1080}, {1600, 1300}, {1366, 768}, {400, 300}, {1000, 600}, {2400, 1800}}) {
         const PictureFit fit(800, 600, cw, ch);
-        for (const TRect area : {TRect{0, 0, cw, ch}, TRect{cw / 3, ch / 4, cw / 3 + 67, ch / 4 + 9}, TRect{cw - 5, ch - 3, cw, ch}}) {
+        for (const TRect area :
+             {TRect{0, 0, cw, ch}, TRect{cw / 3, ch / 4, cw / 3 + 67, ch / 4 + 9}, TRect{cw - 5, ch - 3, cw, ch}}) {
             std::vector<uint32_t> fast(static_cast<size_t>(cw) * ch, 0), plain(static_cast<size_t>(cw) * ch, 0);
             PictureScaler scaler;
             scaler.Draw(fit, picture.data(), 800, fast.data(), cw, area);
@@ -162,7 +168,7 @@ protected:
         window.SetClient([this](Message& m) {
             if (m.Msg >= WM_MOUSEMOVE && m.Msg <= WM_MBUTTONDBLCLK)
                 events.push_back(std::to_string(m.Msg) + " " + std::to_string(MouseX(m.LParam)) + "," +
-                              std::to_string(MouseY(m.LParam)));
+                                 std::to_string(MouseY(m.LParam)));
             else if (m.Msg == CM_MOUSEENTER || m.Msg == CM_MOUSELEAVE)
                 events.push_back(m.Msg == CM_MOUSEENTER ? "enter" : "leave");
         });
@@ -204,7 +210,7 @@ TEST_F(ScaledWindowTest, APresentScalesItsRectanglesIntoThePictureAndPaintsTheBa
 
 TEST_F(ScaledWindowTest, PointerPositionsArriveInThePicturesPixelsAndTheBarsAreOutsideIt) {
     InputTranslator& in = window.Input();
-    in.MouseMove(5, 50, 0);                                   // in the left bar
+    in.MouseMove(5, 50, 0);                                  // in the left bar
     in.MouseButton(MouseButtonKind::Left, true, 10, 50, 0);  // a click in the bar: not the game's
     in.MouseButton(MouseButtonKind::Left, false, 10, 50, 0);
     EXPECT_EQ(Run(), std::vector<std::string>{});
