@@ -69,8 +69,9 @@ void Sdl(benchmark::State& state) {
     const platform::PictureFit fit(kPictureWidth, kPictureHeight, window.width, window.height);
     const TRect area = Written(fit, dirty);
     const int32_t reach = fit.FilterReach();
-    const TRect from = dirty ? TRect{kDirty.Left - reach, kDirty.Top - reach, kDirty.Right + reach, kDirty.Bottom + reach}
-                             : TRect{0, 0, kPictureWidth, kPictureHeight};
+    const TRect from = dirty
+                           ? TRect{kDirty.Left - reach, kDirty.Top - reach, kDirty.Right + reach, kDirty.Bottom + reach}
+                           : TRect{0, 0, kPictureWidth, kPictureHeight};
     SDL_Rect src{from.Left, from.Top, from.Width(), from.Height()};
     SDL_Rect dst{area.Left, area.Top, area.Width(), area.Height()};
     for (auto _ : state) {

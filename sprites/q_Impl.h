@@ -164,6 +164,9 @@ public:
 
     const platform::Region& GetPendingRegion() const { return PendingRegion; }
     VInvalidateRegionEngine& GetRegions() { return Regions; }
+    // Whether the buffer holds the sprites of the engine as attached (false: the next paint fills it first).
+    bool GetFilled() const { return Filled; }
+    void SetFilled(bool Value) { Filled = Value; }
     // What this frame gave the engine to paint (for tests and the benchmark).
     const std::vector<TRect>& GetPaintedRects() const { return PaintedRects; }
 
@@ -179,6 +182,9 @@ private:
     std::unique_ptr<VConstPixelsSurface> RecordView;
     int64_t CurrentStamp = 0;
     std::vector<TRect> PaintedRects;
+    // A whole repaint has filled the buffer with the engine's sprites; one is running inside WM_PAINT.
+    bool Filled = false;
+    bool FillingInPaint = false;
 };
 
 // The AbstractScreen of the main form, the sprite message box and the guide, on a VQFastPaintBox
