@@ -431,6 +431,15 @@ public:
     void SetPosition(int32_t left, int32_t top) override {
         left_ = left;
         top_ = top;
+        // SDL puts the client area at the asked place by subtracting the frame it knows, which it
+        // learns from an event only some time after the window is first shown; until then the window
+        // manager takes the asked place for the frame's corner, so the frame it reports is taken off.
+        int t = 0, l = 0, b = 0, r = 0;
+        const bool sdlKnowsFrame = SDL_GetWindowBordersSize(window_, &t, &l, &b, &r) == 0 && (t | l | b | r) != 0;
+        if (!borderless_ && !sdlKnowsFrame && QueryFrameExtents(window_, l, t, r, b) && (t | l | b | r) != 0) {
+            SDL_SetWindowPosition(window_, left - l, top - t);
+            return;
+        }
         SDL_SetWindowPosition(window_, left, top);
     }
     TPoint ClientOrigin() override {
