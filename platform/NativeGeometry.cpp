@@ -75,4 +75,21 @@ bool QueryFrameExtents(void* sdlWindow, int& left, int& top, int& right, int& bo
     return found;
 }
 
+bool WindowManagerRuns(void* sdlWindow) {
+    Display* display = nullptr;
+    ::Window window = 0;
+    if (!X11WindowOf(sdlWindow, display, window)) return true;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                         &format, &count, &after, &data) == Success;
+    const bool found = read && data != nullptr && type == XA_WINDOW && format == 32 && count == 1;
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 }  // namespace morvek::platform

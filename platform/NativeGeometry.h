@@ -22,5 +22,8 @@ bool QueryClientOrigin(void* sdlWindow, int& left, int& top);
 // The window manager's frame around the window (_NET_FRAME_EXTENTS: left, right, top, bottom), as
 // the window manager set it when it framed the window; false without one or where it cannot be asked.
 bool QueryFrameExtents(void* sdlWindow, int& left, int& top, int& right, int& bottom);
+// Whether a window manager runs on the window's display (_NET_SUPPORTING_WM_CHECK); true where it
+// cannot be asked (not X11), where the window system has its own.
+bool WindowManagerRuns(void* sdlWindow);
 
 }  // namespace morvek::platform

@@ -398,7 +398,9 @@ public:
         SDL_SetWindowResizable(window_, value ? SDL_TRUE : SDL_FALSE);
     }
     // The window system answers with a size change and a maximised or restored event.
+    // Without a window manager nothing maximises a window, and SDL would still call it maximised.
     void Maximize() override {
+        if (!WindowManagerRuns(window_)) return;
         maximized_ = true;
         SDL_MaximizeWindow(window_);
     }
