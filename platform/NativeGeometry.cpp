@@ -1,5 +1,7 @@
 #include "platform/NativeGeometry.h"
 
+#include <algorithm>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -22,6 +24,22 @@ bool X11WindowOf(void* sdlWindow, Display*& display, ::Window& window) {
     display = info.info.x11.display;
     window = info.info.x11.window;
     return true;
+}
+
+// The first COUNT 32-bit values of a window's property of the given type; false where it is not set.
+bool ReadProperty(Display* display, ::Window window, const char* name, Atom type, unsigned long count, long* values) {
+    const Atom property = XInternAtom(display, name, True);
+    if (property == 0) return false;
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long found = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, window, property, 0, static_cast<long>(count), False, type,
+                                         &actualType, &format, &found, &after, &data) == Success;
+    const bool whole = read && data != nullptr && actualType == type && format == 32 && found == count;
+    if (whole) std::copy_n(reinterpret_cast<const long*>(data), count, values);
+    if (data != nullptr) XFree(data);
+    return whole;
 }
 
 }  // namespace
@@ -54,42 +72,21 @@ bool QueryFrameExtents(void* sdlWindow, int& left, int& top, int& right, int& bo
     Display* display = nullptr;
     ::Window window = 0;
     if (!X11WindowOf(sdlWindow, display, window)) return false;
-    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
-    if (extents == 0) return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
-        Success)
-        return false;
-    const bool found = data != nullptr && type == XA_CARDINAL && format == 32 && count == 4;
-    if (found) {
-        const auto* values = reinterpret_cast<const long*>(data);
-        left = static_cast<int>(values[0]);
-        right = static_cast<int>(values[1]);
-        top = static_cast<int>(values[2]);
-        bottom = static_cast<int>(values[3]);
-    }
-    if (data != nullptr) XFree(data);
-    return found;
+    long values[4] = {};
+    if (!ReadProperty(display, window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4, values)) return false;
+    left = static_cast<int>(values[0]);
+    right = static_cast<int>(values[1]);
+    top = static_cast<int>(values[2]);
+    bottom = static_cast<int>(values[3]);
+    return true;
 }
 
 bool WindowManagerRuns(void* sdlWindow) {
     Display* display = nullptr;
     ::Window window = 0;
     if (!X11WindowOf(sdlWindow, display, window)) return true;
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == 0) return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool read = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                         &format, &count, &after, &data) == Success;
-    const bool found = read && data != nullptr && type == XA_WINDOW && format == 32 && count == 1;
-    if (data != nullptr) XFree(data);
-    return found;
+    long checkWindow = 0;
+    return ReadProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1, &checkWindow);
 }
 
 }  // namespace morvek::platform
