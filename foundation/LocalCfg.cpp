@@ -1,5 +1,6 @@
 #include "foundation/LocalCfg.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -147,6 +148,10 @@ void LoadLocalCfg() {
     v.ScreenType = r.Text("ScreenType");
     v.RNHostAddress = r.Text("RNHostAddress");
     v.RNHostPort = state.file->ReadInteger(kLocalCfgSection, "RNHostPort", 3000);
+    // A size that is no number, or none at all, leaves the window at the picture's size.
+    v.WindowWidth = std::max(r.Integer("WindowWidth", "0"), 0);
+    v.WindowHeight = std::max(r.Integer("WindowHeight", "0"), 0);
+    v.IsMaximized = r.Flag("IsMaximized", "0");
 }
 
 void LoadBetValues() {
@@ -207,6 +212,22 @@ void SaveIsFullScreen(bool fullScreen) {
     if (fullScreen == LocalCfg().IsFullScreen) return;
     LocalCfg().IsFullScreen = fullScreen;
     WriteKey("IsFullScreen", fullScreen ? "1" : "0");
+}
+
+void SaveWindowPlacement(int32_t width, int32_t height, bool maximized) {
+    TLocalCfg& v = LocalCfg();
+    if (width != v.WindowWidth) {
+        v.WindowWidth = width;
+        WriteKey("WindowWidth", std::to_string(width));
+    }
+    if (height != v.WindowHeight) {
+        v.WindowHeight = height;
+        WriteKey("WindowHeight", std::to_string(height));
+    }
+    if (maximized != v.IsMaximized) {
+        v.IsMaximized = maximized;
+        WriteKey("IsMaximized", maximized ? "1" : "0");
+    }
 }
 
 bool IsVoiceClosed() {

@@ -67,6 +67,11 @@ struct TLocalCfg {
     std::string RNHostAddress;
     int32_t RNHostPort = 0;
     std::array<int32_t, 8> Bet{};  // Bet1 to Bet8
+    // The main window as the player left it, windowed: its client size (0: never changed, the
+    // picture's own size) and whether it was maximised.
+    int32_t WindowWidth = 0;
+    int32_t WindowHeight = 0;
+    bool IsMaximized = false;
 };
 
 constexpr char kLocalCfgSection[] = "general";
@@ -94,6 +99,9 @@ void SaveUserName(const std::string& name);
 void SaveLastLoginServer(const std::string& serverName);
 void SaveLastLeaveServerTime();
 void SaveIsFullScreen(bool fullScreen);
+// The windowed main window's client size and maximised state ("WindowWidth", "WindowHeight",
+// "IsMaximized"), each key written only when it changed.
+void SaveWindowPlacement(int32_t width, int32_t height, bool maximized);
 // The sound switch is never cached: read from the file at every query, written at every change.
 bool IsVoiceClosed();
 void SetVoiceClosed(bool closed);

@@ -153,9 +153,14 @@ void TfrmWebBrowser::BrowserShow(bool modal) {
     const TBrowserBusy busy(*this);
     FormShow();
     if (Closed) return;  // the page failed at once
-    const platform::DisplayExtent display = platform::DisplaySize();
-    Window->SetPosition(std::max(0, (display.Width - Window->ClientWidth()) / 2),
-                        std::max(0, (display.Height - Window->ClientHeight()) / 2));
+    // Over the game's picture when it is as large (a page opened from the game), else centred on it.
+    const TRect game = GamePictureOnDisplay(Host);
+    if (game.Right - game.Left == Window->ClientWidth() && game.Bottom - game.Top == Window->ClientHeight()) {
+        Window->SetPosition(game.Left, game.Top);
+    } else {
+        const TPoint centred = CentredOnGame(Host, Window->ClientWidth(), Window->ClientHeight());
+        Window->SetPosition(centred.X, centred.Y);
+    }
     // A pop-up stays above the page that opened it, every other page above the box or form it came from.
     if (platform::Window* owner = PopupParent != nullptr ? PopupParent : DialogOwner(Host)) Window->SetOwner(owner);
     Window->Show();

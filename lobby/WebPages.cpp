@@ -12,6 +12,7 @@
 #include "platform/ShellOpener.h"
 #include "platform/TextCase.h"
 #include "platform/Window.h"
+#include "sprites/MessageBox.h"
 
 namespace morvek {
 
@@ -29,10 +30,14 @@ platform::Process& PagesProcess() {
 
 void OpenBy(uint8_t openWith, const std::string& address, const std::string& userName, const std::string& digest) {
     if (openWith == 0) {
-        // At most the display's size.
+        // Over the game's picture at its size as shown; without the game at most the display's size.
+        const TRect game = GamePictureOnDisplay(MessageBoxHost());
         const platform::DisplayExtent display = platform::DisplaySize();
-        OpenInBrowserWindow(address, userName, digest, std::min(display.Width, kBrowserMaxWidth),
-                            std::min(display.Height, kBrowserMaxHeight), true);
+        if (game.Right > game.Left && game.Bottom > game.Top)
+            OpenInBrowserWindow(address, userName, digest, game.Right - game.Left, game.Bottom - game.Top, true);
+        else
+            OpenInBrowserWindow(address, userName, digest, std::min(display.Width, kBrowserMaxWidth),
+                                std::min(display.Height, kBrowserMaxHeight), true);
     } else if (openWith == 1 || openWith == 2) {
         OpenUrlOutside(openWith, address);
     }

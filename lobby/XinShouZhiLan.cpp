@@ -110,9 +110,8 @@ TfrmXinShouZhiLan::TfrmXinShouZhiLan(const TMessageBoxHost& host) : Host(Resolve
     Window->SetFormProcedure([this](platform::Message& message) { FormProcedure(message); });
     // Centred on the main window until it is first placed.
     if (Host.Owner != nullptr) {
-        const TPoint anchor = Host.Owner->ClientOrigin();
-        Window->SetPosition(anchor.X + (Host.Owner->ClientWidth() - kFormWidth) / 2,
-                            anchor.Y + (Host.Owner->ClientHeight() - kFormHeight) / 2);
+        const TPoint centred = CentredOnGame(Host, kFormWidth, kFormHeight);
+        Window->SetPosition(centred.X, centred.Y);
     }
     Timer = std::make_unique<platform::HiddenWindow>(
         [this](platform::Message& message) { TimerDoOwnerOnMove(message); }, Host.Loop);
@@ -130,8 +129,9 @@ void TfrmXinShouZhiLan::PlaceAtAnchor() {
     if (Host.Owner == nullptr) return;
     // Where the main window is now: a window manager moves it (a drag of its frame, a frame that
     // comes or goes) without telling the place it was asked for.
-    const TPoint anchor = Host.Owner->ClientOrigin();
-    const int32_t left = anchor.X + kGuideOffsetX, top = anchor.Y + kGuideOffsetY;
+    // The anchor is a place of the game's picture, wherever the window shows it and how large.
+    const TPoint anchor = Host.Owner->PictureToDisplay(TPoint{kGuideOffsetX, kGuideOffsetY});
+    const int32_t left = anchor.X, top = anchor.Y;
     if (left != Window->Left() || top != Window->Top()) Window->SetPosition(left, top);
 }
 

@@ -18,6 +18,7 @@
 #include "net/ClientCommand_Game_Base.h"
 #include "net/Dispatcher.h"
 #include "net/ExceptionReport.h"
+#include "net/ProcessCtrl.h"
 #include "platform/Clock.h"
 #include "platform/Cursors.h"
 #include "platform/DebugOutput.h"
@@ -34,8 +35,9 @@
 namespace morvek {
 namespace {
 
-// The deferral's retry timer on the form's window.
+// The deferral's retry timer on the form's window, and the one that remembers its size.
 constexpr uintptr_t kDeferralTimer = 0xA0F0;
+constexpr uintptr_t kPlacementTimer = 0xA0F1;
 
 bool IsChainMessage(uint32_t msg) {
     switch (msg) {
@@ -64,15 +66,6 @@ void FreeQuietly(std::unique_ptr<T>& object) {
     }
 }
 
-// Whether the display lists a mode of exactly this size: without one no switch to full screen at
-// that size can be granted.
-bool DisplayOffersMode(platform::DisplayModes& modes, int32_t width, int32_t height) {
-    platform::DisplayMode mode;
-    for (int32_t index = 0; modes.Mode(index, mode); ++index)
-        if (mode.Width == width && mode.Height == height) return true;
-    return false;
-}
-
 }  // namespace
 
 bool& FirstLogin() {
@@ -89,9 +82,10 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks) : loop_(lo
     if (!hooks_.Table) hooks_.Table = PaiRoomScreenFactory();
     if (!hooks_.Screen) hooks_.Screen = [](platform::Window& window) { return CreateScreen(window); };
 
-    // The design-time form: single border, minimised until the login has succeeded.
+    // The form's frame can be dragged to any size and maximised: the game's picture is scaled to it.
     window_ = platform::CreateFormWindow(loop_);
-    window_->SetSingleBorder();
+    window_->SetResizable(true);
+    window_->SetPictureSize(PictureWidth(), PictureHeight());
     window_->SetFormProcedure([this](platform::Message& m) { FormProcedure(m); });
     deferral_ = std::make_unique<platform::ModalDeferral>(loop_, window_->Handle(), kDeferralTimer);
     if (hooks_.WindowCreated) hooks_.WindowCreated(*this);
@@ -110,6 +104,8 @@ TfrmMain::TfrmMain(platform::MessageLoop& loop, TMainFormHooks hooks) : loop_(lo
     host.Owner = window_.get();
     SetMessageBoxHost(host);
     window_->Show();
+    // The window manager's frame is known once the window is shown: the whole frame is centred.
+    if (windowed_ && !window_->Maximized()) CentreFrame();
     StartLogin();
     loop_.PostMessage(window_->Handle(), WM_MAIN_CREATE_SOUND, 0, WM_MAIN_CREATE_SOUND);
 }
@@ -118,6 +114,7 @@ TfrmMain::~TfrmMain() {
     // 1. IMainForm withdrawn.
     if (GamePublic().MainForm == this) GamePublic().MainForm = nullptr;
     SetCrashCaptionSource({});
+    if (placementDue_) RememberPlacement();
     const auto& sleep = hooks_.Sleep;
     // 2. Out of full screen.
     if (LocalCfg().IsFullScreen) {
@@ -183,18 +180,20 @@ bool TfrmMain::IsFullScreen() const { return LocalCfg().IsFullScreen; }
 
 void TfrmMain::SetFullScreen(bool value) {
     if (value == LocalCfg().IsFullScreen) return;
-    // A display without the game's mode refuses before anything is tried: the window keeps its
-    // border and its place (taking the border away and back moves it under some window managers).
-    if (value && screenSet_ &&
-        !DisplayOffersMode(hooks_.DisplayModes ? *hooks_.DisplayModes : platform::SystemDisplayModes(),
-                           screenSet_->Width, screenSet_->Height)) {
-        platform::DebugOutput("Full screen refused: the display has no mode of the game's size");
+    // Only a mode that took effect is kept: a refused switch leaves the window, and the setting,
+    // windowed, and the player is told (once a run).
+    if (ApplyWindowMode(value) != value) {
+        TellFullScreenRefused();
         return;
     }
-    // Only a mode that took effect is kept: a refused switch leaves the window, and the setting, windowed.
-    if (ApplyWindowMode(value) != value) return;
     SaveIsFullScreen(value);
     if (serverList_) serverList_->ReloadWebPanel();
+}
+
+void TfrmMain::TellFullScreenRefused() {
+    if (refusalTold_) return;
+    refusalTold_ = true;
+    MessageDisplay().ShowMessage(kFullScreenRefusedText, "");
 }
 
 void TfrmMain::MinimizeApp() { window_->Minimize(); }
@@ -231,8 +230,19 @@ void TfrmMain::FormProcedure(platform::Message& message) {
         KeepWindowMode();
         return;
     }
+    if (message.Msg == platform::WM_TIMER && message.WParam == kPlacementTimer) {
+        loop_.KillTimer(window_->Handle(), kPlacementTimer);
+        RememberPlacement();
+        return;
+    }
     if (message.Msg == platform::WM_TIMER) {
         deferral_->Retry(message, [this](platform::Message& m) { Handle(m); });
+        return;
+    }
+    // The player sized or maximised the window: remembered once the window manager has settled.
+    if (message.Msg == platform::WM_SIZE && windowed_) {
+        placementDue_ = true;
+        loop_.SetTimer(window_->Handle(), kPlacementTimer, kPlacementSettleMs);
         return;
     }
     // A step may be freed by a chain message: never inside a box its caller still waits on.
@@ -287,6 +297,13 @@ bool TfrmMain::ApplyWindowMode(bool fullScreen) {
     // Where the window is now, wherever a window manager has moved it.
     const TPoint origin = window_->ClientOrigin();
     const int32_t width = window_->ClientWidth(), height = window_->ClientHeight();
+    if (fullScreen && windowed_) {
+        // Leaving full screen gives the window back where it was.
+        if (placementDue_) RememberPlacement();
+        windowedOrigin_ = origin;
+        windowedPlaced_ = true;
+    }
+    windowed_ = false;
     bool refused = false;
     if (fullScreen) {
         if (window_->Minimized()) window_->Restore();
@@ -307,7 +324,7 @@ bool TfrmMain::ApplyWindowMode(bool fullScreen) {
         window_->ShowNormal();
         if (screenSet_) screenSet_->Restore();
         if (!screenSet_ || screenSet_->NeedsChange() || WindowSmallerThanDesktop(*screenSet_))
-            window_->SetSingleBorder();
+            window_->SetResizable(true);
         else
             window_->SetBorderless(true);
     }
@@ -317,19 +334,71 @@ bool TfrmMain::ApplyWindowMode(bool fullScreen) {
         // Where it was and as large: the picture and the pointer keep their places.
         window_->SetClientSize(width, height);
         window_->SetPosition(origin.X, origin.Y);
-    } else {
-        window_->SetClientSize(kMainClientWidth, kMainClientHeight);
-        // The whole window, its frame with it, in the middle of the display.
-        const TRect frame = window_->FrameExtents();
-        const int32_t outerWidth = frame.Left + kMainClientWidth + frame.Right;
-        const int32_t outerHeight = frame.Top + kMainClientHeight + frame.Bottom;
-        const platform::DisplayExtent display = platform::DisplaySize();
-        window_->SetPosition(std::max((display.Width - outerWidth) / 2, 0) + frame.Left,
-                             std::max((display.Height - outerHeight) / 2, 0) + frame.Top);
+    } else if (!fullScreen) {
+        windowed_ = true;
+        PlaceWindowed();
+        if (LocalCfg().IsMaximized) window_->Maximize();
+    } else if (!screenSet_ || !screenSet_->OverDesktop()) {
+        // Switched to the picture's own mode: the picture fills the display unscaled.
+        window_->SetClientSize(PictureWidth(), PictureHeight());
+        CentreFrame();
     }
     window_->Invalidate();
     InstallHandCursor();
     return fullScreen;
+}
+
+void TfrmMain::PlaceWindowed() {
+    // Until the player sizes it, the window shows the picture at its own size.
+    int32_t width = LocalCfg().WindowWidth > 0 ? LocalCfg().WindowWidth : PictureWidth();
+    int32_t height = LocalCfg().WindowHeight > 0 ? LocalCfg().WindowHeight : PictureHeight();
+    // A size remembered on a larger display is reduced to fit this one, frame and all.
+    const TRect frame = window_->FrameExtents();
+    const platform::DisplayExtent display = platform::DisplaySize();
+    if (display.Width > 0 && display.Height > 0) {
+        width = std::max(std::min(width, display.Width - frame.Left - frame.Right), 1);
+        height = std::max(std::min(height, display.Height - frame.Top - frame.Bottom), 1);
+    }
+    window_->SetClientSize(width, height);
+    if (windowedPlaced_)
+        window_->SetPosition(windowedOrigin_.X, windowedOrigin_.Y);
+    else
+        CentreFrame();
+}
+
+void TfrmMain::CentreFrame() {
+    // The whole window, its frame with it, in the middle of the display.
+    const TRect frame = window_->FrameExtents();
+    const int32_t outerWidth = frame.Left + window_->ClientWidth() + frame.Right;
+    const int32_t outerHeight = frame.Top + window_->ClientHeight() + frame.Bottom;
+    const platform::DisplayExtent display = platform::DisplaySize();
+    window_->SetPosition(std::max((display.Width - outerWidth) / 2, 0) + frame.Left,
+                         std::max((display.Height - outerHeight) / 2, 0) + frame.Top);
+}
+
+void TfrmMain::RememberPlacement() {
+    placementDue_ = false;
+    if (!windowed_ || window_->Minimized()) return;
+    const TLocalCfg& cfg = LocalCfg();
+    const bool maximized = window_->Maximized();
+    // A maximised window keeps the size it had before as its own.
+    const int32_t width = maximized ? cfg.WindowWidth : window_->ClientWidth();
+    const int32_t height = maximized ? cfg.WindowHeight : window_->ClientHeight();
+    // A window as it always was leaves the settings without the keys.
+    const bool asAlways =
+        cfg.WindowWidth == 0 && cfg.WindowHeight == 0 && width == PictureWidth() && height == PictureHeight();
+    if (asAlways && !maximized && !cfg.IsMaximized) return;
+    SaveWindowPlacement(width, height, maximized);
+}
+
+int32_t TfrmMain::PictureWidth() const {
+    const int32_t width = GamePublic().ScreenWidth, height = GamePublic().ScreenHeight;
+    return width > 0 && height > 0 ? width : kMainClientWidth;
+}
+
+int32_t TfrmMain::PictureHeight() const {
+    const int32_t width = GamePublic().ScreenWidth, height = GamePublic().ScreenHeight;
+    return width > 0 && height > 0 ? height : kMainClientHeight;
 }
 
 void TfrmMain::KeepWindowMode() {
@@ -339,13 +408,8 @@ void TfrmMain::KeepWindowMode() {
 }
 
 void TfrmMain::SetChainClientSize() {
-    int32_t width = GamePublic().ScreenWidth, height = GamePublic().ScreenHeight;
-    // Settings without a size (or a nonsensical one) get the size the screens are laid out for.
-    if (width <= 0 || height <= 0) {
-        width = kMainClientWidth;
-        height = kMainClientHeight;
-    }
-    window_->SetClientSize(width, height);
+    // The configured size is the picture's; the window shows it at whatever size the player gave.
+    window_->SetPictureSize(PictureWidth(), PictureHeight());
 }
 
 void TfrmMain::CopyLoginValues() {
@@ -381,12 +445,7 @@ void TfrmMain::WMLoginDone() {
     FreeQuietly(login_);
     if (!screenSet_) {
         platform::DisplayModes& modes = hooks_.DisplayModes ? *hooks_.DisplayModes : platform::SystemDisplayModes();
-        int32_t width = GamePublic().ScreenWidth, height = GamePublic().ScreenHeight;
-        if (width <= 0 || height <= 0) {
-            width = kMainClientWidth;
-            height = kMainClientHeight;
-        }
-        screenSet_ = std::make_unique<TScreenSetDX>(modes, *window_, width, height);
+        screenSet_ = std::make_unique<TScreenSetDX>(modes, *window_, PictureWidth(), PictureHeight());
     }
     window_->Show();
     if (FirstLogin()) {

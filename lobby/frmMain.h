@@ -17,6 +17,7 @@
 #include "lobby/LoginProcess.h"
 #include "net/MainServerData.h"
 #include "platform/MessageLoop.h"
+#include "platform/Rect.h"
 #include "table/InRoomDoc.h"
 
 namespace morvek {
@@ -46,7 +47,7 @@ constexpr uint32_t WM_MAIN_SERVER_REFRESH_DONE = 0xA023;
 constexpr uint32_t WM_MAIN_ROOM_DONE = 0xA05B;
 
 constexpr char kMainFormCaption[] = "Morvek1.12";
-// The window mode places a client area of this size before the chain sets the configured one.
+// The game's picture without a configured size, and the window's client area until the player sizes it.
 constexpr int32_t kMainClientWidth = 800;
 constexpr int32_t kMainClientHeight = 600;
 // Waits of the exit: after a table's forced close, after the desktop mode came back.
@@ -55,6 +56,10 @@ constexpr uint32_t kRestoreModeWaitMs = 200;
 // Parameters of the launcher started at exit.
 constexpr char kLauncherPlainParameters[] = "username=%s&password=%s";
 constexpr char kLauncherIdParameter[] = "RondomID=%s";
+// Told once a run when full screen is refused; the window stays as it was.
+constexpr char kFullScreenRefusedText[] = "无法切换到全屏，游戏仍在窗口中运行。";
+// How long the window's size must stay unchanged before it is written to the settings.
+constexpr uint32_t kPlacementSettleMs = 500;
 // Told when the table handed over by the hall cannot be opened; the player stays in the hall.
 constexpr char kTableOpenFailedText[] = "牌桌无法打开，您仍在大厅中。";
 
@@ -126,6 +131,16 @@ private:
     // The configured mode applied again; a full screen that does not take effect clears the flag in memory.
     void KeepWindowMode();
     void SetChainClientSize();
+    // The windowed window at its remembered size (reduced to fit the display), where it was before
+    // full screen or else centred.
+    void PlaceWindowed();
+    void CentreFrame();
+    // The windowed size and maximised state into the settings.
+    void RememberPlacement();
+    void TellFullScreenRefused();
+    // The picture the screens draw: the configured screen size, 800 x 600 without one.
+    int32_t PictureWidth() const;
+    int32_t PictureHeight() const;
     void InstallHandCursor();
     void CopyLoginValues();
 
@@ -183,6 +198,13 @@ private:
     bool tableLost_ = false;
     // Activation re-applies full screen from FormCreate until the display switch is freed.
     bool activationHooked_ = false;
+    // The window is in its windowed mode; where it was before full screen; its size changed since
+    // it was last remembered; the refusal of full screen was told.
+    bool windowed_ = false;
+    bool windowedPlaced_ = false;
+    TPoint windowedOrigin_;
+    bool placementDue_ = false;
+    bool refusalTold_ = false;
 };
 
 // True until the first successful login has applied the window mode again.

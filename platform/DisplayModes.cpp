@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "platform/Window.h"
+
 namespace morvek::platform {
 namespace {
 
@@ -189,6 +191,16 @@ bool RecordingDisplayModes::EnterFullScreen(Window&, int32_t width, int32_t heig
         if (FailEnterCount > 0) --FailEnterCount;
         return false;
     }
+    FullScreen = true;
+    return true;
+}
+
+bool RecordingDisplayModes::EnterDesktopFullScreen(Window& window) {
+    Calls.push_back("Enter desktop");
+    if (ThrowOnEnter) throw std::runtime_error("full screen failed");
+    if (FailDesktopEnter) return false;
+    window.SetPosition(0, 0);
+    window.SetClientSize(DesktopMode.Width, DesktopMode.Height);
     FullScreen = true;
     return true;
 }

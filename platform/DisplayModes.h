@@ -29,6 +29,11 @@ public:
     // effect: the display is at that size and the window covers it. Otherwise (a refused mode, no
     // window manager to grant it, a size that does not match) the window is left as it was, windowed.
     virtual bool EnterFullScreen(Window& window, int32_t width, int32_t height, int32_t bitsPerPixel) = 0;
+    // Shows window full screen over the desktop's own mode, without switching it: the window covers
+    // the display (its client area the display's size). True only when it took effect; otherwise the
+    // window is left as it was, windowed.
+    virtual bool EnterDesktopFullScreen(Window& window) = 0;
+    // Back from either full screen.
     virtual void LeaveFullScreen(Window& window) = 0;
     // Changes the desktop's own mode; false when the display refuses or cannot (the SDL one).
     virtual bool SetMode(const DisplayMode& mode) = 0;
@@ -75,10 +80,14 @@ public:
     bool Mode(int32_t index, DisplayMode& mode) override;
     DisplayMode Desktop() override;
     bool EnterFullScreen(Window& window, int32_t width, int32_t height, int32_t bitsPerPixel) override;
+    // Logged "Enter desktop"; the window's client area becomes the desktop's size at (0, 0).
+    bool EnterDesktopFullScreen(Window& window) override;
     void LeaveFullScreen(Window& window) override;
     bool SetMode(const DisplayMode& mode) override;
 
     std::vector<DisplayMode> Modes;
+    // The desktop full screen is refused (no window manager grants it, say).
+    bool FailDesktopEnter = false;
     DisplayMode DesktopMode{800, 600, 32, 60};
     // Switches: the next this many EnterFullScreen calls fail (-1: all of them).
     int32_t FailEnterCount = 0;

@@ -289,6 +289,7 @@ public:
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
         ClientResized(w, h);
+        FollowCursorScale();
         // On X SDL raises a window of a fixed size each time it sizes it (to the same size too).
         if (visible_) RaiseOwnedWindows();
     }
@@ -302,23 +303,48 @@ public:
         // Fetched each time: a resize replaces the window's surface.
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return;
+        const PictureFit fit = Fit();
+        if (!fit.Identity() && (surface->w != clientWidth_ || surface->h != clientHeight_)) {
+            // SDL's surface is of a size not told yet: everything is drawn again at that size.
+            ClientResized(surface->w, surface->h);
+            return;
+        }
+        std::vector<TRect> bars;
+        const std::vector<TRect> changed = ScaledPresentRects(rects, width, height, bars);
+        const bool direct =
+            surface->format->BytesPerPixel == 4 &&
+            (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888);
         std::vector<SDL_Rect> shown;
-        for (const TRect& rect : rects) {
-            const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min({rect.Right, width, surface->w}),
-                          std::min({rect.Bottom, height, surface->h})};
-            if (r.Right <= r.Left || r.Bottom <= r.Top) continue;
-            const uint32_t* source = pixels + static_cast<size_t>(r.Top) * pitch + r.Left;
+        for (const TRect& r : changed) {
+            if (r.Right > surface->w || r.Bottom > surface->h) continue;
             auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.Top) * surface->pitch +
                            static_cast<size_t>(r.Left) * surface->format->BytesPerPixel;
-            if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
-                for (int32_t y = 0; y < r.Height(); ++y)
-                    std::memcpy(target + static_cast<size_t>(y) * surface->pitch,
-                                source + static_cast<size_t>(y) * pitch, static_cast<size_t>(r.Width()) * 4);
+            if (fit.Identity()) {
+                const uint32_t* source = pixels + static_cast<size_t>(r.Top) * pitch + r.Left;
+                if (direct) {
+                    for (int32_t y = 0; y < r.Height(); ++y)
+                        std::memcpy(target + static_cast<size_t>(y) * surface->pitch,
+                                    source + static_cast<size_t>(y) * pitch, static_cast<size_t>(r.Width()) * 4);
+                } else {
+                    SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, source, pitch * 4,
+                                      surface->format->format, target, surface->pitch);
+                }
+            } else if (direct) {
+                scaler_.Draw(fit, pixels, pitch, static_cast<uint32_t*>(surface->pixels), surface->pitch / 4, r);
             } else {
-                SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, source, pitch * 4,
+                // Scaled in our pixels first, then converted to the surface's.
+                scaled_.resize(static_cast<size_t>(clientWidth_) * clientHeight_);
+                scaler_.Draw(fit, pixels, pitch, scaled_.data(), clientWidth_, r);
+                SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888,
+                                  scaled_.data() + static_cast<size_t>(r.Top) * clientWidth_ + r.Left, clientWidth_ * 4,
                                   surface->format->format, target, surface->pitch);
             }
             shown.push_back(SDL_Rect{r.Left, r.Top, r.Width(), r.Height()});
+        }
+        for (const TRect& bar : bars) {
+            SDL_Rect rect{bar.Left, bar.Top, bar.Width(), bar.Height()};
+            SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, 0, 0, 0));
+            shown.push_back(rect);
         }
         if (shown.empty()) return;
         SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
@@ -349,7 +375,7 @@ public:
         int gx = 0, gy = 0, wx = 0, wy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
         SDL_GetWindowPosition(window_, &wx, &wy);
-        return TPoint{gx - wx, gy - wy};
+        return Fit().ClientToPicture(TPoint{gx - wx, gy - wy});
     }
     void SetClipboardText(std::string_view gbk) override { SDL_SetClipboardText(GbkToUtf8(gbk).c_str()); }
     std::string ClipboardText() override {
@@ -376,7 +402,9 @@ public:
         SDL_SetWindowResizable(window_, value ? SDL_TRUE : SDL_FALSE);
     }
     // The window system answers with a size change and a maximised or restored event.
+    // Without a window manager nothing maximises a window, and SDL would still call it maximised.
     void Maximize() override {
+        if (!WindowManagerRuns(window_)) return;
         maximized_ = true;
         SDL_MaximizeWindow(window_);
     }
@@ -409,15 +437,28 @@ public:
     void SetPosition(int32_t left, int32_t top) override {
         left_ = left;
         top_ = top;
-        SDL_SetWindowPosition(window_, left, top);
+        // SDL puts the client area at the asked place by subtracting the frame it knows, which it
+        // learns from an event only some time after the window is first shown; until then the window
+        // manager takes the asked place for the frame's corner, so the frame it reports is taken off.
+        int t = 0, l = 0, b = 0, r = 0;
+        const bool sdlKnowsFrame = SDL_GetWindowBordersSize(window_, &t, &l, &b, &r) == 0 && (t | l | b | r) != 0;
+        if (!borderless_ && !sdlKnowsFrame && QueryFrameExtents(window_, l, t, r, b) && (t | l | b | r) != 0)
+            SDL_SetWindowPosition(window_, left - l, top - t);
+        else
+            SDL_SetWindowPosition(window_, left, top);
         // SDL waits for the move a while and keeps where the window system put the window.
         SDL_GetWindowPosition(window_, &origin_.X, &origin_.Y);
     }
     TPoint ClientOrigin() override { return origin_; }
     TRect FrameExtents() override {
         int top = 0, left = 0, bottom = 0, right = 0;
-        if (borderless_ || SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return TRect{};
-        return TRect{left, top, right, bottom};
+        if (borderless_) return TRect{};
+        // SDL learns the frame only from events it has not always read yet (right after the window
+        // is first shown); the window manager's own record of it is there from the framing on.
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && (top | left | bottom | right) != 0)
+            return TRect{left, top, right, bottom};
+        if (QueryFrameExtents(window_, left, top, right, bottom)) return TRect{left, top, right, bottom};
+        return TRect{};
     }
     void SetShape(const std::vector<TRect>& rects) override {
         shape_ = rects;
@@ -451,11 +492,17 @@ public:
         switch (event.type) {
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: ClientResized(event.window.data1, event.window.data2); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        ClientResized(event.window.data1, event.window.data2);
+                        FollowCursorScale();
+                        break;
                     // From the window system's configure events: a manager's frame that came or
                     // went, the player's drag of it.
                     case SDL_WINDOWEVENT_MOVED: origin_ = TPoint{event.window.data1, event.window.data2}; break;
-                    case SDL_WINDOWEVENT_EXPOSED: Invalidate(); break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        barsDue_ = true;
+                        Invalidate();
+                        break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: FocusChanged(true); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: FocusChanged(false); break;
                     case SDL_WINDOWEVENT_LEAVE: Input().MouseLeft(); break;
@@ -517,15 +564,32 @@ private:
         return false;
     }
 
+    // The game's cursors are part of its picture: they scale with it (made again at a new scale).
+    void FollowCursorScale() {
+        const double scale = Fit().Scale();
+        if (scale == cursorScale_) return;
+        cursorScale_ = scale;
+        if (cursors_.empty()) return;
+        for (auto& [handle, cursor] : cursors_) SDL_FreeCursor(cursor);
+        cursors_.clear();
+        SetCursor(cursor_);
+    }
     SDL_Cursor* CustomCursor(CursorHandle handle) {
         if (const auto found = cursors_.find(handle); found != cursors_.end()) return found->second;
         const CursorImage* image = CursorImageOf(handle);
-        if (!image) return nullptr;
+        if (!image || image->Width <= 0 || image->Height <= 0) return nullptr;
+        const double scale = cursorScale_ > 0 ? cursorScale_ : 1.0;
+        const int32_t width = std::max(1, static_cast<int32_t>(image->Width * scale + 0.5));
+        const int32_t height = std::max(1, static_cast<int32_t>(image->Height * scale + 0.5));
+        std::vector<uint32_t> pixels =
+            (width == image->Width && height == image->Height)
+                ? image->Pixels
+                : ScaleImage(image->Pixels.data(), image->Width, image->Height, width, height);
         SDL_Surface* surface =
-            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(image->Pixels.data()), image->Width, image->Height,
-                                               32, image->Width * 4, SDL_PIXELFORMAT_ARGB8888);
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!surface) return nullptr;
-        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, image->HotX, image->HotY);
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, static_cast<int>(image->HotX * scale),
+                                                   static_cast<int>(image->HotY * scale));
         SDL_FreeSurface(surface);
         if (cursor) cursors_[handle] = cursor;
         return cursor;
@@ -542,6 +606,9 @@ private:
 
     SDL_Window* window_ = nullptr;
     bool shaped_ = false;
+    PictureScaler scaler_;
+    std::vector<uint32_t> scaled_;  // a scaled picture for a surface of another pixel format
+    double cursorScale_ = 1.0;
     Uint32 id_ = 0;
     TPoint origin_;  // the client area's corner, as the window system last reported it
     std::map<CursorHandle, SDL_Cursor*> cursors_;
@@ -588,16 +655,7 @@ public:
         mode.format = bitsPerPixel == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_RGB888;
         mode.w = width;
         mode.h = height;
-        int left = 0, top = 0, w = 0, h = 0;
-        SDL_GetWindowPosition(native, &left, &top);
-        SDL_GetWindowSize(native, &w, &h);
-        NativeGeometry before;
-        if (QueryNativeGeometry(native, before)) {
-            left = before.Left;
-            top = before.Top;
-            w = before.Width;
-            h = before.Height;
-        }
+        const WindowPlace before = PlaceOf(native);
         if (SDL_SetWindowDisplayMode(native, &mode) != 0) return false;
         if (SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN) != 0) return false;
         if (FullScreenGranted(native, width, height)) return true;
@@ -605,9 +663,27 @@ public:
         // window as it was, with SDL's idea of its size (the picture's and the mouse's) the real one.
         DebugOutput("Full screen at " + std::to_string(width) + "x" + std::to_string(height) +
                     " was not granted by the display or the window system");
+        PutBack(native, before);
+        return false;
+    }
+    bool EnterDesktopFullScreen(Window& window) override {
+        auto* native = static_cast<SDL_Window*>(window.NativeWindow());
+        if (!native) return false;
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(native), 0), &display) != 0) return false;
+        const WindowPlace before = PlaceOf(native);
+        if (SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
+            FullScreenGranted(native, display.w, display.h))
+            return true;
+        // Without a window manager to grant it the window covers the display itself: no frame,
+        // at the display's corner and size.
         SDL_SetWindowFullscreen(native, 0);
-        SDL_SetWindowSize(native, std::max(w, 1), std::max(h, 1));
-        SDL_SetWindowPosition(native, left, top);
+        window.SetBorderless(true);
+        window.SetPosition(display.x, display.y);
+        window.SetClientSize(display.w, display.h);
+        if (FullScreenGranted(native, display.w, display.h)) return true;
+        DebugOutput("Full screen over the desktop was not granted by the window system");
+        PutBack(native, before);
         return false;
     }
     void LeaveFullScreen(Window& window) override {
@@ -617,6 +693,22 @@ public:
     bool SetMode(const DisplayMode&) override { return false; }
 
 private:
+    struct WindowPlace {
+        int Left = 0, Top = 0, Width = 0, Height = 0;
+    };
+    static WindowPlace PlaceOf(SDL_Window* native) {
+        WindowPlace place;
+        SDL_GetWindowPosition(native, &place.Left, &place.Top);
+        SDL_GetWindowSize(native, &place.Width, &place.Height);
+        NativeGeometry g;
+        if (QueryNativeGeometry(native, g)) place = WindowPlace{g.Left, g.Top, g.Width, g.Height};
+        return place;
+    }
+    static void PutBack(SDL_Window* native, const WindowPlace& place) {
+        SDL_SetWindowFullscreen(native, 0);
+        SDL_SetWindowSize(native, std::max(place.Width, 1), std::max(place.Height, 1));
+        SDL_SetWindowPosition(native, place.Left, place.Top);
+    }
     // The window system's own answer, which comes a little later with a window manager: the display
     // at the size and the window covering it.
     static bool FullScreenGranted(SDL_Window* native, int32_t width, int32_t height) {

@@ -158,9 +158,17 @@ void InputTranslator::Enter() {
     Post(CM_MOUSEENTER, 0, 0);
 }
 
+bool InputTranslator::ToPicture(int32_t& x, int32_t& y) const {
+    // A point in a bar beside a scaled picture lies outside the picture, as outside the window.
+    const TPoint picture = window_.Fit().ClientToPicture(TPoint{x, y});
+    x = picture.X;
+    y = picture.Y;
+    return x >= 0 && y >= 0 && x < window_.PictureWidth() && y < window_.PictureHeight();
+}
+
 void InputTranslator::MouseButton(MouseButtonKind button, bool down, int32_t x, int32_t y, uint8_t modifiers,
                                   int32_t clicks) {
-    const bool inClient = x >= 0 && y >= 0 && x < window_.ClientWidth() && y < window_.ClientHeight();
+    const bool inClient = ToPicture(x, y);
     static constexpr uint32_t kDown[] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr uint32_t kDouble[] = {WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK};
     static constexpr uint32_t kUp[] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
@@ -182,7 +190,7 @@ void InputTranslator::MouseButton(MouseButtonKind button, bool down, int32_t x, 
 }
 
 void InputTranslator::MouseMove(int32_t x, int32_t y, uint8_t modifiers) {
-    const bool inClient = x >= 0 && y >= 0 && x < window_.ClientWidth() && y < window_.ClientHeight();
+    const bool inClient = ToPicture(x, y);
     if (!inClient && buttons_ == 0) {
         MouseLeft();
         return;
@@ -279,10 +287,10 @@ void Window::Procedure(Message& message) {
     if (!updateRegion_.IsEmpty() && *client) (*client)(message);
 }
 
-void Window::Invalidate() { Invalidate(TRect{0, 0, clientWidth_, clientHeight_}); }
+void Window::Invalidate() { Invalidate(TRect{0, 0, PictureWidth(), PictureHeight()}); }
 
 void Window::Invalidate(const TRect& rect) {
-    const TRect clipped = rect.Intersected({0, 0, clientWidth_, clientHeight_});
+    const TRect clipped = rect.Intersected({0, 0, PictureWidth(), PictureHeight()});
     if (clipped.IsEmpty()) return;
     invalid_.AddRect(clipped);
     Invalidated(clipped);
@@ -295,9 +303,54 @@ void Window::ClientResized(int32_t width, int32_t height) {
     if (width == clientWidth_ && height == clientHeight_) return;
     clientWidth_ = width;
     clientHeight_ = height;
-    invalid_.Intersect(TRect{0, 0, width, height});
+    barsDue_ = true;
+    invalid_.Intersect(TRect{0, 0, PictureWidth(), PictureHeight()});
     loop_.PostInput(handle_, WM_SIZE, 0, MakeSizeLParam(width, height));
     Invalidate();
+}
+
+void Window::SetPictureSize(int32_t width, int32_t height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == pictureWidth_ && height == pictureHeight_) return;
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+    barsDue_ = true;
+    invalid_.Intersect(TRect{0, 0, PictureWidth(), PictureHeight()});
+    // The client follows the picture's size as it follows a new client size.
+    loop_.PostInput(handle_, WM_SIZE, 0, MakeSizeLParam(clientWidth_, clientHeight_));
+    Invalidate();
+}
+
+TPoint Window::PictureToDisplay(TPoint picture) {
+    const TPoint origin = ClientOrigin();
+    const TPoint client = Fit().PictureToClient(picture);
+    return TPoint{origin.X + client.X, origin.Y + client.Y};
+}
+
+std::vector<TRect> Window::ScaledPresentRects(const std::vector<TRect>& rects, int32_t width, int32_t height,
+                                              std::vector<TRect>& bars) {
+    const PictureFit fit = Fit();
+    bars.clear();
+    const int32_t right = std::min(width, fit.PictureWidth()), bottom = std::min(height, fit.PictureHeight());
+    std::vector<TRect> shown;
+    for (const TRect& rect : rects) {
+        const TRect clipped{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, right),
+                            std::min(rect.Bottom, bottom)};
+        if (clipped.Right <= clipped.Left || clipped.Bottom <= clipped.Top) continue;
+        shown.push_back(fit.Identity() ? clipped : fit.ChangedClientRect(clipped));
+    }
+    if (fit.Identity()) return shown;
+    // A buffer not yet at the picture's size is shown once it is.
+    if (width < fit.PictureWidth() || height < fit.PictureHeight()) return {};
+    if (barsDue_) {
+        bars = fit.Bars();
+        barsDue_ = false;
+    }
+    // Rectangles grown into each other are scaled once.
+    Region region;
+    region.AddRects(shown);
+    return region.Rects();
 }
 
 void Window::FocusChanged(bool focused) {
@@ -352,16 +405,27 @@ void NullWindow::SetClientSize(int32_t width, int32_t height) {
 
 void NullWindow::Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                          const std::vector<TRect>& rects) {
-    std::vector<TRect> shown;
-    for (const TRect& rect : rects) {
-        const TRect clipped = rect.Intersected({0, 0, std::min(width, clientWidth_), std::min(height, clientHeight_)});
-        if (clipped.IsEmpty()) continue;
-        for (int32_t y = clipped.Top; y < clipped.Bottom; ++y)
-            for (int32_t x = clipped.Left; x < clipped.Right; ++x)
-                front_[static_cast<size_t>(y) * clientWidth_ + x] =
-                    pixels[static_cast<size_t>(y) * pitch + x] | 0xFF000000u;
-        presentedPixels_ += static_cast<uint64_t>(clipped.Width()) * clipped.Height();
-        shown.push_back(clipped);
+    std::vector<TRect> bars;
+    std::vector<TRect> shown = ScaledPresentRects(rects, width, height, bars);
+    const PictureFit fit = Fit();
+    for (const TRect& rect : shown) {
+        if (fit.Identity()) {
+            for (int32_t y = rect.Top; y < rect.Bottom; ++y)
+                for (int32_t x = rect.Left; x < rect.Right; ++x)
+                    front_[static_cast<size_t>(y) * clientWidth_ + x] = pixels[static_cast<size_t>(y) * pitch + x];
+        } else {
+            scaler_.Draw(fit, pixels, pitch, front_.data(), clientWidth_, rect);
+        }
+        for (int32_t y = rect.Top; y < rect.Bottom; ++y)
+            for (int32_t x = rect.Left; x < rect.Right; ++x)
+                front_[static_cast<size_t>(y) * clientWidth_ + x] |= 0xFF000000u;
+        presentedPixels_ += static_cast<uint64_t>(rect.Width()) * rect.Height();
+    }
+    for (const TRect& bar : bars) {
+        for (int32_t y = bar.Top; y < bar.Bottom; ++y)
+            std::fill_n(front_.begin() + static_cast<std::ptrdiff_t>(y) * clientWidth_ + bar.Left, bar.Width(),
+                        0xFF000000u);
+        shown.push_back(bar);
     }
     if (!shown.empty()) presents_.push_back(std::move(shown));
     TrimLog(presents_);
@@ -371,6 +435,8 @@ void NullWindow::Invalidated(const TRect& rect) {
     invalidations_.push_back(rect);
     TrimLog(invalidations_);
 }
+
+TPoint NullWindow::CursorPos() { return Fit().ClientToPicture(pointer_); }
 
 TPoint NullWindow::GlobalCursorPos() { return nullGlobalCursor; }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/MessageLoop.h"
+#include "platform/PictureScale.h"
 #include "platform/Rect.h"
 #include "platform/Region.h"
 
@@ -53,6 +54,8 @@ public:
     bool Captured() const { return buttons_ != 0; }
 
 private:
+    // Client coordinates to the picture's; whether the point lies on the picture.
+    bool ToPicture(int32_t& x, int32_t& y) const;
     uintptr_t MouseWParam(uint8_t modifiers) const;
     void Post(uint32_t msg, uintptr_t wParam, intptr_t lParam);
     void Enter();
@@ -81,10 +84,19 @@ public:
     virtual void SetClientSize(int32_t width, int32_t height) = 0;
     int32_t ClientWidth() const { return clientWidth_; }
     int32_t ClientHeight() const { return clientHeight_; }
+    // The client draws a picture of this size, which the window shows scaled to fill its client
+    // area with the picture's shape kept (PictureFit): painting, invalidating and every position
+    // of the pointer are then in the picture's pixels. 0 x 0: the picture is the client area.
+    void SetPictureSize(int32_t width, int32_t height);
+    int32_t PictureWidth() const { return pictureWidth_ > 0 ? pictureWidth_ : clientWidth_; }
+    int32_t PictureHeight() const { return pictureHeight_ > 0 ? pictureHeight_ : clientHeight_; }
+    PictureFit Fit() const { return PictureFit(PictureWidth(), PictureHeight(), clientWidth_, clientHeight_); }
+    // Where a picture pixel lies on the display now (the client origin plus its scaled place).
+    TPoint PictureToDisplay(TPoint picture);
     virtual void Show() = 0;
     bool Visible() const { return visible_; }
 
-    // Adds to the invalid region (clipped to the client); the loop then sends one WM_PAINT.
+    // Adds to the invalid region (clipped to the picture); the loop then sends one WM_PAINT.
     void Invalidate();
     void Invalidate(const TRect& rect);
     // While WM_PAINT is handled: the region it repaints and its bounds.
@@ -94,6 +106,8 @@ public:
 
     // Copies the rectangles of a picture (ARGB rows, pitch in pixels, alpha ignored as BitBlt does)
     // to the same place of the client area; what lies outside the picture or the client is skipped.
+    // With a picture size set, the rectangles are scaled to their place in the client (each grown
+    // by the filter's reach) and the bars are drawn black whenever the picture's place changed.
     virtual void Present(const uint32_t* pixels, int32_t width, int32_t height, int32_t pitch,
                          const std::vector<TRect>& rects) = 0;
 
@@ -107,7 +121,7 @@ public:
     // A cursor id of the application's table (Cursors.h).
     virtual void SetCursor(int32_t id) = 0;
     int32_t Cursor() const { return cursor_; }
-    // The pointer in client coordinates.
+    // The pointer in the picture's coordinates (the client's without a picture size).
     virtual TPoint CursorPos() = 0;
     virtual void SetClipboardText(std::string_view gbk) = 0;
     virtual std::string ClipboardText() = 0;
@@ -203,6 +217,11 @@ protected:
     void FocusChanged(bool focused);
     // After each Invalidate, with the rectangle as clipped (not called when it was empty).
     virtual void Invalidated(const TRect&) {}
+    // The client rectangles a Present of these picture rectangles (of a picture width x height)
+    // changes: the same ones, clipped, for a picture that is the client area; else each grown by
+    // the filter's reach and scaled, as one region. bars gets the bars when they are due.
+    std::vector<TRect> ScaledPresentRects(const std::vector<TRect>& rects, int32_t width, int32_t height,
+                                          std::vector<TRect>& bars);
     // SetFocus was called: until another window asks for it or this one reports losing it, this
     // window counts as holding the focus (the window system may say so only later).
     void FocusAsked();
@@ -224,6 +243,10 @@ protected:
     int32_t left_ = 0;
     int32_t top_ = 0;
     std::vector<TRect> shape_;
+    int32_t pictureWidth_ = 0;
+    int32_t pictureHeight_ = 0;
+    // The bars around a scaled picture are to be drawn again (a new size, an exposure).
+    bool barsDue_ = true;
     bool alwaysOnTop_ = false;
     bool skipTaskbar_ = false;
     bool takesNoFocus_ = false;
@@ -266,7 +289,7 @@ public:
     void StartTextInput() override { textInput_ = true; }
     void StopTextInput() override { textInput_ = false; }
     void SetCursor(int32_t id) override { cursor_ = id; }
-    TPoint CursorPos() override { return pointer_; }
+    TPoint CursorPos() override;
     // The display-wide pointer every null window reports (SetNullGlobalCursor).
     TPoint GlobalCursorPos() override;
     // Held as UTF-8, as the system's clipboard holds it for every program.
@@ -286,7 +309,7 @@ public:
     const std::vector<TRect>& Invalidations() const { return invalidations_; }
     void ClearLogs();
     bool TextInputOn() const { return textInput_; }
-    // Where CursorPos says the pointer is (moves are injected through Input()).
+    // Where the pointer is in the client area, for CursorPos (moves are injected through Input()).
     void SetPointer(int32_t x, int32_t y) { pointer_ = TPoint{x, y}; }
     void LoseFocus() { FocusChanged(false); }
 
@@ -303,6 +326,7 @@ private:
     TPoint pointer_;
     int32_t normalWidth_ = 0;
     int32_t normalHeight_ = 0;
+    PictureScaler scaler_;
 };
 
 // Makes the null backend's windows for CreateFormWindow (tests put a window manager's double

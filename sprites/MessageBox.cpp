@@ -279,11 +279,29 @@ void TfrmMessageBox::TimerProcedure(platform::Message& Message) {
     SetModalResult(TimerResult);
 }
 
-int32_t TfrmMessageBox::ShowModal() {
-    // Centred at the size the background gave the window.
+TPoint CentredOnGame(const TMessageBoxHost& Host, int32_t Width, int32_t Height) {
+    platform::Window* game = Host.Owner;
+    if (game != nullptr && game->Visible() && !game->Minimized()) {
+        const TPoint origin = game->ClientOrigin();
+        return TPoint{std::max(0, origin.X + (game->ClientWidth() - Width) / 2),
+                      std::max(0, origin.Y + (game->ClientHeight() - Height) / 2)};
+    }
     const platform::DisplayExtent display = platform::DisplaySize();
-    Window->SetPosition(std::max(0, (display.Width - Window->ClientWidth()) / 2),
-                        std::max(0, (display.Height - Window->ClientHeight()) / 2));
+    return TPoint{std::max(0, (display.Width - Width) / 2), std::max(0, (display.Height - Height) / 2)};
+}
+
+TRect GamePictureOnDisplay(const TMessageBoxHost& Host) {
+    platform::Window* game = Host.Owner;
+    if (game == nullptr || !game->Visible() || game->Minimized()) return TRect{};
+    const TPoint origin = game->ClientOrigin();
+    const TRect target = game->Fit().Target();
+    return TRect{origin.X + target.Left, origin.Y + target.Top, origin.X + target.Right, origin.Y + target.Bottom};
+}
+
+int32_t TfrmMessageBox::ShowModal() {
+    // Centred on the game at the size the background gave the window.
+    const TPoint place = CentredOnGame(Host, Window->ClientWidth(), Window->ClientHeight());
+    Window->SetPosition(place.X, place.Y);
     Window->Show();
     Window->SetFocus();
     Window->BeginModal();

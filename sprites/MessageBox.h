@@ -59,6 +59,12 @@ const TMessageBoxHost& MessageBoxHost();
 // The window a new dialog, box or child window is kept above: the newest modal window (the box or
 // dialog it is opened from), else the host's owner (the main form); null when neither exists.
 platform::Window* DialogOwner(const TMessageBoxHost& Host);
+// Where a window of this size is centred on the game: on the host's owner (the main form) while it
+// is shown, else on the display; never above or left of the display's corner.
+TPoint CentredOnGame(const TMessageBoxHost& Host, int32_t Width, int32_t Height);
+// The game's picture as the main form shows it now, in display coordinates (scaled, without the
+// bars); empty while the form is not shown.
+TRect GamePictureOnDisplay(const TMessageBoxHost& Host);
 
 // The rows' runs of pixels whose alpha has its top bit set, one rectangle (a, y, b, y + 1) each.
 std::vector<TRect> RegionFromAlpha(AbstractSurface& Surface);

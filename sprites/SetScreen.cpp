@@ -56,6 +56,13 @@ bool TScreenSet::NeedsChange() {
     return FindExact(modes_, Width, Height, Refresh, BitsPerPixel, mode);
 }
 
+bool TScreenSet::OffersMode() {
+    platform::DisplayMode mode;
+    for (int32_t index = 0; modes_.Mode(index, mode); ++index)
+        if (mode.Width == Width && mode.Height == Height) return true;
+    return false;
+}
+
 bool TScreenSet::DiffersFromCurrent() {
     return !(Width == CurrentWidth && Height == CurrentHeight && BitsPerPixel == CurrentBitsPerPixel);
 }
@@ -83,14 +90,17 @@ TScreenSetDX::~TScreenSetDX() { platform::ClearPendingDisplayRestore(this); }
 void TScreenSetDX::Apply() {
     // Missing size settings asked the system for a 0 x 0 mode, which always failed: nothing changes.
     if (Width <= 0 || Height <= 0) return;
+    overDesktop_ = false;
     try {
-        fullScreen_ = modes_.EnterFullScreen(window_, Width, Height, BitsPerPixel) ||
-                      modes_.EnterFullScreen(window_, Width, Height, 16);
+        fullScreen_ = OffersMode() && (modes_.EnterFullScreen(window_, Width, Height, BitsPerPixel) ||
+                                       modes_.EnterFullScreen(window_, Width, Height, 16));
+        // The game then runs in whatever mode the desktop has, over the whole display.
+        if (!fullScreen_) overDesktop_ = fullScreen_ = modes_.EnterDesktopFullScreen(window_);
     } catch (...) {
-        // The game then runs in whatever mode the desktop has.
         fullScreen_ = false;
     }
-    if (fullScreen_)
+    // Only a mode that was switched has one to give back.
+    if (fullScreen_ && !overDesktop_)
         platform::SetPendingDisplayRestore(
             this, platform::DisplayMode{CurrentWidth, CurrentHeight, CurrentBitsPerPixel, CurrentRefresh});
 }

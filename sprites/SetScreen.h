@@ -42,6 +42,8 @@ public:
     virtual void Restore();
     virtual bool NeedsChange();
     virtual bool DiffersFromCurrent();
+    // Whether the display lists a mode of exactly the requested size.
+    bool OffersMode();
 
     int32_t Width = 0;
     int32_t Height = 0;
@@ -57,8 +59,10 @@ protected:
 };
 
 // The switch the main form uses: the form's window taken full screen at the requested mode, at 16
-// bits when that is refused; failures leave the desktop and the window as they are. While a switch
-// is in effect it is the one the process gives back on a way out that skips Restore.
+// bits when that is refused. Where the display has no mode of that size, or will not switch to
+// it, the window covers the display in the desktop's own mode instead (the picture scaled to it).
+// Failures leave the desktop and the window as they are. While a switch is in effect it is the one
+// the process gives back on a way out that skips Restore.
 class TScreenSetDX : public TScreenSet {
 public:
     TScreenSetDX(platform::DisplayModes& modes, platform::Window& window, int32_t width, int32_t height,
@@ -71,10 +75,13 @@ public:
     void Restore() override;
     // Whether the last Apply took effect (and no Restore came since).
     bool FullScreen() const { return fullScreen_; }
+    // It took effect in the desktop's own mode, without a switch.
+    bool OverDesktop() const { return fullScreen_ && overDesktop_; }
 
 private:
     platform::Window& window_;
     bool fullScreen_ = false;
+    bool overDesktop_ = false;
 };
 
 }  // namespace morvek

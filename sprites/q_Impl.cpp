@@ -22,6 +22,11 @@ TShiftState ShiftFromBits(uint8_t bits) {
 
 TRect Clipped(const TRect& rect, int32_t width, int32_t height) { return rect.Intersected({0, 0, width, height}); }
 
+// The whole picture of a window, as its invalid region holds it.
+TRect PictureRectOf(const platform::Window& window) {
+    return TRect{0, 0, window.PictureWidth(), window.PictureHeight()};
+}
+
 }  // namespace
 
 // ---- TCustomPaintBox32 ----
@@ -332,6 +337,17 @@ void VQFastPaintBox::StampCallback(void* Data, int64_t Stamp) {
 void VQFastPaintBox::RecordDraw(AbstractSurface*, const TRect& Rect) { Regions.AddRect(CurrentStamp, Rect); }
 
 void VQFastPaintBox::PaintBuffer() {
+    // The window never shows a buffer that no frame has filled for this engine and this size (the
+    // black it was made with, the screen before): it is filled now, and the frame that fills it
+    // asks for the whole window to be shown.
+    if (Engine && (!Filled || BufferResized)) {
+        FillingInPaint = true;
+        struct Done {
+            bool& filling;
+            ~Done() { filling = false; }
+        } done{FillingInPaint};
+        Repaint(true);
+    }
     BufferValid = true;
     PendingRegion.Clear();
 }
@@ -360,7 +376,9 @@ void VQFastPaintBox::DoFrame() {
     Regions.EndFrame();
 
     if (FullRepaint) {
-        Window.Invalidate();
+        // The paint under way shows what it repaints; only the rest is asked for.
+        if (!FillingInPaint || Window.UpdateRegion() != platform::Region(PictureRectOf(Window))) Window.Invalidate();
+        Filled = true;
         if (!bufferRect.IsEmpty()) {
             PaintedRects.push_back(bufferRect);
             Engine->PaintRect(*Surface, bufferRect, &Regions);
@@ -418,6 +436,10 @@ void VQScreen::Render() {
 void VQScreen::SetSpriteEngine(VSpriteEngine* Value) {
     AbstractScreen::SetSpriteEngine(Value);
     PaintBox->SetSpriteEngine(Value);
+    PaintBox->SetFilled(false);
+    // A new screen shows with the next paint, which comes before any frame: the player never waits
+    // for the frame timer to wake (a still screen may sleep for a second) to see it.
+    if (Value) PaintBox->Invalidate();
 }
 
 bool VQScreen::NeedsEveryFrame() const {

@@ -52,8 +52,9 @@ public:
     // Resizes the buffer to the client when it is narrower, or wider by more than Margin (either side).
     void UpdateBufferSize();
 
-    int32_t GetWidth() const { return Window.ClientWidth(); }
-    int32_t GetHeight() const { return Window.ClientHeight(); }
+    // The picture the window shows (its client area unless it scales a picture of a set size).
+    int32_t GetWidth() const { return Window.PictureWidth(); }
+    int32_t GetHeight() const { return Window.PictureHeight(); }
     platform::Window& GetWindow() { return Window; }
     platform::WindowHandle GetHandle() const { return Window.Handle(); }
     TBmpSurface& GetBuffer() { return Buffer; }
@@ -163,6 +164,9 @@ public:
 
     const platform::Region& GetPendingRegion() const { return PendingRegion; }
     VInvalidateRegionEngine& GetRegions() { return Regions; }
+    // Whether the buffer holds the sprites of the engine as attached (false: the next paint fills it first).
+    bool GetFilled() const { return Filled; }
+    void SetFilled(bool Value) { Filled = Value; }
     // What this frame gave the engine to paint (for tests and the benchmark).
     const std::vector<TRect>& GetPaintedRects() const { return PaintedRects; }
 
@@ -178,6 +182,9 @@ private:
     std::unique_ptr<VConstPixelsSurface> RecordView;
     int64_t CurrentStamp = 0;
     std::vector<TRect> PaintedRects;
+    // A whole repaint has filled the buffer with the engine's sprites; one is running inside WM_PAINT.
+    bool Filled = false;
+    bool FillingInPaint = false;
 };
 
 // The AbstractScreen of the main form, the sprite message box and the guide, on a VQFastPaintBox

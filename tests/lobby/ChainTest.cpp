@@ -41,6 +41,8 @@
 #include "table/PaiRoomForm.h"
 #include "table/PaiRoomProcess.h"
 #include "table/SoundManager.h"
+#include "table/SystemTool.h"
+#include "table/WorkBox.h"
 #include "tests/support/ChainHarness.h"
 #include "tests/support/ManagedNullWindow.h"
 #include "tests/support/RecordingBrinkel.h"
@@ -87,11 +89,18 @@ protected:
         const TUser* own = form->Hall()->Data().Users.Find("demo");
         return own != nullptr ? own->User.Money : -1;
     }
+    // A click at the sprite's middle, where the window shows it (scaled or not).
     void Click(AbstractSprite& sprite) {
         const TRect r = sprite.CalcAbsoluteRect();
-        const int32_t x = r.Left + r.Width() / 2, y = r.Top + r.Height() / 2;
+        const TPoint at = Window().Fit().PictureToClient(TPoint{r.Left + r.Width() / 2, r.Top + r.Height() / 2});
+        ClickAt(at.X, at.Y);
+    }
+    // The pointer comes first, then the press and the release, each handled as it comes.
+    void ClickAt(int32_t x, int32_t y) {
         Window().Input().MouseMove(x, y, 0);
+        loop.ProcessMessages();
         Window().Input().MouseButton(platform::MouseButtonKind::Left, true, x, y, 0);
+        loop.ProcessMessages();
         Window().Input().MouseButton(platform::MouseButtonKind::Left, false, x, y, 0);
     }
     bool Played(const std::string& stem, size_t from) const {
@@ -204,10 +213,14 @@ TEST_F(ChainTest, LoginServerListHallTwoPlayedRoundsRefreshedListAndOut) {
     platform::NullWindow& window = Window();
     EXPECT_EQ(window.Caption(), kMainFormCaption);
     EXPECT_EQ(GamePublic().MainForm, form.get());
-    // The window mode placed 800 x 600 in the middle of the 1024 x 768 display.
-    EXPECT_EQ(window.ClientWidth(), 800);
-    EXPECT_EQ(window.Left(), 112);
-    EXPECT_EQ(window.Top(), 84);
+    // The window shows the configured 820 x 610 at its own size, in the middle of the 1024 x 768
+    // display, from the start.
+    EXPECT_EQ(window.ClientWidth(), 820);
+    EXPECT_EQ(window.PictureWidth(), 820);
+    EXPECT_TRUE(window.Fit().Identity());
+    EXPECT_EQ(window.Left(), 102);
+    EXPECT_EQ(window.Top(), 79);
+    EXPECT_TRUE(window.Resizable());
     EXPECT_FALSE(window.Borderless());
     ASSERT_EQ(dialogs.size(), 1u);
 
@@ -476,10 +489,15 @@ TEST_F(ChainTest, AFullScreenSwitchThatDoesNotTakeEffectLeavesTheWindowThePictur
     const TRect place{window.Left(), window.Top(), window.Left() + window.ClientWidth(),
                       window.Top() + window.ClientHeight()};
     const std::vector<uint32_t> picture = window.FrontBuffer();
+    // The mode switch and the cover of the desktop refused alike.
     modes.FailEnterCount = -1;
+    modes.FailDesktopEnter = true;
     modes.Calls.clear();
     form->SetFullScreen(true);
-    EXPECT_EQ(modes.Calls, (std::vector<std::string>{"Enter 820x610x32", "Enter 820x610x16", "Leave"}));
+    EXPECT_EQ(modes.Calls,
+              (std::vector<std::string>{"Enter 820x610x32", "Enter 820x610x16", "Enter desktop", "Leave"}));
+    // The player is told, once a run.
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kFullScreenRefusedText});
     EXPECT_FALSE(form->IsFullScreen());
     EXPECT_FALSE(form->ScreenSet()->FullScreen());
     EXPECT_FALSE(window.Borderless());
@@ -492,15 +510,19 @@ TEST_F(ChainTest, AFullScreenSwitchThatDoesNotTakeEffectLeavesTheWindowThePictur
     EXPECT_EQ(window.FrontBuffer(), picture);
     // Nothing was written: the next start reads windowed.
     EXPECT_FALSE(stored());
+    form->SetFullScreen(true);
+    EXPECT_EQ(boxes.Texts().size(), 1u);
 
     // A granted switch is kept and written.
     modes.FailEnterCount = 0;
+    modes.FailDesktopEnter = false;
     form->SetFullScreen(true);
     EXPECT_TRUE(form->IsFullScreen());
     EXPECT_TRUE(stored());
     // Taken back while away (another program's mode): coming back the switch is refused now, the
     // window goes on windowed for this run while the setting keeps the player's choice.
     modes.FailEnterCount = -1;
+    modes.FailDesktopEnter = true;
     window.LoseFocus();
     window.SetFocus();
     loop.ProcessMessages();
@@ -560,32 +582,150 @@ TEST_F(WindowModeTest, AWindowSmallerThanTheDesktopKeepsItsFrameAndIsCentredWith
     }
 }
 
-// A display without a mode of the configured size (here only 800 x 600): the switch tries nothing,
-// the window keeps its border, place and size and is not even repainted, and it stays windowed.
-TEST_F(ChainTest, AFullScreenSwitchOnADisplayWithoutTheGamesModeLeavesTheWindowAlone) {
+// A display without a mode of the configured size (here only 800 x 600): full screen covers the
+// desktop in its own mode, the picture scaled to it with bars where the shapes differ, and the
+// tools' button shows it; leaving gives the window back at its size and place.
+TEST_F(ChainTest, FullScreenOnADisplayWithoutTheGamesModeCoversTheDesktopAndGivesTheWindowBack) {
+    modes.DesktopMode = platform::DisplayMode{1024, 768, 32, 60};
     Open(kMainBlock, kHallBlock + "hold\n");
     MakeForm();
     ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
     platform::NullWindow& window = Window();
+    window.SetClientSize(900, 700);
     window.SetPosition(7, 9);
-    const TRect place{window.Left(), window.Top(), window.Left() + window.ClientWidth(),
-                      window.Top() + window.ClientHeight()};
-    const size_t invalidations = window.Invalidations().size();
+    loop.ProcessMessages();
     modes.Modes = {{800, 600, 32, 60}};
     modes.Calls.clear();
-    form->SetFullScreen(true);
-    form->SetFullScreen(true);
-    EXPECT_EQ(modes.Calls, std::vector<std::string>{});
-    EXPECT_FALSE(form->IsFullScreen());
-    EXPECT_FALSE(LocalCfg().IsFullScreen);
+    VSystemTool& tool = *form->ServerList()->GetWorkBox()->Tool;
+    // The window-mode button at its place in the picture scaled to 900 x 700.
+    Click(*tool.WindowModeButton);
+    ASSERT_TRUE(Drive([&] { return form->IsFullScreen(); }));
+    EXPECT_EQ(modes.Calls, std::vector<std::string>{"Enter desktop"});
+    EXPECT_TRUE(form->IsFullScreen());
+    EXPECT_TRUE(LocalCfg().IsFullScreen);
+    EXPECT_TRUE(window.Borderless());
+    EXPECT_EQ((TRect{window.Left(), window.Top(), window.ClientWidth(), window.ClientHeight()}),
+              (TRect{0, 0, 1024, 768}));
+    EXPECT_TRUE(tool.FullScreenButton->GetVisible());
+    EXPECT_FALSE(tool.WindowModeButton->GetVisible());
+    // 820 x 610 at 1.249: 762 rows between bars of 3 above and below, smooth.
+    int frames = 3;
+    Drive([&] { return frames-- <= 0; });
+    EXPECT_EQ(window.Fit().Target(), (TRect{0, 3, 1024, 765}));
+    EXPECT_EQ(window.FrontPixel(500, 1), 0xFF000000u);
+    EXPECT_EQ(window.FrontPixel(500, 766), 0xFF000000u);
+    EXPECT_NE(window.FrontPixel(500, 400), 0xFF000000u);
+    EXPECT_TRUE(boxes.Boxes.empty());
+
+    // The full-screen button at its scaled place: back to the window as it was.
+    Click(*tool.FullScreenButton);
+    ASSERT_TRUE(Drive([&] { return !form->IsFullScreen(); }));
+    EXPECT_EQ(modes.Calls.back(), "Leave");
     EXPECT_FALSE(window.Borderless());
-    EXPECT_FALSE(window.Maximized());
-    EXPECT_EQ((TRect{window.Left(), window.Top(), window.Left() + window.ClientWidth(),
-                     window.Top() + window.ClientHeight()}),
-              place);
-    EXPECT_EQ(window.Invalidations().size(), invalidations);
+    EXPECT_EQ((TRect{window.Left(), window.Top(), window.ClientWidth(), window.ClientHeight()}),
+              (TRect{7, 9, 900, 700}));
+    EXPECT_TRUE(tool.WindowModeButton->GetVisible());
+    EXPECT_TRUE(boxes.Boxes.empty());
     form->ServerList()->ExitClick();
     ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+}
+
+// The player drags the frame larger: the 820 x 610 picture doubled between bars; a click in a bar
+// is nobody's, a click on "退出" at its doubled place asks the question.
+TEST_F(ChainTest, AResizedWindowShowsThePictureScaledAndTakesClicksAtTheirScaledPlaces) {
+    Open(kMainBlock, kHallBlock + "hold\n");
+    MakeForm();
+    ASSERT_TRUE(Drive([&] { return form->ServerList() != nullptr; }));
+    platform::NullWindow& window = Window();
+    window.SetClientSize(1700, 1220);
+    int frames = 3;
+    Drive([&] { return frames-- <= 0; });
+    EXPECT_EQ(window.PictureWidth(), 820);
+    EXPECT_EQ(window.Fit().Target(), (TRect{30, 0, 1670, 1220}));
+    EXPECT_EQ(window.Fit().WholeFactor(), 2);
+    for (const TPoint bar : {TPoint{0, 0}, TPoint{29, 1219}, TPoint{1670, 600}, TPoint{1699, 0}})
+        EXPECT_EQ(window.FrontPixel(bar.X, bar.Y), 0xFF000000u) << bar.X << "," << bar.Y;
+    // Each picture pixel is a block of four.
+    for (int32_t y = 0; y < 1220; y += 97)
+        for (int32_t x = 30; x < 1670; x += 89) {
+            const int32_t left = x - (x - 30) % 2, top = y - y % 2;
+            ASSERT_EQ(window.FrontPixel(left + 1, top + 1), window.FrontPixel(left, top)) << x << "," << y;
+        }
+    VButtonSprite& exit = *form->ServerList()->GetWorkBox()->Tool->ExitButton;
+    const TRect r = exit.CalcAbsoluteRect();
+    // Beside the picture, level with the button: no click of the game's.
+    ClickAt(1690, 2 * (r.Top + r.Height() / 2));
+    frames = 3;
+    Drive([&] { return frames-- <= 0; });
+    EXPECT_TRUE(boxes.Boxes.empty());
+    boxes.Answer = false;
+    Click(exit);
+    ASSERT_TRUE(Drive([&] { return !boxes.Boxes.empty(); }));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kLeaveGameQuestion});
+    boxes.Answer = true;
+    form->ServerList()->ExitClick();
+    ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+}
+
+// The windowed size and the maximised state come back at the next start from LocalCfg.vol; a size
+// too large for the display is reduced to fit; a window never sized writes nothing.
+TEST_F(ChainTest, TheWindowsSizeAndMaximisedStateComeBackAtTheNextStart) {
+    test::TempFolder settings;
+    settings.Write("LocalCfg.vol", "[general]\r\n");
+    const auto start = [&] {
+        FirstLogin() = true;  // a new start of the program
+        {
+            platform::Paths::ScopedProgramFolder in(settings.Path());
+            InitLocalCfg();
+        }
+        Open(kMainBlock, kHallBlock + "hold\n");
+        MakeForm();
+        return Drive([&] { return form->ServerList() != nullptr; });
+    };
+    const auto stop = [&] {
+        form->ServerList()->ExitClick();
+        ASSERT_TRUE(Drive([&] { return form->Closed(); }));
+        form.reset();
+        FreeLocalCfg();
+        main.reset();
+        hall.reset();
+    };
+    const auto settle = [&] {
+        int frames = 60;  // past the time the size takes to settle
+        Drive([&] { return frames-- <= 0; });
+    };
+    ASSERT_TRUE(start());
+    settle();
+    EXPECT_EQ(Window().ClientWidth(), 820);
+    stop();
+    EXPECT_EQ(settings.Read("LocalCfg.vol").find("Window"), std::string::npos);
+
+    ASSERT_TRUE(start());
+    Window().SetClientSize(960, 700);
+    settle();
+    Window().Maximize();
+    settle();
+    stop();
+    const std::string written = settings.Read("LocalCfg.vol");
+    EXPECT_NE(written.find("WindowWidth=960"), std::string::npos) << written;
+    EXPECT_NE(written.find("WindowHeight=700"), std::string::npos) << written;
+    EXPECT_NE(written.find("IsMaximized=1"), std::string::npos) << written;
+
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(Window().Maximized());
+    EXPECT_EQ(Window().ClientWidth(), 1024);  // the display's
+    Window().ShowNormal();
+    EXPECT_EQ(Window().ClientWidth(), 960);
+    EXPECT_EQ(Window().ClientHeight(), 700);
+    settle();
+    stop();
+    EXPECT_NE(settings.Read("LocalCfg.vol").find("IsMaximized=0"), std::string::npos);
+
+    settings.Write("LocalCfg.vol", "[general]\r\nWindowWidth=3000\r\nWindowHeight=2000\r\n");
+    ASSERT_TRUE(start());
+    EXPECT_EQ(Window().ClientWidth(), 1024);
+    EXPECT_EQ(Window().ClientHeight(), 768);
+    stop();
 }
 
 TEST_F(ChainTest, ALauncherStartEndsAtBackToLoginAndHandsTheLogonToTheLauncherAtExit) {

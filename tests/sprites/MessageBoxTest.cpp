@@ -275,6 +275,22 @@ TEST_F(MessageBoxTest, CentresOnTheDisplayAndDragsByTheBackground) {
     SetNullDisplaySize(1024, 768);
 }
 
+TEST_F(MessageBoxTest, IsCentredOnTheShownGameWindowNotOnTheDisplay) {
+    h.main.SetClientSize(400, 300);
+    h.main.SetPosition(500, 300);
+    h.main.Show();
+    h.Then([&] {
+        const NullWindow& box = h.BoxWindow();
+        EXPECT_EQ(box.Left(), 500 + (400 - box.ClientWidth()) / 2);
+        EXPECT_EQ(box.Top(), 300 + (300 - box.ClientHeight()) / 2);
+        h.ClickSprite(*h.Box().OkButton);
+    });
+    h.Start();
+    ShowMessageBox("centred");
+    ExpectClosed();
+    h.main.Hide();
+}
+
 // The main screen under the boxes: it keeps its frames and loses its input.
 class MainScreenTest : public MessageBoxTest {
 protected:

@@ -192,18 +192,39 @@ TEST_F(ScreenHostTest, TheBufferFollowsTheClientWithinItsMargin) {
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::to_string(step.width) + "x" + std::to_string(step.height));
+        window.ClearLogs();
         window.SetClientSize(step.width, step.height);
         loop.ProcessMessages();
         EXPECT_EQ(box().GetBuffer().GetWidth(), step.bufferWidth);
         EXPECT_EQ(box().GetBuffer().GetHeight(), step.bufferHeight);
-        EXPECT_EQ(box().GetBufferResized(), step.full);
-        Frame();
-        if (step.full && step.width > 0)
+        // A resized buffer is filled by the paint the resize asks for, before it is shown: the
+        // window never shows the part the buffer grew by unpainted (an empty client has no paint).
+        EXPECT_EQ(box().GetBufferResized(), step.width == 0);
+        if (step.full && step.width > 0) {
             EXPECT_EQ(box().GetPaintedRects(), (std::vector<TRect>{{0, 0, step.width, step.height}}));
-        else
-            EXPECT_TRUE(box().GetPaintedRects().empty());
+            EXPECT_EQ(window.PresentedPixels() % (uint64_t(step.width) * step.height), 0u);
+            EXPECT_GT(window.PresentedPixels(), 0u);
+        }
+        Frame();
+        EXPECT_TRUE(box().GetPaintedRects().empty());
     }
     EXPECT_TRUE(window.Presents().empty());  // a 0 x 0 client shows nothing
+}
+
+// The next screen (another engine, the server list after the login) is shown by the paint that
+// comes right after it is attached, before any frame: never the buffer as the last screen left it,
+// whenever the frame timer wakes.
+TEST_F(ScreenHostTest, ANewEngineIsShownByTheNextPaintWithoutWaitingForAFrame) {
+    VSpriteEngine next(0);
+    next.AddSprite(std::make_unique<PaintedSprite>(TRect{0, 0, 800, 600}, 0xFF306090));
+    window.ClearLogs();
+    screen.SetSpriteEngine(&next);
+    loop.ProcessMessages();
+    EXPECT_EQ(window.FrontPixel(400, 300), 0xFF306090u);
+    EXPECT_EQ(window.PresentedPixels(), 800u * 600u);
+    screen.SetSpriteEngine(&engine);
+    loop.ProcessMessages();
+    EXPECT_EQ(window.FrontPixel(400, 300), 0xFF204060u);
 }
 
 TEST_F(ScreenHostTest, TypedTextAndKeysReachTheEngine) {

@@ -113,6 +113,39 @@ TEST(SetScreenTest, FullScreenFallsBackToSixteenBitsAndSwallowsFailures) {
     EXPECT_TRUE(modes.Calls.empty());
 }
 
+// A display without a mode of the game's size, or one that will not switch to it: the window
+// covers the desktop in its own mode instead; only when that is refused too is full screen refused.
+TEST(SetScreenTest, WithoutTheGamesModeOrItsSwitchTheWindowCoversTheDesktopInItsOwnMode) {
+    platform::FakeClock clock;
+    platform::MessageLoop loop(clock);
+    platform::NullWindow window(loop, 800, 600);
+    platform::RecordingDisplayModes modes = ModesOf({{1920, 1080, 32, 60}});
+    modes.DesktopMode = DisplayMode{1920, 1080, 32, 60};
+    TScreenSetDX set(modes, window, 800, 600);
+    set.Apply();
+    EXPECT_EQ(modes.Calls, std::vector<std::string>{"Enter desktop"});
+    EXPECT_TRUE(set.FullScreen());
+    EXPECT_TRUE(set.OverDesktop());
+    EXPECT_EQ(window.ClientWidth(), 1920);
+    set.Restore();
+    EXPECT_FALSE(set.OverDesktop());
+
+    modes.Modes.push_back({800, 600, 32, 60});
+    TScreenSetDX offered(modes, window, 800, 600);
+    modes.Calls.clear();
+    offered.Apply();
+    EXPECT_EQ(modes.Calls, std::vector<std::string>{"Enter 800x600x32"});
+    EXPECT_FALSE(offered.OverDesktop());
+    modes.Calls.clear();
+    modes.FailEnterCount = -1;
+    offered.Apply();
+    EXPECT_EQ(modes.Calls, (std::vector<std::string>{"Enter 800x600x32", "Enter 800x600x16", "Enter desktop"}));
+    EXPECT_TRUE(offered.OverDesktop());
+    modes.FailDesktopEnter = true;
+    offered.Apply();
+    EXPECT_FALSE(offered.FullScreen());
+}
+
 // What the watcher would give back, said on standard error (which the watcher keeps) instead. It
 // takes the lock a window system's connection would: a crash of a thread that holds that lock
 // must not keep the mode from being given back.

@@ -25,7 +25,7 @@ inline std::string SetOrNot(bool set) { return set ? "set" : "none"; }
 // The local settings' values that differ from a fresh TLocalCfg, as "Key=value; ...".
 inline std::string DescribeLocalCfg(const TLocalCfg& cfg) {
     // A field added to TLocalCfg belongs in the list below as well (then update the size).
-    static_assert(sizeof(TLocalCfg) == 1432, "a field of TLocalCfg is missing from DescribeLocalCfg");
+    static_assert(sizeof(TLocalCfg) == 1440, "a field of TLocalCfg is missing from DescribeLocalCfg");
     const TLocalCfg fresh;
     std::string text;
     const auto field = [&text](const char* name, const auto& value, const auto& initial) {
@@ -95,6 +95,9 @@ inline std::string DescribeLocalCfg(const TLocalCfg& cfg) {
     MORVEK_LOCAL_CFG_FIELD(ScreenType);
     MORVEK_LOCAL_CFG_FIELD(RNHostAddress);
     MORVEK_LOCAL_CFG_FIELD(RNHostPort);
+    MORVEK_LOCAL_CFG_FIELD(WindowWidth);
+    MORVEK_LOCAL_CFG_FIELD(WindowHeight);
+    MORVEK_LOCAL_CFG_FIELD(IsMaximized);
 #undef MORVEK_LOCAL_CFG_FIELD
     for (size_t i = 0; i < cfg.Bet.size(); ++i)
         field(("Bet" + std::to_string(i + 1)).c_str(), cfg.Bet[i], fresh.Bet[i]);
