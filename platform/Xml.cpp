@@ -212,13 +212,23 @@ std::string XmlDocument::Text(const char* raw) const {
 std::string XmlAttribute::Name() const { return document_->Text(Attr(attribute_).name()); }
 std::string XmlAttribute::Value() const { return document_->Text(Attr(attribute_).value()); }
 std::string_view XmlAttribute::ValueView(std::string& storage) const {
-    const std::string_view raw(Attr(attribute_).value());
-    if (IsPlain(raw)) return raw;
-    storage = document_->Text(raw.data());
+    // One pass finds both the end and whether the text reads as it stands.
+    const char* raw = Attr(attribute_).value();
+    size_t length = 0;
+    bool plain = true;
+    for (char c; (c = raw[length]) != 0; ++length) plain &= static_cast<unsigned char>(c) < 0x80 && c != '&';
+    if (plain) return {raw, length};
+    storage = document_->Text(raw);
     return storage;
 }
 bool XmlAttribute::NameIs(std::string_view name) const {
     return NameMatches(Attr(attribute_).name(), name, *document_);
+}
+size_t XmlAttribute::NameIndex(std::span<const std::string_view> names) const {
+    const char* raw = Attr(attribute_).name();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (NameMatches(raw, names[i], *document_)) return i;
+    return names.size();
 }
 XmlAttribute XmlAttribute::Next() const {
     return XmlAttribute(Attr(attribute_).next_attribute().internal_object(), document_);

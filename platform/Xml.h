@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ public:
     // references); else converted into storage. Valid while the document and storage live.
     std::string_view ValueView(std::string& storage) const;
     bool NameIs(std::string_view name) const;
+    // The first of the names this attribute's name is (as NameIs), names.size() when none.
+    size_t NameIndex(std::span<const std::string_view> names) const;
     // The next attribute in document order.
     XmlAttribute Next() const;
 

@@ -78,8 +78,8 @@ public:
 
     // Loaded at once (one frame) unless the list is lazy; a picture that does not load raises and
     // adds nothing.
-    AbstractSurface* AddSurface(const std::string& name, const std::string& fileName, bool transparent, bool scalable);
-    AbstractSurface* AddAliasSurface(const std::string& name, const std::string& fileName, const std::string& aliasName,
+    AbstractSurface* AddSurface(const std::string& name, std::string fileName, bool transparent, bool scalable);
+    AbstractSurface* AddAliasSurface(const std::string& name, std::string fileName, const std::string& aliasName,
                                      bool transparent, bool scalable);
     // A blank surface of that size for the program to draw on: no file, never scaled.
     AbstractSurface* AddDrawnSurface(const std::string& name, int32_t width, int32_t height);
