@@ -33,8 +33,6 @@ public:
     // references); else converted into storage. Valid while the document and storage live.
     std::string_view ValueView(std::string& storage) const;
     bool NameIs(std::string_view name) const;
-    // The first of the names this attribute's name is (as NameIs), names.size() when none.
-    size_t NameIndex(std::span<const std::string_view> names) const;
     // The next attribute in document order.
     XmlAttribute Next() const;
 
@@ -59,6 +57,10 @@ public:
     XmlAttribute FirstAttribute() const;
     // The first attribute of that name (any case); nothing when absent.
     std::optional<std::string> Attribute(std::string_view name) const;
+    // In one pass over the attributes: each takes the first of the names it is (as NameIs), its
+    // value (as ValueView, a converted one kept in storage) set unless an earlier one set it.
+    void ReadAttributes(std::span<const std::string_view> names, std::span<std::optional<std::string_view>> values,
+                        std::span<std::string> storage) const;
 
 private:
     friend class XmlDocument;

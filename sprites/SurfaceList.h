@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,7 +66,10 @@ private:
     void NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName);
 
     std::vector<std::unique_ptr<AbstractPropertyObject>> Items;
-    std::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> Names;
+    // The names' entries come from the list's own pool: a description of hundreds of objects
+    // costs no heap call for each.
+    std::pmr::unsynchronized_pool_resource NamePool;
+    std::pmr::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> Names{&NamePool};
 };
 
 class VSurfaceList : public VObjList {

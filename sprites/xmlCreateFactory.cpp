@@ -54,10 +54,7 @@ class Attributes {
 public:
     Attributes(const XmlElement& element, const std::array<std::string_view, N>& names)
         : element_(element), names_(names) {
-        for (platform::XmlAttribute attribute = element.FirstAttribute(); attribute; attribute = attribute.Next()) {
-            const size_t i = attribute.NameIndex(names);
-            if (i < N && !values_[i]) values_[i] = attribute.ValueView(storage_[i]);
-        }
+        element.ReadAttributes(names, values_, storage_);
     }
 
     std::string_view Required(size_t index) const {
