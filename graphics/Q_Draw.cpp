@@ -674,12 +674,6 @@ struct TFramedPictureAccess {
     }
 };
 
-void TFramedPicture::Clear() {
-    Pixels = {};
-    Of = {};
-    Framed = {};
-}
-
 namespace {
 
 // The first and one past the last index i in [0, n) whose sample start + i * step has an integer

@@ -126,12 +126,9 @@ void SmoothStretchBlend(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, c
                         int32_t x2, int32_t y2);
 // The framed copy DrawRotated makes of a picture, kept by whoever turns the same picture on frame
 // after frame (a card in flight) so that it is made once. It is made again when the picture's
-// place or size changes; the picture's pixels are taken to stay as they are while it is kept:
-// Clear() it when they may have changed.
+// place or size changes; the picture's pixels are taken to stay as they are while it is kept: the
+// keeper drops it when they may have changed.
 class TFramedPicture {
-public:
-    void Clear();
-
 private:
     friend struct TFramedPictureAccess;
     std::vector<TARGBColor32> Pixels;
