@@ -357,7 +357,7 @@ struct TAxisStep {
 // The first k in [0, n] where start + k * step has reached the bound (at or above it rising, below it
 // falling); n when none does. The reciprocal's estimate is off by a step at most; the integer checks
 // make the answer exact.
-int32_t FirstReaching(int64_t start, const TAxisStep& axis, int64_t bound, int32_t n) {
+[[gnu::always_inline]] inline int32_t FirstReaching(int64_t start, const TAxisStep& axis, int64_t bound, int32_t n) {
     const auto reached = [&](int64_t k) {
         const int64_t p = start + k * axis.Step;
         return axis.Step > 0 ? p >= bound : p < bound;
