@@ -346,24 +346,43 @@ struct TRun {
     int32_t End = 0;
 };
 
-// Floor of a / b for b > 0.
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// One axis of a turn: the 16.16 step along a destination row and its reciprocal, so that a row's
+// runs take a multiplication and a check or two instead of four divisions.
+struct TAxisStep {
+    int64_t Step = 0;
+    double Inverse = 0;
+    explicit TAxisStep(int64_t step) : Step(step), Inverse(step != 0 ? 1.0 / double(step) : 0.0) {}
+};
+
+// The first k in [0, n] where start + k * step has reached the bound (at or above it rising, below it
+// falling); n when none does. The reciprocal's estimate is off by a step at most; the integer checks
+// make the answer exact.
+[[gnu::always_inline]] inline int32_t FirstReaching(int64_t start, const TAxisStep& axis, int64_t bound, int32_t n) {
+    const auto reached = [&](int64_t k) {
+        const int64_t p = start + k * axis.Step;
+        return axis.Step > 0 ? p >= bound : p < bound;
+    };
+    auto k = int64_t(std::clamp(double(bound - start) * axis.Inverse, 0.0, double(n)));
+    while (k > 0 && reached(k - 1)) --k;
+    while (k < n && !reached(k)) ++k;
+    return int32_t(k);
+}
 
 // The indices k in [0, n) with low <= start + k * step < high.
-TRun RunInside(int64_t start, int64_t step, int64_t low, int64_t high, int32_t n) {
-    int64_t first = 0, end = n;
-    if (step == 0) {
-        if (start < low || start >= high) end = 0;
-    } else if (step > 0) {
-        first = -FloorDiv(start - low, step);  // ceil((low - start) / step)
-        end = -FloorDiv(start - high, step);   // ceil((high - start) / step)
-    } else {
-        first = FloorDiv(start - high, -step) + 1;  // past the last k that is still at or above high
-        end = FloorDiv(start - low, -step) + 1;     // one past the last k at or above low
-    }
-    first = std::clamp<int64_t>(first, 0, n);
-    end = std::clamp<int64_t>(end, first, n);
-    return {int32_t(first), int32_t(end)};
+TRun RunInside(int64_t start, const TAxisStep& axis, int64_t low, int64_t high, int32_t n) {
+    if (axis.Step == 0) return start < low || start >= high ? TRun{0, 0} : TRun{0, n};
+    const int64_t enter = axis.Step > 0 ? low : high, leave = axis.Step > 0 ? high : low;
+    const int32_t first = FirstReaching(start, axis, enter, n);
+    return {first, std::max(first, FirstReaching(start, axis, leave, n))};
+}
+
+// Rounds to the nearest integer, halves to even, as llrint does in the default rounding mode.
+inline int64_t RoundToInt64(double value) {
+#if defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(value));
+#else
+    return std::llrint(value);
+#endif
 }
 
 TRun Meet(TRun a, TRun b) {
@@ -551,7 +570,9 @@ MORVEK_AVX2 void LinearLineAvx2(TARGBColor32* dst, const TARGBColor32BufRef& src
         const __m256i lanes = _mm256_srli_epi16(_mm256_add_epi16(down, _mm256_srli_si256(down, 8)), 8);
         // The two samples' channels side by side as words: lanes 0-3 and 8-11 hold them.
         const __m128i words = _mm_unpacklo_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
-        if (blend) {
+        // Two opaque samples replace the target as they are: the blend would give them back.
+        constexpr int kAlphaBytes = 0xC0C0;
+        if (blend && (_mm_movemask_epi8(_mm_cmpeq_epi16(words, _mm_set1_epi16(255))) & kAlphaBytes) != kAlphaBytes) {
             __m128i* target = reinterpret_cast<__m128i*>(dst + i);
             _mm_storel_epi64(target, _mm_packus_epi16(BlendWords(_mm_loadl_epi64(target), words), words));
         } else {
@@ -609,13 +630,12 @@ constexpr int32_t kEdgePad = 2;
 constexpr int32_t kMaxFramedSide = 512;
 
 // The source framed by kEdgePad pixels on every side, each the nearest source pixel with its alpha
-// cleared (GetPixel32Edge's answer there), in the thread's scratch buffer.
-TARGBColor32BufRef FramedCopy(const TARGBColor32BufRef& source) {
-    thread_local std::vector<TARGBColor32> scratch;
+// cleared (GetPixel32Edge's answer there), in the given storage.
+TARGBColor32BufRef FramedCopy(const TARGBColor32BufRef& source, std::vector<TARGBColor32>& storage) {
     const int32_t width = source.Width + 2 * kEdgePad, height = source.Height + 2 * kEdgePad;
-    scratch.resize(size_t(width) * size_t(height));
+    storage.resize(size_t(width) * size_t(height));
     TARGBColor32BufRef framed;
-    framed.Bits = reinterpret_cast<uint8_t*>(scratch.data());
+    framed.Bits = reinterpret_cast<uint8_t*>(storage.data());
     framed.Pitch = width * int32_t(sizeof(TARGBColor32));
     framed.Width = width;
     framed.Height = height;
@@ -634,6 +654,27 @@ TARGBColor32BufRef FramedCopy(const TARGBColor32BufRef& source) {
     }
     return framed;
 }
+
+}  // namespace
+
+struct TFramedPictureAccess {
+    // The kept copy when it is of this source, else one made there (or in the thread's scratch).
+    static TARGBColor32BufRef Framed(const TARGBColor32BufRef& source, TFramedPicture* kept) {
+        if (!kept) {
+            thread_local std::vector<TARGBColor32> scratch;
+            return FramedCopy(source, scratch);
+        }
+        const TARGBColor32BufRef& of = kept->Of;
+        if (!kept->Framed.Bits || of.Bits != source.Bits || of.Pitch != source.Pitch || of.Width != source.Width ||
+            of.Height != source.Height) {
+            kept->Framed = FramedCopy(source, kept->Pixels);
+            kept->Of = source;
+        }
+        return kept->Framed;
+    }
+};
+
+namespace {
 
 // The first and one past the last index i in [0, n) whose sample start + i * step has an integer
 // part in [low, high]; positions increase with i.
@@ -723,7 +764,7 @@ void SmoothStretchBlend(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, c
 }
 
 void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src, double angle,
-                 double scaleX, double scaleY, uint8_t filter, bool blend) {
+                 double scaleX, double scaleY, uint8_t filter, bool blend, TFramedPicture* kept) {
     if (!std::isfinite(angle) || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return;
     if (scaleX == 0 || scaleY == 0 || src.Width <= 0 || src.Height <= 0 || dst.Width <= 0 || dst.Height <= 0) return;
     if (src.Width > kMaxSampledSide || src.Height > kMaxSampledSide) return;
@@ -767,7 +808,8 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
                  bottom = std::min(y + std::ceil(maxY) + 2, double(dst.Height));
     if (left >= right || top >= bottom) return;
 
-    const int64_t stepX = std::llrint(ax * 65536), stepY = std::llrint(ay * 65536);
+    const int64_t stepX = RoundToInt64(ax * 65536), stepY = RoundToInt64(ay * 65536);
+    const TAxisStep alongX(stepX), alongY(stepY);
     const int64_t w = int64_t{source.Width} << 16, h = int64_t{source.Height} << 16;
     // Half-open bounds on the 16.16 position: the fast run's taps stay inside, the soft edge's within a pixel.
     const int64_t innerLow = filter == 2 ? 0x10000 : 0;
@@ -787,15 +829,15 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
     const int64_t paddedPixels = int64_t{source.Width + 2 * kEdgePad} * (source.Height + 2 * kEdgePad);
     const TARGBColor32BufRef framed = vectorRuns && source.Width <= kMaxFramedSide && source.Height <= kMaxFramedSide &&
                                               paddedPixels <= 2 * int64_t{n} * int64_t(bottom - top)
-                                          ? FramedCopy(source)
+                                          ? TFramedPictureAccess::Framed(source, kept)
                                           : TARGBColor32BufRef{};
     for (auto py = int32_t(top); py < int32_t(bottom); ++py) {
         const double dx = double(x0) - x, dy = double(py) - y;
-        const int64_t sx = std::llrint((cx + dx * ax + dy * bx) * 65536);
-        const int64_t sy = std::llrint((cy + dx * ay + dy * by) * 65536);
+        const int64_t sx = RoundToInt64((cx + dx * ax + dy * bx) * 65536);
+        const int64_t sy = RoundToInt64((cy + dx * ay + dy * by) * 65536);
         TARGBColor32* row = Row32(dst, x0, py);
         if (framed.Bits) {
-            const TRun edge = Meet(RunInside(sx, stepX, -0xFFFF, w, n), RunInside(sy, stepY, -0xFFFF, h, n));
+            const TRun edge = Meet(RunInside(sx, alongX, -0xFFFF, w, n), RunInside(sy, alongY, -0xFFFF, h, n));
             constexpr int64_t kShift = int64_t{kEdgePad} << 16;
             SampleLine(filter, blend, row + edge.First, framed, edge.End - edge.First, sx + edge.First * stepX + kShift,
                        sy + edge.First * stepY + kShift, stepX, stepY);
@@ -804,9 +846,9 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
         // The pixels of the row whose taps all lie inside, and those within a pixel of the source
         // (soft edge; none without a filter): both runs are contiguous, the inner one inside the outer.
         const TRun inner =
-            Meet(RunInside(sx, stepX, innerLow, innerHighX, n), RunInside(sy, stepY, innerLow, innerHighY, n));
+            Meet(RunInside(sx, alongX, innerLow, innerHighX, n), RunInside(sy, alongY, innerLow, innerHighY, n));
         const TRun outer =
-            filter == 0 ? inner : Meet(RunInside(sx, stepX, -0xFFFF, w, n), RunInside(sy, stepY, -0xFFFF, h, n));
+            filter == 0 ? inner : Meet(RunInside(sx, alongX, -0xFFFF, w, n), RunInside(sy, alongY, -0xFFFF, h, n));
         const TRun fastRun = inner.First < inner.End ? inner : TRun{outer.End, outer.End};
         auto samplePixels = [&](int32_t first, int32_t end, TPointSampler sampler) {
             for (int32_t k = first; k < end; ++k) {

@@ -6,6 +6,7 @@
 // top, right, bottom with right and bottom exclusive.
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/Q_Types.h"
 #include "graphics/Q_Filter.h"
@@ -123,9 +124,22 @@ void SmoothStretchWith(const TSamplerTable& samplers, uint8_t filter, const TARG
 // The whole source stretched onto (x1, y1)-(x2, y2), bilinear samples blended in.
 void SmoothStretchBlend(const TARGBColor32BufRef& dst, int32_t x1, int32_t y1, const TARGBColor32BufRef& src,
                         int32_t x2, int32_t y2);
+// The framed copy DrawRotated makes of a picture, kept by whoever turns the same picture on frame
+// after frame (a card in flight) so that it is made once. It is made again when the picture's
+// place or size changes; the picture's pixels are taken to stay as they are while it is kept: the
+// keeper drops it when they may have changed.
+class TFramedPicture {
+private:
+    friend struct TFramedPictureAccess;
+    std::vector<TARGBColor32> Pixels;
+    TARGBColor32BufRef Of{};
+    TARGBColor32BufRef Framed{};
+};
+
 // The source's centre at (x, y), turned by angle (radians) and scaled; filter 0 nearest, 1
-// bilinear, 2 (or more) bicubic with soft edges; each sample blended or stored.
+// bilinear, 2 (or more) bicubic with soft edges; each sample blended or stored. With kept, the
+// source's framed copy is taken from it (made there first when it is not of this source).
 void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARGBColor32BufRef& src, double angle,
-                 double scaleX, double scaleY, uint8_t filter, bool blend);
+                 double scaleX, double scaleY, uint8_t filter, bool blend, TFramedPicture* kept = nullptr);
 
 }  // namespace morvek

@@ -159,7 +159,9 @@ void VQCanvas::BlendRect(const TRect& rect, TARGBColor32 color) {
 // ---- VQSurface -----------------------------------------------------------------------------------
 
 VQSurface::VQSurface(TAbstractPixelsSurface* pixels, bool ownsPixels)
-    : Pixels(pixels ? pixels : new TPixelsSurface), ownsPixels_(pixels ? ownsPixels : true), canvas_(*this) {}
+    : Pixels(pixels), ownsPixels_(pixels && ownsPixels), canvas_(*this) {
+    if (!Pixels) Pixels = &ownPixels_.emplace();
+}
 
 VQSurface::~VQSurface() {
     if (ownsPixels_) delete Pixels;

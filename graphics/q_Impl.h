@@ -5,6 +5,7 @@
 // rectangles drawing would touch instead of painting.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/Method.h"
@@ -77,6 +78,8 @@ public:
 
 private:
     bool ownsPixels_;
+    // The pixels it makes itself live inside it: a surface is one allocation, not two.
+    std::optional<TPixelsSurface> ownPixels_;
     VQCanvas canvas_;
 };
 

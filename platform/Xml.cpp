@@ -211,11 +211,23 @@ std::string XmlDocument::Text(const char* raw) const {
 
 std::string XmlAttribute::Name() const { return document_->Text(Attr(attribute_).name()); }
 std::string XmlAttribute::Value() const { return document_->Text(Attr(attribute_).value()); }
-std::string_view XmlAttribute::ValueView(std::string& storage) const {
-    const std::string_view raw(Attr(attribute_).value());
-    if (IsPlain(raw)) return raw;
-    storage = document_->Text(raw.data());
+namespace {
+
+// The value as it stands where it reads so (one pass finds both its end and that), else converted
+// into storage.
+std::string_view ValueOf(const char* raw, std::string& storage, const XmlDocument& document) {
+    size_t length = 0;
+    bool plain = true;
+    for (char c; (c = raw[length]) != 0; ++length) plain &= static_cast<unsigned char>(c) < 0x80 && c != '&';
+    if (plain) return {raw, length};
+    storage = document.Text(raw);
     return storage;
+}
+
+}  // namespace
+
+std::string_view XmlAttribute::ValueView(std::string& storage) const {
+    return ValueOf(Attr(attribute_).value(), storage, *document_);
 }
 bool XmlAttribute::NameIs(std::string_view name) const {
     return NameMatches(Attr(attribute_).name(), name, *document_);
@@ -242,6 +254,19 @@ XmlElement XmlElement::NextSibling() const {
 
 XmlAttribute XmlElement::FirstAttribute() const {
     return XmlAttribute(Node(node_).first_attribute().internal_object(), document_);
+}
+
+void XmlElement::ReadAttributes(std::span<const std::string_view> names,
+                                std::span<std::optional<std::string_view>> values,
+                                std::span<std::string> storage) const {
+    for (pugi::xml_attribute a = Node(node_).first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (NameMatches(name, names[i], *document_)) {
+                if (!values[i]) values[i] = ValueOf(a.value(), storage[i], *document_);
+                break;
+            }
+    }
 }
 
 std::optional<std::string> XmlElement::Attribute(std::string_view name) const {

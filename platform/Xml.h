@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ public:
     XmlAttribute FirstAttribute() const;
     // The first attribute of that name (any case); nothing when absent.
     std::optional<std::string> Attribute(std::string_view name) const;
+    // In one pass over the attributes: each takes the first of the names it is (as NameIs), its
+    // value (as ValueView, a converted one kept in storage) set unless an earlier one set it.
+    void ReadAttributes(std::span<const std::string_view> names, std::span<std::optional<std::string_view>> values,
+                        std::span<std::string> storage) const;
 
 private:
     friend class XmlDocument;

@@ -24,6 +24,16 @@ VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory) : Factory(factory), Fr
 VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory, AbstractSurface* surface)
     : Factory(factory), Surface(surface), Frames(1) {}
 
+VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory, AbstractSurface* surface, const std::string& name,
+                         int32_t rows, int32_t cols)
+    : Factory(factory), Surface(surface) {
+    Name = name;
+    CheckGrid(rows, cols);
+    Rows = rows;
+    Cols = cols;
+    Frames.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+}
+
 VBitmapClip::~VBitmapClip() {
     Frames.clear();
     if (OwnsSurface) delete Surface;

@@ -23,6 +23,9 @@ public:
     explicit VBitmapClip(AbstractGraphicFactory& factory = GetGraphicFactory());
     // Referring to a surface it does not own, with a grid of one frame.
     VBitmapClip(AbstractGraphicFactory& factory, AbstractSurface* surface);
+    // Named, referring to a surface it does not own, cut into rows x cols at once (raising like SetGrid).
+    VBitmapClip(AbstractGraphicFactory& factory, AbstractSurface* surface, const std::string& name, int32_t rows,
+                int32_t cols);
     ~VBitmapClip() override;
     VBitmapClip(const VBitmapClip&) = delete;
     VBitmapClip& operator=(const VBitmapClip&) = delete;

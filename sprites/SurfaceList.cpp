@@ -1,5 +1,7 @@
 #include "sprites/SurfaceList.h"
 
+#include <utility>
+
 #include "platform/TextCase.h"
 
 namespace morvek {
@@ -84,11 +86,11 @@ void VObjList::NameChanged(AbstractPropertyObject* object, const std::string& ol
 
 VSurfaceList::VSurfaceList(AbstractGraphicFactory& factory, bool lazyLoad) : Factory(factory), LazyLoad(lazyLoad) {}
 
-AbstractSurface* VSurfaceList::AddSurface(const std::string& name, const std::string& fileName, bool transparent,
+AbstractSurface* VSurfaceList::AddSurface(const std::string& name, std::string fileName, bool transparent,
                                           bool scalable) {
     std::unique_ptr<AbstractSurface> surface = Factory.CreateSurface();
     surface->SetName(name);
-    surface->FileName = fileName;
+    surface->FileName = std::move(fileName);
     surface->SetTransparent(transparent);
     surface->Scalable = scalable;
     if (!LazyLoad) surface->Reload(1, 1);
@@ -104,9 +106,9 @@ AbstractSurface* VSurfaceList::AddDrawnSurface(const std::string& name, int32_t 
     return static_cast<AbstractSurface*>(Append(std::move(surface)));
 }
 
-AbstractSurface* VSurfaceList::AddAliasSurface(const std::string& name, const std::string& fileName,
+AbstractSurface* VSurfaceList::AddAliasSurface(const std::string& name, std::string fileName,
                                                const std::string& aliasName, bool transparent, bool scalable) {
-    AbstractSurface* surface = AddSurface(name, fileName, transparent, scalable);
+    AbstractSurface* surface = AddSurface(name, std::move(fileName), transparent, scalable);
     surface->SetAliasName(aliasName);
     return surface;
 }
@@ -121,10 +123,7 @@ AbstractSurface* VSurfaceList::GetSurface(std::string_view name, int32_t rows, i
 VBitmapClipList::VBitmapClipList(AbstractGraphicFactory& factory) : Factory(factory) {}
 
 VBitmapClip* VBitmapClipList::AddClip(const std::string& name, int32_t rows, int32_t cols, AbstractSurface* surface) {
-    auto clip = std::make_unique<VBitmapClip>(Factory, surface);
-    clip->SetName(name);
-    clip->SetGrid(rows, cols);
-    return static_cast<VBitmapClip*>(Append(std::move(clip)));
+    return static_cast<VBitmapClip*>(Append(std::make_unique<VBitmapClip>(Factory, surface, name, rows, cols)));
 }
 
 VBitmapClip* VBitmapClipList::GetClip(std::string_view name) const {

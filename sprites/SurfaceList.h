@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,7 +66,10 @@ private:
     void NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName);
 
     std::vector<std::unique_ptr<AbstractPropertyObject>> Items;
-    std::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> Names;
+    // The names' entries come from the list's own pool: a description of hundreds of objects
+    // costs no heap call for each.
+    std::pmr::unsynchronized_pool_resource NamePool;
+    std::pmr::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> Names{&NamePool};
 };
 
 class VSurfaceList : public VObjList {
@@ -78,8 +82,8 @@ public:
 
     // Loaded at once (one frame) unless the list is lazy; a picture that does not load raises and
     // adds nothing.
-    AbstractSurface* AddSurface(const std::string& name, const std::string& fileName, bool transparent, bool scalable);
-    AbstractSurface* AddAliasSurface(const std::string& name, const std::string& fileName, const std::string& aliasName,
+    AbstractSurface* AddSurface(const std::string& name, std::string fileName, bool transparent, bool scalable);
+    AbstractSurface* AddAliasSurface(const std::string& name, std::string fileName, const std::string& aliasName,
                                      bool transparent, bool scalable);
     // A blank surface of that size for the program to draw on: no file, never scaled.
     AbstractSurface* AddDrawnSurface(const std::string& name, int32_t width, int32_t height);

@@ -183,11 +183,13 @@ void VRotarySprite::SetScaleY(double Scale) {
 void VRotarySprite::SetMoving(bool Value) {
     if (Value == Moving) return;
     Moving = Value;
+    InFlight.reset();
     MarkDirty();
 }
 
 void VRotarySprite::SetSource(AbstractSurface* Value) {
     Source = Value;
+    InFlight.reset();
     MarkDirty();
 }
 
@@ -219,11 +221,12 @@ AbstractSurface& VRotarySprite::GetRotatedSurface() {
 
 void VRotarySprite::DrawAt(AbstractSurface& Surface, int32_t X, int32_t Y, bool WriteAlpha, TARGBColor32 Color) {
     if (Moving && Color == 0xFFFFFFFFu && Source != nullptr) {
+        if (!InFlight) InFlight = std::make_unique<TFramedPicture>();
         // The cache's centre lies at the offsets plus the source's centre: the same place here.
         const int32_t width = Source->GetWidth(), height = Source->GetHeight();
         if (width > 0 && height > 0)
             DrawRotated(SurfacePixels(Surface), X + (width - 1) / 2, Y + (height - 1) / 2, SurfacePixels(*Source),
-                        Angle, ScaleX, ScaleY, std::min<uint8_t>(Mode, 1), true);
+                        Angle, ScaleX, ScaleY, std::min<uint8_t>(Mode, 1), true, InFlight.get());
         return;
     }
     Rebuild();

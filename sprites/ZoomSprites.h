@@ -64,6 +64,8 @@ private:
     uint8_t Alpha = 255;
 };
 
+class TFramedPicture;
+
 class VRotarySprite : public AbstractSprite {
 public:
     // Source is borrowed; Mode is the filter of the turn (0 nearest, 1 bilinear, 2 bicubic).
@@ -116,6 +118,8 @@ private:
     int32_t OffsetX = 0;
     int32_t OffsetY = 0;
     std::unique_ptr<AbstractSurface> Cache;
+    // While moving: the source framed once for the turns of every frame.
+    std::unique_ptr<TFramedPicture> InFlight;
 };
 
 }  // namespace morvek

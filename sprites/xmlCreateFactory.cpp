@@ -5,6 +5,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "foundation/Convert.h"
 #include "foundation/VirtualFileSystem.h"
@@ -53,12 +54,7 @@ class Attributes {
 public:
     Attributes(const XmlElement& element, const std::array<std::string_view, N>& names)
         : element_(element), names_(names) {
-        for (platform::XmlAttribute attribute = element.FirstAttribute(); attribute; attribute = attribute.Next())
-            for (size_t i = 0; i < N; ++i)
-                if (!values_[i] && attribute.NameIs(names[i])) {
-                    values_[i] = attribute.ValueView(storage_[i]);
-                    break;
-                }
+        element.ReadAttributes(names, values_, storage_);
     }
 
     std::string_view Required(size_t index) const {
@@ -222,13 +218,14 @@ void VXmlFactory::ReadSurfaces(const XmlElement& list) {
         if (!item.NameIs("surface")) continue;
         const Attributes attributes(item, kSurfaceAttributes);
         const std::string name(attributes.Required(0));
-        const std::string fileName = ResolveFileName(attributes.Required(1));
+        std::string fileName = ResolveFileName(attributes.Required(1));
         const bool transparent = StrToBool(attributes.Required(2));
         const bool scalable = StrToBool(attributes.Optional(3, "true"));
         if (attributes.Has(4))
-            Surfaces.AddAliasSurface(name, fileName, std::string(attributes.Optional(4)), transparent, scalable);
+            Surfaces.AddAliasSurface(name, std::move(fileName), std::string(attributes.Optional(4)), transparent,
+                                     scalable);
         else
-            Surfaces.AddSurface(name, fileName, transparent, scalable);
+            Surfaces.AddSurface(name, std::move(fileName), transparent, scalable);
     }
 }
 

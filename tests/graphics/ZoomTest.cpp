@@ -323,18 +323,30 @@ TEST(Rotated, RunsGiveThePixelByPixelTurn) {
                 const uint32_t pick = random() % 4, color = random() & 0x00FFFFFF;
                 src.At(x, y) = color | (pick == 0 ? 0u : pick == 1 ? 0xFF000000u : (random() & 0xFF) << 24);
             }
+        // A framed copy kept across turns (a card in flight) gives the same bits on every turn.
+        TFramedPicture kept;
         for (uint8_t filter = 0; filter <= 2; ++filter)
             for (bool blend : {false, true}) {
                 TestImage turned(60, 50), expected(60, 50);
                 for (int32_t y = 0; y < 50; ++y)
                     for (int32_t x = 0; x < 60; ++x) turned.At(x, y) = expected.At(x, y) = uint32_t(random());
+                TestImage again = turned;
                 DrawRotated(turned.View(), c.x, c.y, src.View(), c.angle, c.scaleX, c.scaleY, filter, blend);
                 RotatedPixelByPixel(expected, c.x, c.y, src, c.angle, c.scaleX, c.scaleY, filter, blend);
                 EXPECT_TRUE(Same(turned, expected))
                     << c.width << "x" << c.height << " angle " << c.angle << " scales " << c.scaleX << "," << c.scaleY
                     << " filter " << int(filter) << " blend " << blend;
                 EXPECT_TRUE(turned.BorderIntact());
+                DrawRotated(again.View(), c.x, c.y, src.View(), c.angle, c.scaleX, c.scaleY, filter, blend, &kept);
+                EXPECT_TRUE(Same(again, expected)) << c.width << "x" << c.height << " kept, filter " << int(filter);
             }
+        // A picture of another place and size is framed anew, though the copy of the last one is kept.
+        TestImage other(c.height + 3, c.width + 1), turned(60, 50), expected(60, 50);
+        for (int32_t y = 0; y < other.Height(); ++y)
+            for (int32_t x = 0; x < other.Width(); ++x) other.At(x, y) = uint32_t(random()) | 0xFF000000u;
+        DrawRotated(turned.View(), c.x, c.y, other.View(), c.angle, c.scaleX, c.scaleY, 1, true, &kept);
+        RotatedPixelByPixel(expected, c.x, c.y, other, c.angle, c.scaleX, c.scaleY, 1, true);
+        EXPECT_TRUE(Same(turned, expected)) << c.width << "x" << c.height << " another picture";
     }
 }
 
