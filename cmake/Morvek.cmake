@@ -6,16 +6,50 @@ option(MORVEK_PCH "Precompile the common standard and test headers per target" O
 set(MORVEK_PCH_HEADERS
     algorithm array atomic condition_variable cstdint cstdio cstdlib cstring deque filesystem fstream
     functional map memory mutex optional stdexcept string string_view thread utility vector)
-# morvek_precompile(<target> [<more headers>...]): headers as in #include <...>, without the brackets.
+# morvek_precompile(<target> [TESTS] [OWN]): the headers above, and GoogleTest with TESTS.
+# Targets of a kind share one precompiled header: each is 80-120 MB, so one per target took
+# nearly 2 GB of the build's disk and as many compiles. GCC uses a precompiled header only where
+# every macro defined when it was made is defined alike and the position-independence matches, so
+# a bare object library of the kind makes it with nothing but what all of them have: _REENTRANT,
+# which every target gets (SDL's flags reach all of them through the platform library), and for
+# the tests GoogleTest's own definitions and an executable's -fPIE. A target whose flags change
+# what the standard headers see (a feature macro such as _XOPEN_SOURCE) passes OWN and makes its
+# own; one that cannot use the shared header fails its build (-Winvalid-pch is an error).
 function(morvek_precompile target)
-  if(MORVEK_PCH)
-    # C++ only: the C sources (the LZMA decoder) get no precompiled header.
-    set(headers)
-    foreach(header IN LISTS MORVEK_PCH_HEADERS ARGN)
-      list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
-    endforeach()
-    target_precompile_headers(${target} PRIVATE ${headers})
+  if(NOT MORVEK_PCH)
+    return()
   endif()
+  cmake_parse_arguments(ARG "TESTS;OWN" "" "" ${ARGN})
+  # C++ only: the C sources (the LZMA decoder) get no precompiled header.
+  set(headers)
+  set(names ${MORVEK_PCH_HEADERS})
+  if(ARG_TESTS)
+    list(APPEND names gtest/gtest.h gmock/gmock.h)
+  endif()
+  foreach(header IN LISTS names)
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:<${header}$<ANGLE-R>>")
+  endforeach()
+  if(ARG_OWN)
+    target_precompile_headers(${target} PRIVATE ${headers})
+    return()
+  endif()
+  set(maker morvek_pch_libraries)
+  if(ARG_TESTS)
+    set(maker morvek_pch_tests)
+  endif()
+  if(NOT TARGET ${maker})
+    set(source ${CMAKE_BINARY_DIR}/${maker}.cpp)
+    file(WRITE ${source} "")
+    add_library(${maker} OBJECT ${source})
+    target_compile_definitions(${maker} PRIVATE _REENTRANT)
+    target_precompile_headers(${maker} PRIVATE ${headers})
+    if(ARG_TESTS)
+      target_link_libraries(${maker} PRIVATE GTest::gtest GTest::gmock)
+      set_target_properties(${maker} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${maker} PRIVATE -fPIE)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${maker})
 endfunction()
 
 # With MORVEK_UNITY (make test turns it on) the libraries and test binaries compile as unity
@@ -66,10 +100,11 @@ function(morvek_library folder)
   set_property(GLOBAL APPEND PROPERTY MORVEK_LIBRARIES ${target})
 endfunction()
 
-# morvek_tests(<folder> <sources>... [LIBS <extra libraries>...])
-# Builds morvek_<folder>_tests, linked with morvek_<folder>, GoogleTest and GoogleMock.
+# morvek_tests(<folder> <sources>... [LIBS <extra libraries>...] [OWN_PCH])
+# Builds morvek_<folder>_tests, linked with morvek_<folder>, GoogleTest and GoogleMock; OWN_PCH as
+# OWN of morvek_precompile.
 function(morvek_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_PCH" "" "LIBS" ${ARGN})
   if(NOT ARG_UNPARSED_ARGUMENTS)
     return()
   endif()
@@ -79,7 +114,11 @@ function(morvek_tests folder)
     target_link_libraries(${target} PRIVATE morvek_${folder})
   endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
-  morvek_precompile(${target} gtest/gtest.h gmock/gmock.h)
+  if(ARG_OWN_PCH)
+    morvek_precompile(${target} TESTS OWN)
+  else()
+    morvek_precompile(${target} TESTS)
+  endif()
   morvek_unity(${target})
   target_compile_definitions(${target} PRIVATE MORVEK_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   # The stand-in asset set the build generates, for tests that load screens against it
