@@ -2,10 +2,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/Exception.h"
@@ -53,23 +51,46 @@ protected:
 
 private:
     // Names as given, hashed and compared without regard to ASCII case: a look-up folds nothing
-    // into a new string.
-    struct FoldedHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const;
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
+    // into a new string. Open addressing with linear probing over a power-of-two table that keeps
+    // each name's hash, so that a look-up compares text only where the hashes agree.
+    class NameTable {
+    public:
+        // -1 when absent.
+        int32_t Find(std::string_view name) const;
+        // False, changing nothing, when the name is there already.
+        bool Insert(std::string_view name, int32_t index);
+        // Inserted, or the index of the name already there replaced.
+        void Assign(std::string_view name, int32_t index);
+        // False when the name is not there.
+        bool Erase(std::string_view name);
+        // Every name whose index is that count or above.
+        void EraseFrom(int32_t count);
+        void Clear();
+        // Room for that many names without growing.
+        void Reserve(size_t count);
+
+    private:
+        struct Slot {
+            uint32_t hash = 0;
+            int32_t index = -1;  // -1: empty
+        };
+        static uint32_t Hash(std::string_view name);
+        size_t Home(uint32_t hash) const { return hash & (slots_.size() - 1); }
+        // The slot holding the name, or the empty slot where it would go.
+        size_t Probe(std::string_view name, uint32_t hash) const;
+        void EraseAt(size_t position);
+        void Grow(size_t size);
+
+        // The slots' hashes and indexes apart from their names: a probe walks a few bytes a slot.
+        std::vector<Slot> slots_;
+        std::vector<std::string> names_;
+        size_t used_ = 0;
     };
 
     void NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName);
 
     std::vector<std::unique_ptr<AbstractPropertyObject>> Items;
-    // The names' entries come from the list's own pool: a description of hundreds of objects
-    // costs no heap call for each.
-    std::pmr::unsynchronized_pool_resource NamePool;
-    std::pmr::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> Names{&NamePool};
+    NameTable Names;
 };
 
 class VSurfaceList : public VObjList {
