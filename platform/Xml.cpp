@@ -2,6 +2,9 @@
 
 #include <pugixml.hpp>
 
+#include <bit>
+#include <type_traits>
+
 #include "platform/CodePage.h"
 #include "platform/TextCase.h"
 
@@ -9,10 +12,12 @@ namespace morvek::platform {
 
 namespace {
 
-pugi::xml_node Node(void* node) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(node)); }
-pugi::xml_attribute Attr(void* attribute) {
-    return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(attribute));
-}
+// A handle is its one pointer (what internal_object gives and the constructor takes): made in
+// place, not through a call into the library for each.
+static_assert(sizeof(pugi::xml_node) == sizeof(void*) && std::is_trivially_copyable_v<pugi::xml_node>);
+static_assert(sizeof(pugi::xml_attribute) == sizeof(void*) && std::is_trivially_copyable_v<pugi::xml_attribute>);
+pugi::xml_node Node(void* node) { return std::bit_cast<pugi::xml_node>(node); }
+pugi::xml_attribute Attr(void* attribute) { return std::bit_cast<pugi::xml_attribute>(attribute); }
 
 // UTF-16 and UTF-32 are found by their BOM or by the zero bytes of "<"; pugixml converts them.
 bool LooksWide(std::string_view bytes) {
@@ -124,6 +129,19 @@ bool NameMatches(const char* raw, std::string_view name, const XmlDocument& docu
         if (n >= 0x80) return SameTextGbk(document.Text(raw), name);
         if (c == n) continue;
         // Only letters fold: they differ in bit 5 alone.
+        const unsigned lower = c | 0x20u;
+        if ((c ^ n) != 0x20u || lower < 'a' || lower > 'z') return false;
+    }
+    return raw[name.size()] == 0;
+}
+
+// NameMatches inline for the ASCII bytes that names looked for have, mostly deciding at the first.
+inline bool QuickNameMatches(const char* raw, std::string_view name, const XmlDocument& document) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto n = static_cast<unsigned char>(name[i]), c = static_cast<unsigned char>(raw[i]);
+        if (n >= 0x80) [[unlikely]]
+            return NameMatches(raw, name, document);
+        if (c == n) continue;
         const unsigned lower = c | 0x20u;
         if ((c ^ n) != 0x20u || lower < 'a' || lower > 'z') return false;
     }
@@ -259,13 +277,18 @@ XmlAttribute XmlElement::FirstAttribute() const {
 void XmlElement::ReadAttributes(std::span<const std::string_view> names,
                                 std::span<std::optional<std::string_view>> values,
                                 std::span<std::string> storage) const {
+    // Attributes mostly come in the order they are asked for: each is tried first against the
+    // name after the one the attribute before it took.
+    size_t next = 0;
     for (pugi::xml_attribute a = Node(node_).first_attribute(); a; a = a.next_attribute()) {
         const char* name = a.name();
-        for (size_t i = 0; i < names.size(); ++i)
-            if (NameMatches(name, names[i], *document_)) {
-                if (!values[i]) values[i] = ValueOf(a.value(), storage[i], *document_);
-                break;
-            }
+        for (size_t k = 0; k < names.size(); ++k) {
+            const size_t i = next + k < names.size() ? next + k : next + k - names.size();
+            if (!QuickNameMatches(name, names[i], *document_)) continue;
+            if (!values[i]) values[i] = ValueOf(a.value(), storage[i], *document_);
+            next = i + 1 < names.size() ? i + 1 : 0;
+            break;
+        }
     }
 }
 
