@@ -52,8 +52,7 @@ std::string WorkingFolder() {
 template <size_t N>
 class Attributes {
 public:
-    Attributes(const XmlElement& element, const std::array<std::string_view, N>& names)
-        : element_(element), names_(names) {
+    Attributes(const XmlElement& element, const platform::XmlAttributeNames& names) : element_(element), names_(names) {
         element.ReadAttributes(names, values_, storage_);
     }
 
@@ -70,7 +69,7 @@ public:
 
 private:
     const XmlElement& element_;
-    const std::array<std::string_view, N>& names_;
+    const platform::XmlAttributeNames& names_;
     std::array<std::optional<std::string_view>, N> values_;
     std::array<std::string, N> storage_;
 };
@@ -79,6 +78,9 @@ constexpr std::array<std::string_view, 5> kSurfaceAttributes = {"name", "filenam
                                                                 "aliasname"};
 constexpr std::array<std::string_view, 4> kClipAttributes = {"name", "surface", "rows", "cols"};
 constexpr std::array<std::string_view, 2> kSpriteAttributes = {"name", "type"};
+const platform::XmlAttributeNames kSurfaceNames(kSurfaceAttributes);
+const platform::XmlAttributeNames kClipNames(kClipAttributes);
+const platform::XmlAttributeNames kSpriteNames(kSpriteAttributes);
 
 // The elements a list holds, for the room its objects take.
 int32_t CountChildren(const XmlElement& list) {
@@ -216,7 +218,7 @@ void VXmlFactory::ReadSurfaces(const XmlElement& list) {
     Surfaces.Reserve(CountChildren(list));
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
         if (!item.NameIs("surface")) continue;
-        const Attributes attributes(item, kSurfaceAttributes);
+        const Attributes<kSurfaceAttributes.size()> attributes(item, kSurfaceNames);
         const std::string name(attributes.Required(0));
         std::string fileName = ResolveFileName(attributes.Required(1));
         const bool transparent = StrToBool(attributes.Required(2));
@@ -232,7 +234,7 @@ void VXmlFactory::ReadSurfaces(const XmlElement& list) {
 void VXmlFactory::ReadClips(const XmlElement& list) {
     Clips.Reserve(CountChildren(list));
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
-        const Attributes attributes(item, kClipAttributes);
+        const Attributes<kClipAttributes.size()> attributes(item, kClipNames);
         const std::string name(attributes.Required(0));
         AbstractSurface* surface = Surfaces.GetSurface(attributes.Required(1), 1, 1, false);
         const int32_t rows = StrToInt(attributes.Required(2));
@@ -247,8 +249,8 @@ void VXmlFactory::ReadSprites(const XmlElement& list, AbstractSprite* parent, in
         if (!item.NameIs("sprite")) continue;
         const platform::StringList properties = AttributeList(item);
         std::unique_ptr<AbstractSprite> made =
-            SpriteFactory->CreateSprite(std::string(Attributes(item, kSpriteAttributes).Optional(0)),
-                                        std::string(Attributes(item, kSpriteAttributes).Optional(1)), properties);
+            SpriteFactory->CreateSprite(std::string(Attributes<2>(item, kSpriteNames).Optional(0)),
+                                        std::string(Attributes<2>(item, kSpriteNames).Optional(1)), properties);
         AbstractSprite* sprite = made.get();
         if (parent)
             parent->AddChild(std::move(made));
