@@ -147,7 +147,11 @@ private:
 
 // Where the folder part of a path ends: after its last separator, where a GBK trail byte 0x5C is
 // no separator. An ASCII path (the rule) has no trail bytes to step over.
-size_t FolderEnd(std::string_view path) {
+struct Split {
+    size_t folderEnd;
+    bool ascii;
+};
+Split SplitPath(std::string_view path) {
     uint64_t high = 0;  // the bytes' top bits, eight at a time
     size_t i = 0;
     for (uint64_t word; i + 8 <= path.size(); i += 8) {
@@ -158,17 +162,17 @@ size_t FolderEnd(std::string_view path) {
     if ((high & 0x8080808080808080u) == 0) {
         size_t end = path.size();
         while (end > 0 && path[end - 1] != '/' && path[end - 1] != '\\') --end;
-        return end;
+        return {end, true};
     }
     size_t split = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
+    for (size_t k = 0; k < path.size(); ++k) {
+        const auto c = static_cast<unsigned char>(path[k]);
         if (IsGbkLeadByte(c))
-            ++i;
+            ++k;
         else if (c == '\\' || c == '/')
-            split = i + 1;
+            split = k + 1;
     }
-    return split;
+    return {split, false};
 }
 
 }  // namespace
@@ -247,7 +251,7 @@ FileExistsCache::~FileExistsCache() = default;
 bool FileExistsCache::FileExists(std::string_view path) { return FileExists(path, nullptr); }
 
 bool FileExistsCache::FileExists(std::string_view path, std::string* resolved) {
-    const size_t split = FolderEnd(path);
+    const auto [split, ascii] = SplitPath(path);
     const std::string_view folder = path.substr(0, split);
     const std::string_view leaf = path.substr(split);
     if (leaf.empty() || leaf == "." || leaf == "..") {
@@ -265,7 +269,9 @@ bool FileExistsCache::FileExists(std::string_view path, std::string* resolved) {
     if (!listing) listing = Listed(folder);
     if (!listing->isFolder) return false;
 
-    std::string name = GbkToUtf8(leaf);
+    // An ASCII name is its own UTF-8.
+    std::string converted = ascii ? std::string() : GbkToUtf8(leaf);
+    std::string_view name = ascii ? leaf : std::string_view(converted);
     const unsigned char* type = listing->types.Find(name);
     if (!type) {
         // Most names are spelled as on disk: the folded index is made at the first that is not.
@@ -279,9 +285,9 @@ bool FileExistsCache::FileExists(std::string_view path, std::string* resolved) {
     if (*type != DT_REG) {
         if (*type != DT_LNK && *type != DT_UNKNOWN) return false;
         struct stat info {};
-        if (::stat((listing->resolved + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (::stat((listing->resolved + std::string(name)).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     }
-    if (resolved) *resolved = listing->resolved + name;
+    if (resolved) *resolved = listing->resolved + std::string(name);
     return true;
 }
 

@@ -289,14 +289,14 @@ std::string_view XmlAttribute::ValueView(std::string& storage) const {
     return ValueOf(Attr(attribute_).value(), storage, *document_);
 }
 bool XmlAttribute::NameIs(std::string_view name) const {
-    return NameMatches(Attr(attribute_).name(), name, *document_);
+    return QuickNameMatches(Attr(attribute_).name(), name, *document_);
 }
 XmlAttribute XmlAttribute::Next() const {
     return XmlAttribute(Attr(attribute_).next_attribute().internal_object(), document_);
 }
 
 std::string XmlElement::Name() const { return document_->Text(Node(node_).name()); }
-bool XmlElement::NameIs(std::string_view name) const { return NameMatches(Node(node_).name(), name, *document_); }
+bool XmlElement::NameIs(std::string_view name) const { return QuickNameMatches(Node(node_).name(), name, *document_); }
 bool XmlElement::HasChildNodes() const { return !IsNull(Node(node_).first_child()); }
 
 XmlElement XmlElement::FirstChild() const {

@@ -82,11 +82,10 @@ const platform::XmlAttributeNames kSurfaceNames(kSurfaceAttributes);
 const platform::XmlAttributeNames kClipNames(kClipAttributes);
 const platform::XmlAttributeNames kSpriteNames(kSpriteAttributes);
 
-// The elements a list holds, for the room its objects take.
-int32_t CountChildren(const XmlElement& list) {
-    int32_t count = 0;
-    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) ++count;
-    return count;
+// The elements a list holds, walked once: their number gives the room their objects take.
+void ListChildren(const XmlElement& list, std::vector<XmlElement>& items) {
+    items.clear();
+    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) items.push_back(item);
 }
 
 void CheckDepth(int depth) {
@@ -146,8 +145,12 @@ void VXmlFactory::LoadText(std::string_view bytes, const std::string& fileName) 
     WorkingFolderText = WorkingFolder();
     struct EndOfLoad {
         std::unique_ptr<platform::Paths::FileExistsCache>& cache;
-        ~EndOfLoad() { cache.reset(); }
-    } endOfLoad{Exists};
+        std::vector<XmlElement>& items;
+        ~EndOfLoad() {
+            cache.reset();
+            items.clear();
+        }
+    } endOfLoad{Exists, Items};
     const int32_t surfaceCount = Surfaces.Count();
     const int32_t clipCount = Clips.Count();
     const size_t spriteCount = Sprites.size();
@@ -215,8 +218,9 @@ void VXmlFactory::Visit(const XmlElement& element, int depth) {
 }
 
 void VXmlFactory::ReadSurfaces(const XmlElement& list) {
-    Surfaces.Reserve(CountChildren(list));
-    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
+    ListChildren(list, Items);
+    Surfaces.Reserve(static_cast<int32_t>(Items.size()));
+    for (const XmlElement& item : Items) {
         if (!item.NameIs("surface")) continue;
         const Attributes<kSurfaceAttributes.size()> attributes(item, kSurfaceNames);
         const std::string name(attributes.Required(0));
@@ -232,8 +236,9 @@ void VXmlFactory::ReadSurfaces(const XmlElement& list) {
 }
 
 void VXmlFactory::ReadClips(const XmlElement& list) {
-    Clips.Reserve(CountChildren(list));
-    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
+    ListChildren(list, Items);
+    Clips.Reserve(static_cast<int32_t>(Items.size()));
+    for (const XmlElement& item : Items) {
         const Attributes<kClipAttributes.size()> attributes(item, kClipNames);
         const std::string name(attributes.Required(0));
         AbstractSurface* surface = Surfaces.GetSurface(attributes.Required(1), 1, 1, false);
