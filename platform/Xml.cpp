@@ -196,7 +196,6 @@ bool IsValidUtf8(std::string_view bytes) {
 struct XmlDocument::Impl {
     // The parser works in place on this copy (unless it converts the text into one of its own).
     std::unique_ptr<char[]> buffer;
-    size_t size = 0;
     pugi::xml_document document;
 };
 
@@ -204,10 +203,11 @@ XmlDocument::XmlDocument(std::string_view bytes) : impl_(std::make_unique<Impl>(
     // Escapes are ours: the parser would write character references as UTF-8 into GBK text.
     const unsigned options = (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_escapes;
     const bool wide = LooksWide(bytes);
-    impl_->size = bytes.size();
     impl_->buffer = std::make_unique_for_overwrite<char[]>(bytes.size() + kReadAhead);
     if (!bytes.empty()) std::memcpy(impl_->buffer.get(), bytes.data(), bytes.size());
     std::memset(impl_->buffer.get() + bytes.size(), 0, kReadAhead);
+    own_ = impl_->buffer.get();
+    ownSize_ = bytes.size();
     const pugi::xml_encoding encoding = wide ? pugi::encoding_auto : pugi::encoding_utf8;
     pugi::xml_parse_result result =
         impl_->document.load_buffer_inplace(impl_->buffer.get(), bytes.size(), options, encoding);
@@ -229,11 +229,6 @@ XmlDocument::XmlDocument(std::string_view bytes) : impl_(std::make_unique<Impl>(
 }
 
 XmlDocument::~XmlDocument() = default;
-
-bool XmlDocument::InOwnBuffer(const char* raw) const {
-    const auto at = reinterpret_cast<uintptr_t>(raw), begin = reinterpret_cast<uintptr_t>(impl_->buffer.get());
-    return at >= begin && at - begin < impl_->size;
-}
 
 XmlElement XmlDocument::Root() const { return XmlElement(impl_->document.document_element().internal_object(), this); }
 

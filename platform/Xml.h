@@ -108,12 +108,17 @@ public:
     std::string Text(const char* raw) const;
     // True when the raw text lies in the document's own copy of the bytes, which is followed by
     // kReadAhead zero bytes: up to that many bytes from any of its texts may be read at once.
-    bool InOwnBuffer(const char* raw) const;
+    bool InOwnBuffer(const char* raw) const {
+        const auto at = reinterpret_cast<uintptr_t>(raw), begin = reinterpret_cast<uintptr_t>(own_);
+        return at >= begin && at - begin < ownSize_;
+    }
     static constexpr size_t kReadAhead = 16;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    const char* own_ = nullptr;
+    size_t ownSize_ = 0;
     bool utf8_ = false;
 };
 

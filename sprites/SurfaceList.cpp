@@ -30,11 +30,7 @@ size_t VObjList::NameTable::Probe(std::string_view name, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
     for (size_t i = Home(hash);; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.index < 0) return i;
-        if (slot.hash != hash) continue;
-        // Mostly spelled alike: a plain comparison first.
-        const std::string& held = names_[i];
-        if (held.size() == name.size() && (held == name || platform::SameTextGbk(held, name))) return i;
+        if (slot.index < 0 || (slot.hash == hash && platform::SameTextGbk(names_[i], name))) return i;
     }
 }
 
