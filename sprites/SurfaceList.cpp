@@ -4,6 +4,18 @@
 
 #include "platform/TextCase.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVEK_OBJECTS_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVEK_OBJECTS_ASAN 1
+#endif
+#ifdef MORVEK_OBJECTS_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace morvek {
 
 VObjList::~VObjList() { Clear(); }
@@ -120,12 +132,38 @@ void VObjList::NameTable::Grow(size_t size) {
     }
 }
 
+void* VObjList::ObjectStorage::do_allocate(size_t bytes, size_t alignment) {
+    void* place = arena_.allocate(bytes, alignment);
+    last_ = {place, bytes};
+    return place;
+}
+
+void VObjList::ObjectStorage::do_deallocate([[maybe_unused]] void* place, [[maybe_unused]] size_t bytes, size_t) {
+#ifdef MORVEK_OBJECTS_ASAN
+    ASAN_POISON_MEMORY_REGION(place, bytes);
+#endif
+}
+
+void VObjList::ObjectStorage::Release() { arena_.release(); }
+
+void VObjList::Disposer::operator()(AbstractPropertyObject* object) const {
+    if (!storage) {
+        delete object;
+        return;
+    }
+    object->~AbstractPropertyObject();
+    storage->deallocate(block.place, block.size);
+}
+
 AbstractPropertyObject* VObjList::GetItem(int32_t index) const {
     if (index < 0 || index >= Count()) throw EListError(index);
     return Items[static_cast<size_t>(index)].get();
 }
 
-void VObjList::Clear() { TruncateTo(0); }
+void VObjList::Clear() {
+    TruncateTo(0);
+    Objects.Release();
+}
 
 void VObjList::TruncateTo(int32_t count) {
     if (count < 0) count = 0;
@@ -148,6 +186,10 @@ void VObjList::Reserve(int32_t more) {
 }
 
 AbstractPropertyObject* VObjList::Append(std::unique_ptr<AbstractPropertyObject> object) {
+    return Append(Owned(object.release()));
+}
+
+AbstractPropertyObject* VObjList::Append(Owned object) {
     const int32_t index = Count();
     Names.Insert(object->GetName(), index);
     object->SetOnNameChange(TNameChangeEvent::Of<&VObjList::NameChanged>(this));
@@ -171,15 +213,21 @@ void VObjList::NameChanged(AbstractPropertyObject* object, const std::string& ol
 
 VSurfaceList::VSurfaceList(AbstractGraphicFactory& factory, bool lazyLoad) : Factory(factory), LazyLoad(lazyLoad) {}
 
+VObjList::Owned VSurfaceList::NewSurface() {
+    if (AbstractSurface* made = Factory.CreateSurfaceIn(Storage())) return Owned(made, {&Storage(), Storage().Last()});
+    return Owned(Factory.CreateSurface().release());
+}
+
 AbstractSurface* VSurfaceList::AddSurface(const std::string& name, std::string fileName, bool transparent,
                                           bool scalable) {
-    std::unique_ptr<AbstractSurface> surface = Factory.CreateSurface();
+    Owned owned = NewSurface();
+    auto* surface = static_cast<AbstractSurface*>(owned.get());
     surface->SetName(name);
     surface->FileName = std::move(fileName);
     surface->SetTransparent(transparent);
     surface->Scalable = scalable;
     if (!LazyLoad) surface->Reload(1, 1);
-    return static_cast<AbstractSurface*>(Append(std::move(surface)));
+    return static_cast<AbstractSurface*>(Append(std::move(owned)));
 }
 
 AbstractSurface* VSurfaceList::AddDrawnSurface(const std::string& name, int32_t width, int32_t height) {
@@ -208,7 +256,7 @@ AbstractSurface* VSurfaceList::GetSurface(std::string_view name, int32_t rows, i
 VBitmapClipList::VBitmapClipList(AbstractGraphicFactory& factory) : Factory(factory) {}
 
 VBitmapClip* VBitmapClipList::AddClip(const std::string& name, int32_t rows, int32_t cols, AbstractSurface* surface) {
-    return static_cast<VBitmapClip*>(Append(std::make_unique<VBitmapClip>(Factory, surface, name, rows, cols)));
+    return static_cast<VBitmapClip*>(Append(MakeInStorage<VBitmapClip>(Factory, surface, name, rows, cols)));
 }
 
 VBitmapClip* VBitmapClipList::GetClip(std::string_view name) const {

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/Exception.h"
@@ -46,8 +48,52 @@ public:
     void Reserve(int32_t more);
 
 protected:
+    // The objects a list makes itself live in its own storage: hundreds of them cost a few heap
+    // calls, not one each. One freed there has its memory kept (and, under the address sanitizer,
+    // marked unusable) until the list is cleared.
+    class ObjectStorage final : public std::pmr::memory_resource {
+    public:
+        struct Allocation {
+            void* place = nullptr;
+            size_t size = 0;
+        };
+        // The block the last allocation gave.
+        Allocation Last() const { return last_; }
+        // Every block back to the heap; nothing may live in them any more.
+        void Release();
+
+    private:
+        void* do_allocate(size_t bytes, size_t alignment) override;
+        void do_deallocate(void* place, size_t bytes, size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        std::pmr::monotonic_buffer_resource arena_;
+        Allocation last_;
+    };
+    // Frees an object made in the storage by its destructor and the storage, any other by delete.
+    struct Disposer {
+        ObjectStorage* storage = nullptr;
+        ObjectStorage::Allocation block;
+        void operator()(AbstractPropertyObject* object) const;
+    };
+    using Owned = std::unique_ptr<AbstractPropertyObject, Disposer>;
+
+    ObjectStorage& Storage() { return Objects; }
+    // An object made in the storage; its constructor's exception frees the block.
+    template <typename T, typename... Args>
+    Owned MakeInStorage(Args&&... args) {
+        void* place = Objects.allocate(sizeof(T), alignof(T));
+        try {
+            return Owned(::new (place) T(std::forward<Args>(args)...), Disposer{&Objects, {place, sizeof(T)}});
+        } catch (...) {
+            Objects.deallocate(place, sizeof(T), alignof(T));
+            throw;
+        }
+    }
+
     // Appends under the object's own name and follows its renames.
     AbstractPropertyObject* Append(std::unique_ptr<AbstractPropertyObject> object);
+    AbstractPropertyObject* Append(Owned object);
 
 private:
     // Names as given, hashed and compared without regard to ASCII case: a look-up folds nothing
@@ -89,7 +135,8 @@ private:
 
     void NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName);
 
-    std::vector<std::unique_ptr<AbstractPropertyObject>> Items;
+    ObjectStorage Objects;  // before Items: it outlives them
+    std::vector<Owned> Items;
     NameTable Names;
 };
 
@@ -114,6 +161,9 @@ public:
     AbstractSurface* Surface(int32_t index) const { return static_cast<AbstractSurface*>(GetItem(index)); }
 
 private:
+    // From the factory, in the list's storage where the factory makes surfaces so.
+    Owned NewSurface();
+
     AbstractGraphicFactory& Factory;
     bool LazyLoad;
 };

@@ -92,6 +92,9 @@ TEST_F(SurfaceListTest, TruncateFreesTheLaterObjectsAndTheirNames) {
     list.AddSurface("new1", file, false, false);
     list.AddSurface("keep", file, false, false);  // a duplicate added later
     clips.AddClip("new", 2, 2, list.Surface(1));
+    // What the objects that go hold on the heap goes with them (the leak check sees any left).
+    ASSERT_NE(clips.GetClip("new")->GetFrame(3), nullptr);
+    EXPECT_EQ(list.GetSurface("new1")->GetWidth(), 20);
     clips.TruncateTo(1);
     list.TruncateTo(1);
     EXPECT_EQ(list.Count(), 1);
