@@ -63,6 +63,8 @@ std::string Resolve(std::string_view path) {
     std::string written = GbkToUtf8(path);
     for (char& c : written)
         if (c == '\\') c = '/';
+    // A path that is there as written needs no component matched: each of its prefixes is there too.
+    if (!written.empty() && Exists(written)) return written;
 
     std::string result;
     bool matching = true;
