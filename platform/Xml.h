@@ -25,7 +25,8 @@ public:
 class XmlDocument;
 
 // The attribute names one kind of element is read by (ReadAttributes), prepared once: an ASCII
-// name of up to 15 bytes is matched as two words, its letters folded by a mask.
+// name of up to 15 bytes is matched as two words, its letters folded by a mask. The names are
+// borrowed: they must outlive it (the callers' are constants).
 class XmlAttributeNames {
 public:
     explicit XmlAttributeNames(std::span<const std::string_view> names);

@@ -253,9 +253,9 @@ void VXmlFactory::ReadSprites(const XmlElement& list, AbstractSprite* parent, in
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
         if (!item.NameIs("sprite")) continue;
         const platform::StringList properties = AttributeList(item);
-        std::unique_ptr<AbstractSprite> made =
-            SpriteFactory->CreateSprite(std::string(Attributes<2>(item, kSpriteNames).Optional(0)),
-                                        std::string(Attributes<2>(item, kSpriteNames).Optional(1)), properties);
+        std::unique_ptr<AbstractSprite> made = SpriteFactory->CreateSprite(
+            std::string(Attributes<kSpriteAttributes.size()>(item, kSpriteNames).Optional(0)),
+            std::string(Attributes<kSpriteAttributes.size()>(item, kSpriteNames).Optional(1)), properties);
         AbstractSprite* sprite = made.get();
         if (parent)
             parent->AddChild(std::move(made));
