@@ -16,6 +16,18 @@ std::unique_ptr<VQSurface> AbstractGraphicFactory::CreateSubSurface(AbstractSurf
 
 std::unique_ptr<AbstractSurface> VQFactory::CreateSurface() { return std::make_unique<VQSurface>(); }
 
+AbstractSurface* AbstractGraphicFactory::CreateSurfaceIn(std::pmr::memory_resource&) { return nullptr; }
+
+AbstractSurface* VQFactory::CreateSurfaceIn(std::pmr::memory_resource& storage) {
+    void* place = storage.allocate(sizeof(VQSurface), alignof(VQSurface));
+    try {
+        return ::new (place) VQSurface();
+    } catch (...) {
+        storage.deallocate(place, sizeof(VQSurface), alignof(VQSurface));
+        throw;
+    }
+}
+
 AbstractGraphicFactory& GetGraphicFactory() {
     static VQFactory factory;
     return factory;

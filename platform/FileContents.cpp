@@ -39,9 +39,21 @@ FileRead ReadFileContents(const std::string& path, std::string& bytes) {
     });
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return FileRead::Failed;
-    std::string result;
+    // Straight into the string to the size the file has now; then on in pieces, for a file that
+    // grows meanwhile or tells no size (as those of /proc).
+    std::string result(info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0, '\0');
+    size_t filled = 0;
+    while (filled < result.size()) {
+        const ssize_t got = ::read(fd, result.data() + filled, result.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return FileRead::Failed;
+        if (got == 0) break;
+        filled += static_cast<size_t>(got);
+    }
+    const bool ended = filled < result.size();
+    result.resize(filled);
     char buffer[65536];
-    while (true) {
+    while (!ended) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return FileRead::Failed;

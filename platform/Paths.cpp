@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -61,6 +63,8 @@ std::string Resolve(std::string_view path) {
     std::string written = GbkToUtf8(path);
     for (char& c : written)
         if (c == '\\') c = '/';
+    // A path that is there as written needs no component matched: each of its prefixes is there too.
+    if (!written.empty() && Exists(written)) return written;
 
     std::string result;
     bool matching = true;
@@ -92,6 +96,89 @@ bool DirectoryExists(std::string_view path) {
     return ::stat(Resolve(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+namespace {
+
+// A folder's entries by their UTF-8 names: filled once by the listing, then only looked up, by
+// open addressing over a power-of-two table at most half full.
+class EntryTable {
+public:
+    // The first entry of a name stays.
+    void Add(std::string name, unsigned char type) {
+        if (Find(name)) return;
+        if ((entries_.size() + 1) * 2 > slots_.size()) Rehash(std::max<size_t>(16, slots_.size() * 2));
+        const size_t hash = std::hash<std::string_view>()(name);
+        slots_[FreeSlot(hash)] = static_cast<int32_t>(entries_.size());
+        entries_.push_back({std::move(name), hash, type});
+    }
+    // The entry's d_type; null when there is none of that name.
+    const unsigned char* Find(std::string_view name) const {
+        if (slots_.empty()) return nullptr;
+        const size_t hash = std::hash<std::string_view>()(name);
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask; slots_[i] >= 0; i = (i + 1) & mask) {
+            const Entry& entry = entries_[static_cast<size_t>(slots_[i])];
+            if (entry.hash == hash && entry.name == name) return &entry.type;
+        }
+        return nullptr;
+    }
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (const Entry& entry : entries_) visit(entry.name);
+    }
+
+private:
+    struct Entry {
+        std::string name;
+        size_t hash;
+        unsigned char type;
+    };
+    size_t FreeSlot(size_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        size_t i = hash & mask;
+        while (slots_[i] >= 0) i = (i + 1) & mask;
+        return i;
+    }
+    void Rehash(size_t size) {
+        slots_.assign(size, -1);
+        for (size_t k = 0; k < entries_.size(); ++k) slots_[FreeSlot(entries_[k].hash)] = static_cast<int32_t>(k);
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<int32_t> slots_;
+};
+
+// Where the folder part of a path ends: after its last separator, where a GBK trail byte 0x5C is
+// no separator. An ASCII path (the rule) has no trail bytes to step over.
+struct Split {
+    size_t folderEnd;
+    bool ascii;
+};
+Split SplitPath(std::string_view path) {
+    uint64_t high = 0;  // the bytes' top bits, eight at a time
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= path.size(); i += 8) {
+        std::memcpy(&word, path.data() + i, 8);
+        high |= word;
+    }
+    for (; i < path.size(); ++i) high |= static_cast<unsigned char>(path[i]);
+    if ((high & 0x8080808080808080u) == 0) {
+        size_t end = path.size();
+        while (end > 0 && path[end - 1] != '/' && path[end - 1] != '\\') --end;
+        return {end, true};
+    }
+    size_t split = 0;
+    for (size_t k = 0; k < path.size(); ++k) {
+        const auto c = static_cast<unsigned char>(path[k]);
+        if (IsGbkLeadByte(c))
+            ++k;
+        else if (c == '\\' || c == '/')
+            split = k + 1;
+    }
+    return {split, false};
+}
+
+}  // namespace
+
 // One folder as Resolve finds it: the entries by name, and by their folded GBK name the first in
 // byte order, as FindFolded picks it. Shared between batches and threads once made: only the folded
 // index is filled in later, once.
@@ -99,17 +186,17 @@ struct FileExistsCache::Listing {
     bool isFolder = false;
     bool trusted = false;  // see Listed
     timespec modified{};
-    std::string resolved;                                  // with a trailing "/" unless empty
-    std::unordered_map<std::string, unsigned char> types;  // UTF-8 name -> d_type
+    std::string resolved;  // with a trailing "/" unless empty
+    EntryTable types;      // UTF-8 name -> d_type
     mutable std::once_flag foldedOnce;
     mutable std::unordered_map<std::string, std::string> folded;  // folded GBK name -> UTF-8 name
 
     const std::unordered_map<std::string, std::string>& Folded() const {
         std::call_once(foldedOnce, [this] {
-            for (const auto& [entry, type] : types) {
+            types.ForEach([this](const std::string& entry) {
                 const auto [slot, added] = folded.emplace(UpperAsciiGbk(Utf8ToGbk(entry)), entry);
                 if (!added && entry < slot->second) slot->second = entry;
-            }
+            });
         });
         return folded;
     }
@@ -147,8 +234,7 @@ std::shared_ptr<const FileExistsCache::Listing> FileExistsCache::Listed(std::str
     const bool stated = ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path), ::closedir);
     listing->isFolder = dir != nullptr;
-    while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr)
-        listing->types.emplace(entry->d_name, entry->d_type);
+    while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) listing->types.Add(entry->d_name, entry->d_type);
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     listing->modified = info.st_mtim;
@@ -167,15 +253,7 @@ FileExistsCache::~FileExistsCache() = default;
 bool FileExistsCache::FileExists(std::string_view path) { return FileExists(path, nullptr); }
 
 bool FileExistsCache::FileExists(std::string_view path, std::string* resolved) {
-    // The folder part ends at the last separator; a GBK trail byte 0x5C is no separator.
-    size_t split = 0;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        if (IsGbkLeadByte(c))
-            ++i;
-        else if (c == '\\' || c == '/')
-            split = i + 1;
-    }
+    const auto [split, ascii] = SplitPath(path);
     const std::string_view folder = path.substr(0, split);
     const std::string_view leaf = path.substr(split);
     if (leaf.empty() || leaf == "." || leaf == "..") {
@@ -193,23 +271,25 @@ bool FileExistsCache::FileExists(std::string_view path, std::string* resolved) {
     if (!listing) listing = Listed(folder);
     if (!listing->isFolder) return false;
 
-    std::string name = GbkToUtf8(leaf);
-    auto found = listing->types.find(name);
-    if (found == listing->types.end()) {
+    // An ASCII name is its own UTF-8.
+    std::string converted = ascii ? std::string() : GbkToUtf8(leaf);
+    std::string_view name = ascii ? leaf : std::string_view(converted);
+    const unsigned char* type = listing->types.Find(name);
+    if (!type) {
         // Most names are spelled as on disk: the folded index is made at the first that is not.
         const auto& index = listing->Folded();
         const auto folded = index.find(UpperAsciiGbk(leaf));
         if (folded == index.end()) return false;
         name = folded->second;
-        found = listing->types.find(name);
+        type = listing->types.Find(name);
     }
     // The folder as Resolve gives it and the entry Resolve would pick: its answer for the whole path.
-    if (found->second != DT_REG) {
-        if (found->second != DT_LNK && found->second != DT_UNKNOWN) return false;
+    if (*type != DT_REG) {
+        if (*type != DT_LNK && *type != DT_UNKNOWN) return false;
         struct stat info {};
-        if (::stat((listing->resolved + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (::stat((listing->resolved + std::string(name)).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     }
-    if (resolved) *resolved = listing->resolved + name;
+    if (resolved) *resolved = listing->resolved + std::string(name);
     return true;
 }
 

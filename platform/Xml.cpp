@@ -2,6 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
 #include "platform/CodePage.h"
 #include "platform/TextCase.h"
 
@@ -9,10 +14,21 @@ namespace morvek::platform {
 
 namespace {
 
-pugi::xml_node Node(void* node) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(node)); }
-pugi::xml_attribute Attr(void* attribute) {
-    return pugi::xml_attribute(static_cast<pugi::xml_attribute_struct*>(attribute));
-}
+// A handle is its one pointer (what internal_object gives and the constructor takes): made in
+// place, not through a call into the library for each.
+static_assert(sizeof(pugi::xml_node) == sizeof(void*) && std::is_trivially_copyable_v<pugi::xml_node>);
+static_assert(sizeof(pugi::xml_attribute) == sizeof(void*) && std::is_trivially_copyable_v<pugi::xml_attribute>);
+pugi::xml_node Node(void* node) { return std::bit_cast<pugi::xml_node>(node); }
+pugi::xml_attribute Attr(void* attribute) { return std::bit_cast<pugi::xml_attribute>(attribute); }
+// A null handle, told without a call.
+bool IsNull(pugi::xml_node node) { return std::bit_cast<void*>(node) == nullptr; }
+bool IsNull(pugi::xml_attribute attribute) { return std::bit_cast<void*>(attribute) == nullptr; }
+
+constexpr uint64_t kLowBits = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+// The high bit of each zero byte of the word; exact up to its first zero byte, which is all the
+// callers look at.
+constexpr uint64_t ZeroBytes(uint64_t word) { return (word - kLowBits) & ~word & kHighBits; }
 
 // UTF-16 and UTF-32 are found by their BOM or by the zero bytes of "<"; pugixml converts them.
 bool LooksWide(std::string_view bytes) {
@@ -130,6 +146,19 @@ bool NameMatches(const char* raw, std::string_view name, const XmlDocument& docu
     return raw[name.size()] == 0;
 }
 
+// NameMatches inline for the ASCII bytes that names looked for have, mostly deciding at the first.
+inline bool QuickNameMatches(const char* raw, std::string_view name, const XmlDocument& document) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto n = static_cast<unsigned char>(name[i]), c = static_cast<unsigned char>(raw[i]);
+        if (n >= 0x80) [[unlikely]]
+            return NameMatches(raw, name, document);
+        if (c == n) continue;
+        const unsigned lower = c | 0x20u;
+        if ((c ^ n) != 0x20u || lower < 'a' || lower > 'z') return false;
+    }
+    return raw[name.size()] == 0;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
@@ -165,6 +194,8 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 struct XmlDocument::Impl {
+    // The parser works in place on this copy (unless it converts the text into one of its own).
+    std::unique_ptr<char[]> buffer;
     pugi::xml_document document;
 };
 
@@ -172,8 +203,17 @@ XmlDocument::XmlDocument(std::string_view bytes) : impl_(std::make_unique<Impl>(
     // Escapes are ours: the parser would write character references as UTF-8 into GBK text.
     const unsigned options = (pugi::parse_default | pugi::parse_declaration) & ~pugi::parse_escapes;
     const bool wide = LooksWide(bytes);
-    const pugi::xml_parse_result result = impl_->document.load_buffer(bytes.data(), bytes.size(), options,
-                                                                      wide ? pugi::encoding_auto : pugi::encoding_utf8);
+    impl_->buffer = std::make_unique_for_overwrite<char[]>(bytes.size() + kReadAhead);
+    if (!bytes.empty()) std::memcpy(impl_->buffer.get(), bytes.data(), bytes.size());
+    std::memset(impl_->buffer.get() + bytes.size(), 0, kReadAhead);
+    own_ = impl_->buffer.get();
+    ownSize_ = bytes.size();
+    const pugi::xml_encoding encoding = wide ? pugi::encoding_auto : pugi::encoding_utf8;
+    pugi::xml_parse_result result =
+        impl_->document.load_buffer_inplace(impl_->buffer.get(), bytes.size(), options, encoding);
+    // In place the parser may place the error a byte apart (it holds the last byte aside): the
+    // message is the one a parse of a copy gives.
+    if (!result) result = impl_->document.load_buffer(bytes.data(), bytes.size(), options, encoding);
     if (!result)
         throw XmlError(std::string("XML parse error: ") + result.description() + " at offset " +
                        std::to_string(result.offset));
@@ -218,7 +258,21 @@ namespace {
 std::string_view ValueOf(const char* raw, std::string& storage, const XmlDocument& document) {
     size_t length = 0;
     bool plain = true;
-    for (char c; (c = raw[length]) != 0; ++length) plain &= static_cast<unsigned char>(c) < 0x80 && c != '&';
+    if (document.InOwnBuffer(raw)) {
+        // Eight bytes at a time up to the end: what follows it in the buffer is masked off.
+        for (uint64_t word;; length += 8) {
+            std::memcpy(&word, raw + length, 8);
+            const uint64_t end = ZeroBytes(word);
+            const uint64_t keep = end ? (uint64_t{1} << std::countr_zero(end)) - 1 : ~uint64_t{0};
+            if (((word & kHighBits) | ZeroBytes(word ^ (kLowBits * '&'))) & keep) plain = false;
+            if (end) {
+                length += size_t(std::countr_zero(end)) / 8;
+                break;
+            }
+        }
+    } else {
+        for (char c; (c = raw[length]) != 0; ++length) plain &= static_cast<unsigned char>(c) < 0x80 && c != '&';
+    }
     if (plain) return {raw, length};
     storage = document.Text(raw);
     return storage;
@@ -230,24 +284,24 @@ std::string_view XmlAttribute::ValueView(std::string& storage) const {
     return ValueOf(Attr(attribute_).value(), storage, *document_);
 }
 bool XmlAttribute::NameIs(std::string_view name) const {
-    return NameMatches(Attr(attribute_).name(), name, *document_);
+    return QuickNameMatches(Attr(attribute_).name(), name, *document_);
 }
 XmlAttribute XmlAttribute::Next() const {
     return XmlAttribute(Attr(attribute_).next_attribute().internal_object(), document_);
 }
 
 std::string XmlElement::Name() const { return document_->Text(Node(node_).name()); }
-bool XmlElement::NameIs(std::string_view name) const { return NameMatches(Node(node_).name(), name, *document_); }
-bool XmlElement::HasChildNodes() const { return static_cast<bool>(Node(node_).first_child()); }
+bool XmlElement::NameIs(std::string_view name) const { return QuickNameMatches(Node(node_).name(), name, *document_); }
+bool XmlElement::HasChildNodes() const { return !IsNull(Node(node_).first_child()); }
 
 XmlElement XmlElement::FirstChild() const {
-    for (pugi::xml_node child = Node(node_).first_child(); child; child = child.next_sibling())
+    for (pugi::xml_node child = Node(node_).first_child(); !IsNull(child); child = child.next_sibling())
         if (child.type() == pugi::node_element) return XmlElement(child.internal_object(), document_);
     return {};
 }
 
 XmlElement XmlElement::NextSibling() const {
-    for (pugi::xml_node next = Node(node_).next_sibling(); next; next = next.next_sibling())
+    for (pugi::xml_node next = Node(node_).next_sibling(); !IsNull(next); next = next.next_sibling())
         if (next.type() == pugi::node_element) return XmlElement(next.internal_object(), document_);
     return {};
 }
@@ -256,16 +310,49 @@ XmlAttribute XmlElement::FirstAttribute() const {
     return XmlAttribute(Node(node_).first_attribute().internal_object(), document_);
 }
 
-void XmlElement::ReadAttributes(std::span<const std::string_view> names,
-                                std::span<std::optional<std::string_view>> values,
+XmlAttributeNames::XmlAttributeNames(std::span<const std::string_view> names) : names_(names) {
+    for (const std::string_view name : names) {
+        Pattern& pattern = patterns_.emplace_back();
+        pattern.quick = name.size() < 16;
+        for (size_t i = 0; i < name.size() && pattern.quick; ++i) {
+            const auto c = static_cast<unsigned char>(name[i]);
+            const unsigned lower = c | 0x20u;
+            const bool letter = lower >= 'a' && lower <= 'z';
+            pattern.quick = c < 0x80;
+            pattern.word[i / 8] |= uint64_t(letter ? lower : c) << (i % 8 * 8);
+            pattern.fold[i / 8] |= uint64_t(letter ? 0x20 : 0) << (i % 8 * 8);
+        }
+        if (!pattern.quick) continue;
+        for (size_t i = 0; i <= name.size(); ++i) pattern.mask[i / 8] |= uint64_t{0xFF} << (i % 8 * 8);
+    }
+}
+
+void XmlElement::ReadAttributes(const XmlAttributeNames& names, std::span<std::optional<std::string_view>> values,
                                 std::span<std::string> storage) const {
-    for (pugi::xml_attribute a = Node(node_).first_attribute(); a; a = a.next_attribute()) {
+    // Attributes mostly come in the order they are asked for: each is tried first against the
+    // name after the one the attribute before it took.
+    const size_t count = std::min({names.Size(), values.size(), storage.size()});
+    size_t next = 0;
+    for (pugi::xml_attribute a = Node(node_).first_attribute(); !IsNull(a); a = a.next_attribute()) {
         const char* name = a.name();
-        for (size_t i = 0; i < names.size(); ++i)
-            if (NameMatches(name, names[i], *document_)) {
-                if (!values[i]) values[i] = ValueOf(a.value(), storage[i], *document_);
-                break;
-            }
+        uint64_t head = 0, tail = 0;
+        const bool words = document_->InOwnBuffer(name);
+        if (words) {
+            std::memcpy(&head, name, 8);
+            std::memcpy(&tail, name + 8, 8);
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const size_t i = next + k < count ? next + k : next + k - count;
+            const XmlAttributeNames::Pattern& pattern = names.patterns_[i];
+            const bool matches = words && pattern.quick
+                                     ? ((head | pattern.fold[0]) & pattern.mask[0]) == pattern.word[0] &&
+                                           ((tail | pattern.fold[1]) & pattern.mask[1]) == pattern.word[1]
+                                     : QuickNameMatches(name, names[i], *document_);
+            if (!matches) continue;
+            if (!values[i]) values[i] = ValueOf(a.value(), storage[i], *document_);
+            next = i + 1 < count ? i + 1 : 0;
+            break;
+        }
     }
 }
 

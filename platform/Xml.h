@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A read-only XML DOM over pugixml. Everything that comes out is GBK, as the rest of the program's
 // text: a UTF-8 document (BOM, declaration, or undeclared and valid UTF-8) and a UTF-16 one are
@@ -21,6 +23,27 @@ public:
 };
 
 class XmlDocument;
+
+// The attribute names one kind of element is read by (ReadAttributes), prepared once: an ASCII
+// name of up to 15 bytes is matched as two words, its letters folded by a mask. The names are
+// borrowed: they must outlive it (the callers' are constants).
+class XmlAttributeNames {
+public:
+    explicit XmlAttributeNames(std::span<const std::string_view> names);
+    size_t Size() const { return names_.size(); }
+    std::string_view operator[](size_t index) const { return names_[index]; }
+
+private:
+    friend class XmlElement;
+    struct Pattern {
+        uint64_t word[2] = {};  // the name's bytes, letters in lower case, then its end (0)
+        uint64_t fold[2] = {};  // 0x20 on the letters
+        uint64_t mask[2] = {};  // the name's bytes and its end
+        bool quick = false;     // ASCII and short enough
+    };
+    std::span<const std::string_view> names_;
+    std::vector<Pattern> patterns_;
+};
 
 // Handles borrow from their document and are valid while it lives; a null handle tests false.
 class XmlAttribute {
@@ -59,7 +82,7 @@ public:
     std::optional<std::string> Attribute(std::string_view name) const;
     // In one pass over the attributes: each takes the first of the names it is (as NameIs), its
     // value (as ValueView, a converted one kept in storage) set unless an earlier one set it.
-    void ReadAttributes(std::span<const std::string_view> names, std::span<std::optional<std::string_view>> values,
+    void ReadAttributes(const XmlAttributeNames& names, std::span<std::optional<std::string_view>> values,
                         std::span<std::string> storage) const;
 
 private:
@@ -84,10 +107,19 @@ public:
 
     // Raw text of the parse as GBK, with the predefined entities and character references replaced.
     std::string Text(const char* raw) const;
+    // True when the raw text lies in the document's own copy of the bytes, which is followed by
+    // kReadAhead zero bytes: up to that many bytes from any of its texts may be read at once.
+    bool InOwnBuffer(const char* raw) const {
+        const auto at = reinterpret_cast<uintptr_t>(raw), begin = reinterpret_cast<uintptr_t>(own_);
+        return at >= begin && at - begin < ownSize_;
+    }
+    static constexpr size_t kReadAhead = 16;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    const char* own_ = nullptr;
+    size_t ownSize_ = 0;
     bool utf8_ = false;
 };
 

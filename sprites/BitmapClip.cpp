@@ -16,13 +16,13 @@ bool PositiveNumber(const std::string& value) { return StrToIntDef(value, 0) > 0
 
 }  // namespace
 
-VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory) : Factory(factory), Frames(1) {
+VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory) : Factory(factory) {
     Surface = Factory.CreateSurface().release();
     OwnsSurface = true;
 }
 
 VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory, AbstractSurface* surface)
-    : Factory(factory), Surface(surface), Frames(1) {}
+    : Factory(factory), Surface(surface) {}
 
 VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory, AbstractSurface* surface, const std::string& name,
                          int32_t rows, int32_t cols)
@@ -31,7 +31,6 @@ VBitmapClip::VBitmapClip(AbstractGraphicFactory& factory, AbstractSurface* surfa
     CheckGrid(rows, cols);
     Rows = rows;
     Cols = cols;
-    Frames.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
 }
 
 VBitmapClip::~VBitmapClip() {
@@ -72,7 +71,6 @@ void VBitmapClip::SetGrid(int32_t rows, int32_t cols) {
     FrameWidth = 0;
     FrameHeight = 0;
     Frames.clear();
-    Frames.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
 }
 
 void VBitmapClip::EnsureFrameSize() {
@@ -104,6 +102,7 @@ AbstractSurface* VBitmapClip::GetFrame(int32_t index) {
     if (!ValidIndex(index)) throw EListError(index);
     if (!Surface) return nullptr;
     const TRect rect = FrameRect(index);
+    if (Frames.empty()) Frames.resize(static_cast<size_t>(FrameCount()));
     std::unique_ptr<VConstPixelsSurface>& frame = Frames[static_cast<size_t>(index)];
     if (!frame)
         frame = Factory.CreateView(*Surface, rect);

@@ -72,6 +72,7 @@ private:
     int32_t Rows = 1;
     bool OwnsSurface = false;
     AbstractSurface* Surface = nullptr;
+    // Sized to the grid at the first frame asked for: most clips of a description are never cut.
     std::vector<std::unique_ptr<VConstPixelsSurface>> Frames;
 };
 

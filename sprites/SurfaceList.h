@@ -5,7 +5,7 @@
 #include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/Exception.h"
@@ -48,28 +48,96 @@ public:
     void Reserve(int32_t more);
 
 protected:
+    // The objects a list makes itself live in its own storage: hundreds of them cost a few heap
+    // calls, not one each. One freed there has its memory kept (and, under the address sanitizer,
+    // marked unusable) until the list is cleared.
+    class ObjectStorage final : public std::pmr::memory_resource {
+    public:
+        struct Allocation {
+            void* place = nullptr;
+            size_t size = 0;
+        };
+        // The block the last allocation gave.
+        Allocation Last() const { return last_; }
+        // Every block back to the heap; nothing may live in them any more.
+        void Release();
+
+    private:
+        void* do_allocate(size_t bytes, size_t alignment) override;
+        void do_deallocate(void* place, size_t bytes, size_t alignment) override;
+        bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+        std::pmr::monotonic_buffer_resource arena_;
+        Allocation last_;
+    };
+    // Frees an object made in the storage by its destructor and the storage, any other by delete.
+    struct Disposer {
+        ObjectStorage* storage = nullptr;
+        ObjectStorage::Allocation block;
+        void operator()(AbstractPropertyObject* object) const;
+    };
+    using Owned = std::unique_ptr<AbstractPropertyObject, Disposer>;
+
+    ObjectStorage& Storage() { return Objects; }
+    // An object made in the storage; its constructor's exception frees the block.
+    template <typename T, typename... Args>
+    Owned MakeInStorage(Args&&... args) {
+        void* place = Objects.allocate(sizeof(T), alignof(T));
+        try {
+            return Owned(::new (place) T(std::forward<Args>(args)...), Disposer{&Objects, {place, sizeof(T)}});
+        } catch (...) {
+            Objects.deallocate(place, sizeof(T), alignof(T));
+            throw;
+        }
+    }
+
     // Appends under the object's own name and follows its renames.
     AbstractPropertyObject* Append(std::unique_ptr<AbstractPropertyObject> object);
+    AbstractPropertyObject* Append(Owned object);
 
 private:
     // Names as given, hashed and compared without regard to ASCII case: a look-up folds nothing
-    // into a new string.
-    struct FoldedHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const;
-    };
-    struct FoldedEqual {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const;
+    // into a new string. Open addressing with linear probing over a power-of-two table that keeps
+    // each name's hash, so that a look-up compares text only where the hashes agree.
+    class NameTable {
+    public:
+        // -1 when absent.
+        int32_t Find(std::string_view name) const;
+        // False, changing nothing, when the name is there already.
+        bool Insert(std::string_view name, int32_t index);
+        // Inserted, or the index of the name already there replaced.
+        void Assign(std::string_view name, int32_t index);
+        // False when the name is not there.
+        bool Erase(std::string_view name);
+        // Every name whose index is that count or above.
+        void EraseFrom(int32_t count);
+        void Clear();
+        // Room for that many names without growing.
+        void Reserve(size_t count);
+
+    private:
+        struct Slot {
+            uint32_t hash = 0;
+            int32_t index = -1;  // -1: empty
+        };
+        static uint32_t Hash(std::string_view name);
+        size_t Home(uint32_t hash) const { return hash & (slots_.size() - 1); }
+        // The slot holding the name, or the empty slot where it would go.
+        size_t Probe(std::string_view name, uint32_t hash) const;
+        void EraseAt(size_t position);
+        void Grow(size_t size);
+
+        // The slots' hashes and indexes apart from their names: a probe walks a few bytes a slot.
+        std::vector<Slot> slots_;
+        std::vector<std::string> names_;
+        size_t used_ = 0;
     };
 
     void NameChanged(AbstractPropertyObject* object, const std::string& oldName, const std::string& newName);
 
-    std::vector<std::unique_ptr<AbstractPropertyObject>> Items;
-    // The names' entries come from the list's own pool: a description of hundreds of objects
-    // costs no heap call for each.
-    std::pmr::unsynchronized_pool_resource NamePool;
-    std::pmr::unordered_map<std::string, int32_t, FoldedHash, FoldedEqual> Names{&NamePool};
+    ObjectStorage Objects;  // before Items: it outlives them
+    std::vector<Owned> Items;
+    NameTable Names;
 };
 
 class VSurfaceList : public VObjList {
@@ -93,6 +161,9 @@ public:
     AbstractSurface* Surface(int32_t index) const { return static_cast<AbstractSurface*>(GetItem(index)); }
 
 private:
+    // From the factory, in the list's storage where the factory makes surfaces so.
+    Owned NewSurface();
+
     AbstractGraphicFactory& Factory;
     bool LazyLoad;
 };

@@ -52,8 +52,7 @@ std::string WorkingFolder() {
 template <size_t N>
 class Attributes {
 public:
-    Attributes(const XmlElement& element, const std::array<std::string_view, N>& names)
-        : element_(element), names_(names) {
+    Attributes(const XmlElement& element, const platform::XmlAttributeNames& names) : element_(element), names_(names) {
         element.ReadAttributes(names, values_, storage_);
     }
 
@@ -70,7 +69,7 @@ public:
 
 private:
     const XmlElement& element_;
-    const std::array<std::string_view, N>& names_;
+    const platform::XmlAttributeNames& names_;
     std::array<std::optional<std::string_view>, N> values_;
     std::array<std::string, N> storage_;
 };
@@ -79,12 +78,14 @@ constexpr std::array<std::string_view, 5> kSurfaceAttributes = {"name", "filenam
                                                                 "aliasname"};
 constexpr std::array<std::string_view, 4> kClipAttributes = {"name", "surface", "rows", "cols"};
 constexpr std::array<std::string_view, 2> kSpriteAttributes = {"name", "type"};
+const platform::XmlAttributeNames kSurfaceNames(kSurfaceAttributes);
+const platform::XmlAttributeNames kClipNames(kClipAttributes);
+const platform::XmlAttributeNames kSpriteNames(kSpriteAttributes);
 
-// The elements a list holds, for the room its objects take.
-int32_t CountChildren(const XmlElement& list) {
-    int32_t count = 0;
-    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) ++count;
-    return count;
+// The elements a list holds, walked once: their number gives the room their objects take.
+void ListChildren(const XmlElement& list, std::vector<XmlElement>& items) {
+    items.clear();
+    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) items.push_back(item);
 }
 
 void CheckDepth(int depth) {
@@ -144,8 +145,12 @@ void VXmlFactory::LoadText(std::string_view bytes, const std::string& fileName) 
     WorkingFolderText = WorkingFolder();
     struct EndOfLoad {
         std::unique_ptr<platform::Paths::FileExistsCache>& cache;
-        ~EndOfLoad() { cache.reset(); }
-    } endOfLoad{Exists};
+        std::vector<XmlElement>& items;
+        ~EndOfLoad() {
+            cache.reset();
+            items.clear();
+        }
+    } endOfLoad{Exists, Items};
     const int32_t surfaceCount = Surfaces.Count();
     const int32_t clipCount = Clips.Count();
     const size_t spriteCount = Sprites.size();
@@ -213,10 +218,11 @@ void VXmlFactory::Visit(const XmlElement& element, int depth) {
 }
 
 void VXmlFactory::ReadSurfaces(const XmlElement& list) {
-    Surfaces.Reserve(CountChildren(list));
-    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
+    ListChildren(list, Items);
+    Surfaces.Reserve(static_cast<int32_t>(Items.size()));
+    for (const XmlElement& item : Items) {
         if (!item.NameIs("surface")) continue;
-        const Attributes attributes(item, kSurfaceAttributes);
+        const Attributes<kSurfaceAttributes.size()> attributes(item, kSurfaceNames);
         const std::string name(attributes.Required(0));
         std::string fileName = ResolveFileName(attributes.Required(1));
         const bool transparent = StrToBool(attributes.Required(2));
@@ -230,9 +236,10 @@ void VXmlFactory::ReadSurfaces(const XmlElement& list) {
 }
 
 void VXmlFactory::ReadClips(const XmlElement& list) {
-    Clips.Reserve(CountChildren(list));
-    for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
-        const Attributes attributes(item, kClipAttributes);
+    ListChildren(list, Items);
+    Clips.Reserve(static_cast<int32_t>(Items.size()));
+    for (const XmlElement& item : Items) {
+        const Attributes<kClipAttributes.size()> attributes(item, kClipNames);
         const std::string name(attributes.Required(0));
         AbstractSurface* surface = Surfaces.GetSurface(attributes.Required(1), 1, 1, false);
         const int32_t rows = StrToInt(attributes.Required(2));
@@ -246,9 +253,9 @@ void VXmlFactory::ReadSprites(const XmlElement& list, AbstractSprite* parent, in
     for (XmlElement item = list.FirstChild(); item; item = item.NextSibling()) {
         if (!item.NameIs("sprite")) continue;
         const platform::StringList properties = AttributeList(item);
-        std::unique_ptr<AbstractSprite> made =
-            SpriteFactory->CreateSprite(std::string(Attributes(item, kSpriteAttributes).Optional(0)),
-                                        std::string(Attributes(item, kSpriteAttributes).Optional(1)), properties);
+        std::unique_ptr<AbstractSprite> made = SpriteFactory->CreateSprite(
+            std::string(Attributes<kSpriteAttributes.size()>(item, kSpriteNames).Optional(0)),
+            std::string(Attributes<kSpriteAttributes.size()>(item, kSpriteNames).Optional(1)), properties);
         AbstractSprite* sprite = made.get();
         if (parent)
             parent->AddChild(std::move(made));

@@ -92,7 +92,8 @@ private:
     // For the pictures of one load: the folders are listed once, not stat'ed per name.
     std::unique_ptr<platform::Paths::FileExistsCache> Exists;
     std::string WorkingFolderText;
-    std::string Candidate;  // the path ResolveFileName tries, its buffer kept between names
+    std::string Candidate;                    // the path ResolveFileName tries, its buffer kept between names
+    std::vector<platform::XmlElement> Items;  // the elements of the list being read
     VSurfaceList& Surfaces;
     VBitmapClipList& Clips;
     VSpriteEngine* Engine;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/TextCase.h"
 
@@ -83,7 +85,7 @@ TEST_F(PathsTest, FileExistsCacheAnswersAsFileExists) {
     fs::create_symlink(root / "a" / "Exact.txt", root / "a" / "link.txt");
     fs::create_symlink(root / "a" / "sub", root / "a" / "dirlink");
     const std::string base = root.string();
-    const std::string paths[] = {
+    std::vector<std::string> paths = {
         "..\\A\\b.vol",
         "../a/B.VOL",
         "../a/exact.txt",
@@ -102,6 +104,13 @@ TEST_F(PathsTest, FileExistsCacheAnswersAsFileExists) {
         "",
         "../A/SUB/../B.vol",
     };
+    // A folder of many entries, each found by its name in either case, one more name not.
+    fs::create_directories(root / "a" / "many");
+    for (int i = 0; i < 70; ++i) {
+        std::ofstream(root / "a" / "many" / ("p" + std::to_string(i) + ".png")) << "x";
+        paths.push_back("../a/many/" + std::string(i % 2 ? "P" : "p") + std::to_string(i) + ".png");
+    }
+    paths.push_back("../a/many/p70.png");
     Paths::FileExistsCache cache;
     for (int round = 0; round < 2; ++round)
         for (const std::string& path : paths) {

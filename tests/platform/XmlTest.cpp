@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/TextCase.h"
@@ -75,6 +77,48 @@ TEST(Xml, WalksElementsOnlyAndComparesNamesWithoutCase) {
     EXPECT_FALSE(empty.FirstChild());
     EXPECT_FALSE(empty.NextSibling());
     EXPECT_TRUE(list.HasChildNodes());
+}
+
+// Reading wanted attributes in one pass finds what a look-up of each name finds: the first in any
+// case, whole names only, long and non-ASCII names too, in documents the parser reads in place and
+// in one it converts.
+TEST(Xml, ReadAttributesFindsWhatEachLookUpFinds) {
+    const std::string_view wanted[] = {"name",   "filename", "transparent", "abcdefghijklmno", "abcdefghijklmnop",
+                                       kNameGbk, "rows",     "cols"};
+    const XmlAttributeNames names(wanted);
+    const std::string element =
+        "<Surface names=\"1\" NAM=\"2\" FileName=\"pic\\a.png\" NAME=\"first\" name=\"second\" "
+        "TRANSPARENT=\"&amp;x\" ABCDEFGHIJKLMNOP=\"16\" abcdefghijklmno=\"15\" " +
+        kNameUtf8 + "=\"" + kNameUtf8 + "\" cols=\"\"/>";
+    std::u16string wide = u"<Surface NAME=\"w\" cols=\"\u4E2D\" rows=\"3\"/>";
+    const std::string cases[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + element,
+        std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2),
+        "<a " + std::string(200, ' ') + "cols=\"end\"/>",
+    };
+    for (const std::string& bytes : cases) {
+        const XmlDocument document(bytes);
+        const XmlElement root = document.Root();
+        std::optional<std::string_view> values[std::size(wanted)];
+        std::string storage[std::size(wanted)];
+        root.ReadAttributes(names, values, storage);
+        for (size_t i = 0; i < std::size(wanted); ++i) {
+            const std::optional<std::string> expected = root.Attribute(wanted[i]);
+            EXPECT_EQ(values[i].value_or("(none)"), expected.value_or("(none)")) << wanted[i] << " in " << bytes;
+        }
+    }
+    const XmlDocument document(cases[0]);
+    std::optional<std::string_view> values[std::size(wanted)];
+    std::string storage[std::size(wanted)];
+    document.Root().ReadAttributes(names, values, storage);
+    EXPECT_EQ(values[0].value_or("?"), "first");
+    EXPECT_EQ(values[1].value_or("?"), "pic\\a.png");
+    EXPECT_EQ(values[2].value_or("?"), "&x");
+    EXPECT_EQ(values[3].value_or("?"), "15");
+    EXPECT_EQ(values[4].value_or("?"), "16");
+    EXPECT_EQ(values[5].value_or("?"), kNameGbk);
+    EXPECT_FALSE(values[6]);
+    EXPECT_EQ(values[7].value_or("?"), "");
 }
 
 TEST(Xml, BadDocumentsRaiseWithTheParsersTextAndOffset) {

@@ -92,6 +92,9 @@ TEST_F(SurfaceListTest, TruncateFreesTheLaterObjectsAndTheirNames) {
     list.AddSurface("new1", file, false, false);
     list.AddSurface("keep", file, false, false);  // a duplicate added later
     clips.AddClip("new", 2, 2, list.Surface(1));
+    // What the objects that go hold on the heap goes with them (the leak check sees any left).
+    ASSERT_NE(clips.GetClip("new")->GetFrame(3), nullptr);
+    EXPECT_EQ(list.GetSurface("new1")->GetWidth(), 20);
     clips.TruncateTo(1);
     list.TruncateTo(1);
     EXPECT_EQ(list.Count(), 1);
@@ -103,6 +106,32 @@ TEST_F(SurfaceListTest, TruncateFreesTheLaterObjectsAndTheirNames) {
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_FALSE(list.Exists("keep"));
+}
+
+// Enough names to grow the name table several times and crowd it, then every third renamed and
+// the later half cut: each name still listed is found at its object, each gone one is not.
+TEST_F(SurfaceListTest, ManyNamesRenamedAndCutStayFoundWhereTheyAre) {
+    constexpr int kCount = 1500;
+    VBitmapClipList clips;
+    for (int i = 0; i < kCount; ++i) clips.AddClip("Clip" + std::to_string(i), 1, 1, nullptr);
+    for (int i = 0; i < kCount; i += 3) clips.Clip(i)->SetName("moved" + std::to_string(i));
+    const auto expectListed = [&clips](int count) {
+        for (int i = 0; i < kCount; ++i) {
+            const std::string name = (i % 3 == 0 ? "MOVED" : "clip") + std::to_string(i);
+            const std::string old = "CLIP" + std::to_string(i);
+            ASSERT_EQ(clips.IndexOf(name), i < count ? i : -1) << name;
+            ASSERT_EQ(clips.IndexOf(old), i % 3 != 0 && i < count ? i : -1) << old;
+        }
+    };
+    expectListed(kCount);
+    clips.TruncateTo(kCount / 2 + 1);
+    expectListed(kCount / 2 + 1);
+    // Names freed by the cut can be taken again, by new objects and by renames.
+    clips.AddClip("clip" + std::to_string(kCount - 1), 1, 1, nullptr);
+    clips.Clip(1)->SetName("Clip" + std::to_string(kCount - 2));
+    EXPECT_EQ(clips.IndexOf("CLIP" + std::to_string(kCount - 1)), kCount / 2 + 1);
+    EXPECT_EQ(clips.IndexOf("clip" + std::to_string(kCount - 2)), 1);
+    EXPECT_EQ(clips.IndexOf("clip1"), -1);
 }
 
 }  // namespace
