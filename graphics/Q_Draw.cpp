@@ -547,8 +547,17 @@ MORVEK_AVX2 inline __m256i PairOfTaps(const uint8_t* p0, const uint8_t* p1) {
                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
 }
 
+// The weights of w.Linear for the fraction of a position, looked up by the fraction index times the
+// size of an entry straight from the position.
+inline __m128i LinearWeights(const TLineWeights& w, uint32_t position) {
+    static_assert(sizeof(w.Linear[0]) == 16);
+    return _mm_load_si128(
+        reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(w.Linear) + ((position >> 4) & 0xFF0)));
+}
+
 // Two pixels of the bilinear kernel at once, one in each 128-bit half: the same lanes, products and
-// shifts as LinearSample.
+// shifts as LinearSample. A position's low 32 bits are all a sample reads, so positions step as
+// 32-bit numbers.
 template <bool blend>
 MORVEK_AVX2 void LinearLineAvx2(TARGBColor32* dst, const TARGBColor32BufRef& src, int32_t n, int64_t x, int64_t y,
                                 int64_t stepX, int64_t stepY) {
@@ -556,32 +565,35 @@ MORVEK_AVX2 void LinearLineAvx2(TARGBColor32* dst, const TARGBColor32BufRef& src
     const __m256i zero = _mm256_setzero_si256();
     const uint8_t* bits = src.Bits;
     const ptrdiff_t pitch = src.Pitch;
+    auto px = uint32_t(x), py = uint32_t(y);
+    const auto sx = uint32_t(stepX), sy = uint32_t(stepY);
     int32_t i = 0;
-    for (; i + 2 <= n; i += 2, x += 2 * stepX, y += 2 * stepY) {
-        const auto x0 = int32_t(x), y0 = int32_t(y), x1 = int32_t(x + stepX), y1 = int32_t(y + stepY);
-        const uint8_t* p0 = bits + ptrdiff_t{FixedToInt(y0)} * pitch + ptrdiff_t{FixedToInt(x0)} * 4;
-        const uint8_t* p1 = bits + ptrdiff_t{FixedToInt(y1)} * pitch + ptrdiff_t{FixedToInt(x1)} * 4;
-        const __m256i wx = Halves(w.Linear[FractionIndex(x0)], w.Linear[FractionIndex(x1)]);
+    for (; i + 2 <= n; i += 2) {
+        const uint32_t qx = px + sx, qy = py + sy;
+        const uint8_t* p0 = bits + ptrdiff_t{int32_t(py) >> 16} * pitch + ptrdiff_t{int32_t(px) >> 16} * 4;
+        const uint8_t* p1 = bits + ptrdiff_t{int32_t(qy) >> 16} * pitch + ptrdiff_t{int32_t(qx) >> 16} * 4;
+        const __m256i wx = Halves(LinearWeights(w, px), LinearWeights(w, qx));
         const __m256i top = _mm256_mullo_epi16(_mm256_unpacklo_epi8(PairOfTaps(p0, p1), zero), wx);
         const __m256i bottom = _mm256_mullo_epi16(_mm256_unpacklo_epi8(PairOfTaps(p0 + pitch, p1 + pitch), zero), wx);
         const __m256i sums = _mm256_srli_epi16(
             _mm256_add_epi16(_mm256_unpacklo_epi64(top, bottom), _mm256_unpackhi_epi64(top, bottom)), 8);
-        const __m256i down = _mm256_mullo_epi16(sums, Halves(w.Linear[FractionIndex(y0)], w.Linear[FractionIndex(y1)]));
+        const __m256i down = _mm256_mullo_epi16(sums, Halves(LinearWeights(w, py), LinearWeights(w, qy)));
         const __m256i lanes = _mm256_srli_epi16(_mm256_add_epi16(down, _mm256_srli_si256(down, 8)), 8);
         // The two samples' channels side by side as words: lanes 0-3 and 8-11 hold them.
         const __m128i words = _mm_unpacklo_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
         // Two opaque samples replace the target as they are: the blend would give them back.
         constexpr int kAlphaBytes = 0xC0C0;
-        if (blend && (_mm_movemask_epi8(_mm_cmpeq_epi16(words, _mm_set1_epi16(255))) & kAlphaBytes) != kAlphaBytes) {
-            __m128i* target = reinterpret_cast<__m128i*>(dst + i);
+        __m128i* target = reinterpret_cast<__m128i*>(dst + i);
+        if (blend && (_mm_movemask_epi8(_mm_cmpeq_epi16(words, _mm_set1_epi16(255))) & kAlphaBytes) != kAlphaBytes)
             _mm_storel_epi64(target, _mm_packus_epi16(BlendWords(_mm_loadl_epi64(target), words), words));
-        } else {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(words, words));
-        }
+        else
+            _mm_storel_epi64(target, _mm_packus_epi16(words, words));
+        px = qx + sx;
+        py = qy + sy;
     }
     if (i < n) {
         const auto sample = TARGBColor32(_mm_cvtsi128_si32(
-            _mm_packus_epi16(LinearSample(bits, pitch, int32_t(x), int32_t(y), w), _mm_setzero_si128())));
+            _mm_packus_epi16(LinearSample(bits, pitch, int32_t(px), int32_t(py), w), _mm_setzero_si128())));
         if (blend)
             BlendSample(dst + i, sample);
         else
@@ -831,6 +843,15 @@ void DrawRotated(const TARGBColor32BufRef& dst, int32_t x, int32_t y, const TARG
                                               paddedPixels <= 2 * int64_t{n} * int64_t(bottom - top)
                                           ? TFramedPictureAccess::Framed(source, kept)
                                           : TARGBColor32BufRef{};
+#if defined(__x86_64__)
+    // The turn walks the copy across its rows, a line of the cache at a time in no order the
+    // hardware foresees: asked for all at once, its lines arrive together instead of one miss after
+    // another (a card in flight is turned every frame, after the lying cards have passed through
+    // the caches). The copy is one block.
+    if (framed.Bits)
+        for (ptrdiff_t at = 0; at < ptrdiff_t{framed.Height} * framed.Pitch; at += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(framed.Bits + at), _MM_HINT_T0);
+#endif
     for (auto py = int32_t(top); py < int32_t(bottom); ++py) {
         const double dx = double(x0) - x, dy = double(py) - y;
         const int64_t sx = RoundToInt64((cx + dx * ax + dy * bx) * 65536);
