@@ -27,12 +27,6 @@
 namespace morvek {
 namespace {
 
-TARGBColor32BufRef ViewOf(AbstractSurface& surface) {
-    TARGBColor32BufRef view;
-    surface.GetCanvas().GetBufRef(view);
-    return view;
-}
-
 std::unique_ptr<VQSurface> Gradient(int32_t width, int32_t height, bool transparent) {
     auto surface = std::make_unique<VQSurface>();
     surface->Pixels->SetSize(width, height);
