@@ -1,8 +1,8 @@
-# With MORVEK_PCH (make test turns it on) every library and test binary parses the standard headers
-# its sources use most, and GoogleTest, once per target instead of once per source: that parsing
-# is about half of a compile. Off by default, so a compiler cache keeps its entries elsewhere.
+# With MORVEK_PCH (make test turns it on) the standard headers the sources use most, and GoogleTest,
+# are parsed once for the libraries and once for the test binaries instead of once per source: that
+# parsing is about half of a compile. Off by default, so a compiler cache keeps its entries elsewhere.
 # <chrono> stays out: it cannot be compiled to the GBK execution charset.
-option(MORVEK_PCH "Precompile the common standard and test headers per target" OFF)
+option(MORVEK_PCH "Precompile the common standard and test headers" OFF)
 set(MORVEK_PCH_HEADERS
     algorithm array atomic condition_variable cstdint cstdio cstdlib cstring deque filesystem fstream
     functional map memory mutex optional stdexcept string string_view thread utility vector)
